@@ -1,0 +1,29 @@
+# The two everyday commands: `make run` and `make test`. See README.md.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+DEMO_DIR ?= demo
+
+.PHONY: all deps configure build test bench run clean
+
+all: build
+
+deps:
+	bash scripts/install-deps.sh
+
+configure: deps
+	cmake --preset default -B $(BUILD_DIR) >/dev/null
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	bash scripts/run-bench.sh $(BUILD_DIR)
+
+run: build
+	bash scripts/run-demo.sh $(BUILD_DIR) $(DEMO_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,262 @@
+#include "data/Database.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUrl>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace {
+
+Database *g_current = nullptr;
+QAtomicInt g_connectionCounter;
+
+QString engineText(sqlite3 *handle)
+{
+    return QString::fromUtf8(sqlite3_errmsg(handle));
+}
+
+QString argText(sqlite3_value *value)
+{
+    const auto *text = reinterpret_cast<const char16_t *>(sqlite3_value_text16(value));
+    if (!text)
+        return {};
+    return QString::fromUtf16(text, sqlite3_value_bytes16(value) / 2);
+}
+
+void resultText(sqlite3_context *context, const QString &text)
+{
+    sqlite3_result_text16(context, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+// SQL LIKE over case-folded text: '%' any run, '_' one character, the escape
+// character (if any) makes the next pattern character literal.
+bool likeMatch(const QString &pattern, const QString &value, QChar escape)
+{
+    qsizetype p = 0, v = 0;
+    qsizetype starP = -1, starV = 0;
+    while (v < value.size()) {
+        if (p < pattern.size()) {
+            QChar pc = pattern[p];
+            if (!escape.isNull() && pc == escape && p + 1 < pattern.size()) {
+                if (pattern[p + 1] == value[v]) {
+                    p += 2;
+                    ++v;
+                    continue;
+                }
+            } else if (pc == u'%') {
+                starP = p++;
+                starV = v;
+                continue;
+            } else if (pc == u'_' || pc == value[v]) {
+                ++p;
+                ++v;
+                continue;
+            }
+        }
+        if (starP < 0)
+            return false;
+        p = starP + 1;
+        v = ++starV;
+    }
+    while (p < pattern.size() && pattern[p] == u'%')
+        ++p;
+    return p == pattern.size();
+}
+
+void sqlLike(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+    }
+    QChar escape;
+    if (argc == 3) {
+        const QString esc = argText(argv[2]);
+        if (esc.size() != 1) {
+            sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = esc[0].toCaseFolded();
+    }
+    const QString pattern = argText(argv[0]).toCaseFolded();
+    const QString value = argText(argv[1]).toCaseFolded();
+    sqlite3_result_int(context, likeMatch(pattern, value, escape) ? 1 : 0);
+}
+
+void sqlUpper(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    resultText(context, argText(argv[0]).toUpper());
+}
+
+void sqlLower(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    resultText(context, argText(argv[0]).toLower());
+}
+
+void check(sqlite3 *handle, int rc, const QString &statement = {})
+{
+    if (rc != SQLITE_OK)
+        throw DbError(engineText(handle), statement);
+}
+
+} // namespace
+
+Database::Database(const QString &path, const QString &connectionName)
+    : m_path(path), m_connectionName(connectionName)
+{
+}
+
+Database::~Database()
+{
+    if (g_current == this)
+        g_current = nullptr;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+std::unique_ptr<Database> Database::connect(const QString &path, const char *mode,
+                                            const Options &options)
+{
+    const QString name =
+        QStringLiteral("taliron-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+    std::unique_ptr<Database> database(new Database(QFileInfo(path).absoluteFilePath(), name));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
+                                 .arg(options.busyTimeoutMs));
+        // mode=rw never creates a file; only create() passes rwc.
+        db.setDatabaseName(QUrl::fromLocalFile(database->m_path).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?mode=") + QLatin1String(mode));
+        if (!db.open()) {
+            QString text = db.lastError().databaseText();
+            if (text.isEmpty())
+                text = db.lastError().text();
+            throw DbError(text + QStringLiteral(": ") + database->m_path);
+        }
+        const QVariant handle = db.driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            throw DbError(QStringLiteral("the SQLite driver gave no engine handle"));
+        database->m_handle = *static_cast<sqlite3 *const *>(handle.constData());
+    }
+    database->configure(options);
+    return database;
+}
+
+std::unique_ptr<Database> Database::open(const QString &path, const Options &options)
+{
+    return connect(path, "rw", options);
+}
+
+std::unique_ptr<Database> Database::create(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("the file already exists: ") + path);
+    return connect(path, "rwc", Options{});
+}
+
+void Database::configure(const Options &options)
+{
+    sqlite3 *h = m_handle;
+    sqlite3_busy_timeout(h, options.busyTimeoutMs);
+    // Jet code writes double-quoted string literals; the dialect layer turns
+    // them into single-quoted ones, so SQLite must never guess at them.
+    check(h, sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr));
+    check(h, sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr));
+
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    check(h, sqlite3_create_function_v2(h, "like", 2, flags, nullptr, sqlLike, nullptr, nullptr,
+                                        nullptr));
+    check(h, sqlite3_create_function_v2(h, "like", 3, flags, nullptr, sqlLike, nullptr, nullptr,
+                                        nullptr));
+    check(h, sqlite3_create_function_v2(h, "upper", 1, flags, nullptr, sqlUpper, nullptr, nullptr,
+                                        nullptr));
+    check(h, sqlite3_create_function_v2(h, "lower", 1, flags, nullptr, sqlLower, nullptr, nullptr,
+                                        nullptr));
+
+    // The first statements read the file header: a file that is not a
+    // database, or one locked by another program, fails here.
+    const char *pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                          "PRAGMA foreign_keys=OFF;";
+    char *error = nullptr;
+    if (sqlite3_exec(h, pragmas, nullptr, nullptr, &error) != SQLITE_OK) {
+        QString text = error ? QString::fromUtf8(error) : engineText(h);
+        sqlite3_free(error);
+        throw DbError(text + QStringLiteral(": ") + m_path);
+    }
+}
+
+Database &Database::current()
+{
+    if (!g_current)
+        throw DbError(QStringLiteral("no database is connected"));
+    return *g_current;
+}
+
+bool Database::hasCurrent()
+{
+    return g_current != nullptr;
+}
+
+void Database::setCurrent(Database *database)
+{
+    g_current = database;
+}
+
+void Database::executeScript(const QString &script)
+{
+    char *error = nullptr;
+    const QByteArray utf8 = script.toUtf8();
+    if (sqlite3_exec(m_handle, utf8.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        QString text = error ? QString::fromUtf8(error) : engineText(m_handle);
+        sqlite3_free(error);
+        throw DbError(text);
+    }
+}
+
+bool Database::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_handle) == 0;
+}
+
+DbTransaction::DbTransaction(Database &database) : m_database(database)
+{
+    if (!m_database.inTransaction()) {
+        m_database.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        m_owner = true;
+    }
+}
+
+DbTransaction::DbTransaction() : DbTransaction(Database::current()) {}
+
+DbTransaction::~DbTransaction()
+{
+    if (m_owner && !m_done) {
+        // Rolling back is the whole point here; a failure to do so leaves the
+        // engine to roll back when the connection closes.
+        sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void DbTransaction::commit()
+{
+    if (m_owner && !m_done)
+        m_database.executeScript(QStringLiteral("COMMIT"));
+    m_done = true;
+}

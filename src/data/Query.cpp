@@ -1,0 +1,542 @@
+#include "data/Query.h"
+
+#include "data/SqlDialect.h"
+#include "data/TextUtils.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <cmath>
+
+#include <sqlite3.h>
+
+namespace {
+
+FieldKind kindFromDeclaredType(const QString &declType, int storageClass)
+{
+    const QString t = declType.toUpper();
+    if (!t.isEmpty()) {
+        if (t.contains(u"BOOL"))
+            return FieldKind::Boolean;
+        if (t.contains(u"DATE") || t.contains(u"TIME"))
+            return FieldKind::DateTime;
+        if (t.contains(u"CURRENCY") || t.contains(u"MONEY"))
+            return FieldKind::Money;
+        if (t.contains(u"LONGTEXT") || t.contains(u"MEMO"))
+            return FieldKind::Memo;
+        if (t.contains(u"INT") || t.contains(u"COUNTER"))
+            return FieldKind::Integer;
+        if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB"))
+            return FieldKind::Double;
+        if (t.contains(u"BLOB") || t.contains(u"BINARY"))
+            return FieldKind::Blob;
+        return FieldKind::Text;
+    }
+    switch (storageClass) {
+    case SQLITE_INTEGER:
+        return FieldKind::Integer;
+    case SQLITE_FLOAT:
+        return FieldKind::Double;
+    case SQLITE_BLOB:
+        return FieldKind::Blob;
+    default:
+        return FieldKind::Text;
+    }
+}
+
+QString columnText(sqlite3_stmt *stmt, int column)
+{
+    const auto *text = reinterpret_cast<const char16_t *>(sqlite3_column_text16(stmt, column));
+    if (!text)
+        return QString();
+    return QString::fromUtf16(text, sqlite3_column_bytes16(stmt, column) / 2);
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int column, FieldKind kind)
+{
+    const int type = sqlite3_column_type(stmt, column);
+    if (type == SQLITE_NULL)
+        return QVariant();
+    switch (kind) {
+    case FieldKind::Integer:
+        if (type == SQLITE_INTEGER)
+            return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+        return QVariant(columnText(stmt, column));
+    case FieldKind::Boolean:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return QVariant(sqlite3_column_double(stmt, column) != 0);
+        return QVariant(!BoolTextIsFalse(columnText(stmt, column)));
+    case FieldKind::Double:
+    case FieldKind::Money:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return QVariant(sqlite3_column_double(stmt, column));
+        return QVariant(columnText(stmt, column));
+    case FieldKind::DateTime: {
+        const QDateTime value = parseStoredDateTime(columnText(stmt, column));
+        return value.isValid() ? QVariant(value) : QVariant(columnText(stmt, column));
+    }
+    case FieldKind::Blob: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
+    }
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        break;
+    }
+    if (type == SQLITE_INTEGER)
+        return QVariant(QString::number(sqlite3_column_int64(stmt, column)));
+    return QVariant(columnText(stmt, column));
+}
+
+void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    if (value.isNull() || !value.isValid()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        sqlite3_bind_int64(stmt, index, value.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, index, value.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDate:
+        return bindValue(stmt, index, storedDateTimeText(value.toDate().startOfDay()));
+    case QMetaType::QDateTime:
+        return bindValue(stmt, index, storedDateTimeText(value.toDateTime()));
+    default: {
+        const QString text = value.toString();
+        sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+// Shows the busy cursor while an action statement runs, when there is a screen.
+class BusyCursor
+{
+public:
+    BusyCursor()
+    {
+        m_active = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+        if (m_active)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~BusyCursor()
+    {
+        if (m_active)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool m_active = false;
+};
+
+struct Statement
+{
+    sqlite3_stmt *stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+} // namespace
+
+QString storedDateTimeText(const QDateTime &value)
+{
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime parseStoredDateTime(const QString &text)
+{
+    if (text.size() == 19)
+        return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (text.size() == 10)
+        return QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    if (text.size() == 16)
+        return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
+    return QDateTime();
+}
+
+QString Field::asString() const
+{
+    if (value.isNull())
+        return QString();
+    switch (kind) {
+    case FieldKind::DateTime:
+        if (value.typeId() == QMetaType::QDateTime)
+            return storedDateTimeText(value.toDateTime());
+        break;
+    case FieldKind::Boolean:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldKind::Double:
+    case FieldKind::Money:
+        if (value.typeId() == QMetaType::Double)
+            return FloatText(value.toDouble());
+        break;
+    default:
+        break;
+    }
+    return value.toString();
+}
+
+qint64 Field::asInteger() const
+{
+    if (value.typeId() == QMetaType::Double)
+        return qint64(std::llround(value.toDouble()));
+    if (value.typeId() == QMetaType::QString)
+        return SafeStrToInt(value.toString(), 0);
+    return value.toLongLong();
+}
+
+double Field::asFloat() const
+{
+    if (value.typeId() == QMetaType::QString)
+        return SafeStrToFloat(value.toString());
+    return value.toDouble();
+}
+
+bool Field::asBoolean() const
+{
+    if (value.typeId() == QMetaType::QString)
+        return !value.toString().isEmpty() && !BoolTextIsFalse(value.toString());
+    return value.toBool();
+}
+
+QDateTime Field::asDateTime() const
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    return parseStoredDateTime(value.toString());
+}
+
+Query::Query(const QString &sql, const QString &name) : Query(Database::current(), sql, name) {}
+
+Query::Query(Database &database, const QString &sql, const QString &name)
+    : m_database(&database), m_sql(sql), m_name(name)
+{
+}
+
+void Query::setSql(const QString &sql)
+{
+    close();
+    m_sql = sql;
+}
+
+void Query::bind(const QString &name, const QVariant &value)
+{
+    for (auto &binding : m_bindings) {
+        if (binding.first.compare(name, Qt::CaseInsensitive) == 0) {
+            binding.second = value;
+            return;
+        }
+    }
+    m_bindings.append({name, value});
+}
+
+void Query::open()
+{
+    close();
+    run(true);
+    m_open = true;
+}
+
+void Query::close()
+{
+    m_open = false;
+    m_fields.clear();
+    m_rows.clear();
+    m_row = 0;
+}
+
+int Query::exec()
+{
+    close();
+    run(false);
+    return m_rowsAffected;
+}
+
+void Query::run(bool collectRows)
+{
+    const QString translated = SqlDialect::translate(m_sql);
+    sqlite3 *db = m_database->handle();
+    Statement st;
+    const int rc = sqlite3_prepare16_v2(db, translated.utf16(), int(translated.size() * 2),
+                                        &st.stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), m_sql);
+    if (!st.stmt)
+        throw DbError(QStringLiteral("empty statement"), m_sql);
+
+    const int parameterCount = sqlite3_bind_parameter_count(st.stmt);
+    for (int p = 1; p <= parameterCount; ++p) {
+        const char *raw = sqlite3_bind_parameter_name(st.stmt, p);
+        const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
+        bool bound = false;
+        for (const auto &binding : std::as_const(m_bindings)) {
+            if (binding.first.compare(name, Qt::CaseInsensitive) == 0) {
+                bindValue(st.stmt, p, binding.second);
+                bound = true;
+                break;
+            }
+        }
+        if (!bound)
+            throw DbError(QStringLiteral("no value given for the parameter :") + name, m_sql);
+    }
+
+    const int columns = sqlite3_column_count(st.stmt);
+    bool kindsKnown = false;
+    m_fields.resize(columns);
+    for (int c = 0; c < columns; ++c)
+        m_fields[c].name = QString::fromUtf8(sqlite3_column_name(st.stmt, c));
+
+    for (;;) {
+        const int step = sqlite3_step(st.stmt);
+        if (step == SQLITE_DONE)
+            break;
+        if (step != SQLITE_ROW)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), m_sql);
+        if (!collectRows)
+            continue;
+        if (!kindsKnown) {
+            for (int c = 0; c < columns; ++c) {
+                const char *decl = sqlite3_column_decltype(st.stmt, c);
+                m_fields[c].kind = kindFromDeclaredType(
+                    decl ? QString::fromUtf8(decl) : QString(), sqlite3_column_type(st.stmt, c));
+            }
+            kindsKnown = true;
+        }
+        QList<QVariant> row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(columnValue(st.stmt, c, m_fields[c].kind));
+        m_rows.push_back(std::move(row));
+    }
+    if (!kindsKnown) {
+        for (int c = 0; c < columns; ++c) {
+            const char *decl = sqlite3_column_decltype(st.stmt, c);
+            m_fields[c].kind =
+                kindFromDeclaredType(decl ? QString::fromUtf8(decl) : QString(), SQLITE_TEXT);
+        }
+    }
+    m_rowsAffected = columns == 0 ? sqlite3_changes(db) : 0;
+    m_lastInsertId = sqlite3_last_insert_rowid(db);
+}
+
+void Query::next()
+{
+    if (m_row < m_rows.size())
+        ++m_row;
+}
+
+int Query::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QVariant Query::value(int index) const
+{
+    if (eof() || index < 0 || index >= fieldCount())
+        return QVariant();
+    return m_rows[m_row][index];
+}
+
+QVariant Query::value(const QString &name) const
+{
+    return field(name).value;
+}
+
+Field Query::field(int index) const
+{
+    return Field{m_fields[index].name, m_fields[index].kind, value(index)};
+}
+
+Field Query::field(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DbError(QStringLiteral("no such column: ") + name, m_sql);
+    return field(index);
+}
+
+TableRecord::TableRecord(const QString &table) : TableRecord(Database::current(), table) {}
+
+TableRecord::TableRecord(Database &database, const QString &table)
+    : m_database(&database), m_table(table)
+{
+    Statement st;
+    const QString sql = QStringLiteral("SELECT name FROM pragma_table_info(?1)");
+    sqlite3 *db = m_database->handle();
+    if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &st.stmt, nullptr) !=
+        SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_bind_text16(st.stmt, 1, table.utf16(), int(table.size() * 2), SQLITE_TRANSIENT);
+    while (sqlite3_step(st.stmt) == SQLITE_ROW)
+        m_columns.append(columnText(st.stmt, 0));
+    if (m_columns.isEmpty())
+        throw DbError(QStringLiteral("no such table: ") + table);
+}
+
+bool TableRecord::hasColumn(const QString &column) const
+{
+    return m_columns.contains(column, Qt::CaseInsensitive);
+}
+
+void TableRecord::setValue(const QString &column, const QVariant &value)
+{
+    if (!hasColumn(column))
+        throw DbError(QStringLiteral("no such column: %1.%2").arg(m_table, column));
+    for (auto &entry : m_values) {
+        if (entry.first.compare(column, Qt::CaseInsensitive) == 0) {
+            entry.second = value;
+            return;
+        }
+    }
+    m_values.append({column, value});
+}
+
+qint64 TableRecord::insert()
+{
+    QStringList names, params;
+    for (qsizetype i = 0; i < m_values.size(); ++i) {
+        names.append(QLatin1Char('[') + m_values[i].first + QLatin1Char(']'));
+        params.append(QStringLiteral(":p%1").arg(i));
+    }
+    QString sql = QStringLiteral("INSERT INTO [%1] ").arg(m_table);
+    sql += names.isEmpty() ? QStringLiteral("DEFAULT VALUES")
+                           : QStringLiteral("(%1) VALUES (%2)")
+                                 .arg(names.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
+    Query query(*m_database, sql);
+    for (qsizetype i = 0; i < m_values.size(); ++i)
+        query.bind(QStringLiteral("p%1").arg(i), m_values[i].second);
+    query.exec();
+    return query.lastInsertId();
+}
+
+int TableRecord::update(const QString &keyColumn, const QVariant &key)
+{
+    if (!hasColumn(keyColumn))
+        throw DbError(QStringLiteral("no such column: %1.%2").arg(m_table, keyColumn));
+    if (m_values.isEmpty())
+        return 0;
+    QStringList sets;
+    for (qsizetype i = 0; i < m_values.size(); ++i)
+        sets.append(QStringLiteral("[%1]=:p%2").arg(m_values[i].first).arg(i));
+    Query query(*m_database, QStringLiteral("UPDATE [%1] SET %2 WHERE [%3]=:key")
+                                 .arg(m_table, sets.join(QLatin1Char(',')), keyColumn));
+    for (qsizetype i = 0; i < m_values.size(); ++i)
+        query.bind(QStringLiteral("p%1").arg(i), m_values[i].second);
+    query.bind(QStringLiteral("key"), key);
+    return query.exec();
+}
+
+std::unique_ptr<Query> CreateQuery(const QString &sql)
+{
+    return std::make_unique<Query>(sql);
+}
+
+std::unique_ptr<TableRecord> CreateTable(const QString &table)
+{
+    return std::make_unique<TableRecord>(table);
+}
+
+std::unique_ptr<Query> OpenQuery(const QString &sql, const QString &name)
+{
+    auto query = std::make_unique<Query>(sql, name);
+    query->open();
+    return query;
+}
+
+int ExecSQL(const QString &sql)
+{
+    BusyCursor cursor;
+    Query query(sql);
+    return query.exec();
+}
+
+qint64 ScalarInt(const QString &sql)
+{
+    const auto query = OpenQuery(sql);
+    if (query->eof() || query->fieldCount() == 0)
+        return 0;
+    const Field f = query->field(0);
+    return f.isNull() ? 0 : f.asInteger();
+}
+
+QString ScalarText(const QString &sql)
+{
+    const auto query = OpenQuery(sql);
+    if (query->eof() || query->fieldCount() == 0)
+        return QString();
+    return query->field(0).asString();
+}
+
+void FillIdList(QList<IdListItem> &list, const QString &sql)
+{
+    list.clear();
+    const auto query = OpenQuery(sql);
+    for (; !query->eof(); query->next())
+        list.append({query->field(1).asString(), query->field(0).asInteger()});
+}
+
+void FillTextList(QStringList &list, const QString &sql)
+{
+    list.clear();
+    const auto query = OpenQuery(sql);
+    for (; !query->eof(); query->next())
+        list.append(query->field(0).asString());
+}
+
+bool HasRecords(const Query *query)
+{
+    return query && query->isOpen() && !query->isEmpty();
+}
+
+QString FieldText(const Field &field)
+{
+    if (field.kind == FieldKind::DateTime) {
+        const QDateTime value = field.asDateTime();
+        return value.isValid() ? value.toString(QStringLiteral("yyyyMMdd")) : QString();
+    }
+    return field.asString().trimmed();
+}
+
+QString FieldAttr(const Field &field)
+{
+    return field.name.toLower() + QStringLiteral("=\"") + XmlEscape(FieldText(field)) +
+           QStringLiteral("\" ");
+}
+
+bool IsServiceField(const QString &name)
+{
+    static const QStringList service = {QStringLiteral("id"), QStringLiteral("color"),
+                                        QStringLiteral("iconname"), QStringLiteral("status"),
+                                        QStringLiteral("docid")};
+    return service.contains(name.toLower());
+}
+
+QString RecordAttrs(const Query &query)
+{
+    QString attrs;
+    for (int i = 0; i < query.fieldCount(); ++i) {
+        if (!IsServiceField(query.fieldDef(i).name))
+            attrs += FieldAttr(query.field(i));
+    }
+    return attrs;
+}

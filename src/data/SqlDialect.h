@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Translates statements written in the program's Jet dialect into SQLite's.
+//
+// - #mm/dd/yyyy[ hh:nn[:ss]]# (and #yyyy-mm-dd ...#) become 'yyyy-mm-dd hh:nn:ss';
+// - SELECT [DISTINCT] TOP n ... becomes SELECT ... LIMIT n (also in subqueries);
+// - double-quoted string literals become single-quoted ones;
+// - in the literal after LIKE, * and ? become % and _, [x] is a literal x, and
+//   literal % and _ are escaped (an ESCAPE clause is added when needed);
+// - DISTINCTROW becomes DISTINCT, the concatenation operator & becomes ||;
+// - names in brackets, :parameters, True and False pass unchanged.
+// Throws DbError for a date literal that names no real date.
+namespace SqlDialect {
+QString translate(const QString &jet);
+}
