@@ -42,5 +42,10 @@ private:
     LoginState m_login;
 };
 
+// Clears the data pool stack and pushes a fresh "Settings" pool: every setting
+// (key as stored, value unscrambled), the program version, the user and the
+// system values. Throws DbError.
+void LoadSettingsPool();
+
 // RIPEMD-128 of the password's Windows-1251 bytes as 32 upper-case hex digits.
 QString PasswordDigest(const QString &password);

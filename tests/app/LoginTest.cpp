@@ -2,6 +2,10 @@
 #include "app/MainData.h"
 #include "common/TestInstallation.h"
 #include "data/Query.h"
+#include "data/DataPool.h"
+#include "data/ProgramConfig.h"
+#include "data/Scramble.h"
+#include "data/Settings.h"
 #include "data/TextUtils.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +75,26 @@ TEST_F(CheckUserTest, UnknownNameLeavesRightsAlone)
     EXPECT_FALSE(m_data.CheckUser(QStringLiteral("x' OR '1'='1"), QStringLiteral("secret")));
     EXPECT_TRUE(m_data.login().acPost);
     EXPECT_FALSE(m_data.login().acSettings);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettingsPool, HoldsEverySettingInClearAndTheSystemValues)
+{
+    TestInstallation installation;
+    ExecSQL(QStringLiteral("INSERT INTO [Settings] ([Key],[Value]) VALUES ('CLIENT.NAME','ООО А')"));
+    SetSetting(QStringLiteral("netpass"), ScrambleSettingValue(QStringLiteral("pw")));
+    DataPools().Push(std::make_unique<TDataPool>(QStringLiteral("leftover")));
+    LoadSettingsPool();
+    ASSERT_EQ(DataPools().Count(), 1);
+    EXPECT_EQ(DataPools().Top()->Name(), QStringLiteral("Settings"));
+    EXPECT_EQ(DataPools().LookupText(QStringLiteral("client.name")), QStringLiteral("ООО А"));
+    EXPECT_EQ(DataPools().LookupText(QStringLiteral("NetPass")), QStringLiteral("pw"));
+    EXPECT_EQ(DataPools().LookupText(QStringLiteral("UserName")), QStringLiteral("Admin"));
+    EXPECT_EQ(DataPools().LookupText(QStringLiteral("Version")), ProgramVersionText());
+    EXPECT_FALSE(DataPools().LookupText(QStringLiteral("system.computer")).isEmpty());
 }
 
 } // namespace
