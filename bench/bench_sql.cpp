@@ -22,9 +22,9 @@ const QString kJetList = QStringLiteral(
 const char *kSqliteList =
     "SELECT * FROM [v_Documents]\n WHERE [TheDate] BETWEEN '2024-03-01 00:00:00' AND "
     "'2024-03-31 00:00:00'\n AND ([#AccountID]=7)\nORDER BY [TheDate] DESC";
-const QString kJetSum = QStringLiteral(
-    "SELECT SUM([Amount]*[Sign]) AS [V] FROM [Documents] WHERE [AccountID]=7 AND "
-    "[TheDate] BETWEEN #01/01/2024# AND #06/30/2024#");
+const QString kJetSum =
+    QStringLiteral("SELECT SUM([Amount]*[Sign]) AS [V] FROM [Documents] WHERE [AccountID]=7 AND "
+                   "[TheDate] BETWEEN #01/01/2024# AND #06/30/2024#");
 const char *kSqliteSum =
     "SELECT SUM([Amount]*[Sign]) AS [V] FROM [Documents] WHERE [AccountID]=7 AND "
     "[TheDate] BETWEEN '2024-01-01 00:00:00' AND '2024-06-30 00:00:00'";
@@ -177,8 +177,8 @@ int main(int argc, char **argv)
     // statement written for SQLite through the layer without translation, and
     // the SQLite text on the bare engine (no values kept). The first ratio is
     // the cost of the translation; the second adds keeping the rows as values.
-    std::printf("\n%-36s %10s %12s %12s %11s %11s\n", "statement (100 000 documents)",
-                "Jet/s", "SQLite/s", "engine/s", "Jet:SQLite", "Jet:engine");
+    std::printf("\n%-36s %10s %12s %12s %11s %11s\n", "statement (100 000 documents)", "Jet/s",
+                "SQLite/s", "engine/s", "Jet:SQLite", "Jet:engine");
     auto row = [&](const char *label, const std::string &prefix) {
         const std::string jet = prefix + "JetLayer", lite = prefix + "SqliteLayer",
                           direct = prefix + "SqliteDirect";

@@ -38,7 +38,8 @@ QString TData::DatabasePath() const
 bool TData::CheckUser(const QString &name, const QString &password)
 {
     const QString digest = PasswordDigest(password);
-    const auto query = OpenQuery(QStringLiteral("SELECT * FROM [Users] WHERE [Name]=") + QuotedStr(name));
+    const auto query =
+        OpenQuery(QStringLiteral("SELECT * FROM [Users] WHERE [Name]=") + QuotedStr(name));
     if (query->eof())
         return false;
     const bool matches = query->field(QStringLiteral("Password")).asString() == digest;
@@ -77,8 +78,8 @@ void LoadSettingsPool()
     // The platform keeps no registered owner or organisation.
     pool->SetValue(QStringLiteral("System.RegOwner"), QString());
     pool->SetValue(QStringLiteral("System.RegOrganisation"), QString());
-    pool->SetValue(QStringLiteral("System.OS"), QSysInfo::prettyProductName() + QLatin1Char(' ') +
-                                                    QSysInfo::kernelVersion());
+    pool->SetValue(QStringLiteral("System.OS"),
+                   QSysInfo::prettyProductName() + QLatin1Char(' ') + QSysInfo::kernelVersion());
     pool->SetValue(QStringLiteral("system.computer"), computer + QLatin1Char('/') + user);
     stack.Push(std::move(pool));
 }

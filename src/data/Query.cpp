@@ -247,7 +247,9 @@ QDateTime Field::asDateTime() const
     return parseStoredDateTime(value.toString());
 }
 
-Query::Query(const QString &sql, const QString &name) : Query(Database::current(), sql, name) {}
+Query::Query(const QString &sql, const QString &name) : Query(Database::current(), sql, name)
+{
+}
 
 Query::Query(Database &database, const QString &sql, const QString &name)
     : m_database(&database), m_sql(sql), m_name(name)
@@ -299,8 +301,8 @@ void Query::run(bool collectRows)
     const QString translated = m_jet ? SqlDialect::translate(m_sql) : m_sql;
     sqlite3 *db = m_database->handle();
     Statement st;
-    const int rc = sqlite3_prepare16_v2(db, translated.utf16(), int(translated.size() * 2),
-                                        &st.stmt, nullptr);
+    const int rc =
+        sqlite3_prepare16_v2(db, translated.utf16(), int(translated.size() * 2), &st.stmt, nullptr);
     if (rc != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), m_sql);
     if (!st.stmt)
@@ -339,8 +341,8 @@ void Query::run(bool collectRows)
         if (!kindsKnown) {
             for (int c = 0; c < columns; ++c) {
                 const char *decl = sqlite3_column_decltype(st.stmt, c);
-                m_fields[c].kind = kindFromDeclaredType(
-                    decl ? QString::fromUtf8(decl) : QString(), sqlite3_column_type(st.stmt, c));
+                m_fields[c].kind = kindFromDeclaredType(decl ? QString::fromUtf8(decl) : QString(),
+                                                        sqlite3_column_type(st.stmt, c));
             }
             kindsKnown = true;
         }
@@ -399,7 +401,9 @@ Field Query::field(const QString &name) const
     return field(index);
 }
 
-TableRecord::TableRecord(const QString &table) : TableRecord(Database::current(), table) {}
+TableRecord::TableRecord(const QString &table) : TableRecord(Database::current(), table)
+{
+}
 
 TableRecord::TableRecord(Database &database, const QString &table)
     : m_database(&database), m_table(table)
@@ -407,8 +411,7 @@ TableRecord::TableRecord(Database &database, const QString &table)
     Statement st;
     const QString sql = QStringLiteral("SELECT name FROM pragma_table_info(?1)");
     sqlite3 *db = m_database->handle();
-    if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &st.stmt, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &st.stmt, nullptr) != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_bind_text16(st.stmt, 1, table.utf16(), int(table.size() * 2), SQLITE_TRANSIENT);
     while (sqlite3_step(st.stmt) == SQLITE_ROW)

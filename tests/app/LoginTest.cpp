@@ -14,16 +14,18 @@ namespace {
 
 void addUser(const QString &name, const QString &digest, bool post, bool settings)
 {
-    ExecSQL(QStringLiteral("INSERT INTO [Users] ([Name],[Password],[acPost],[acSettings]) VALUES (") +
-            QuotedStr(name) + QLatin1Char(',') + QuotedStr(digest) + QLatin1Char(',') +
-            BoolToSQL(post) + QLatin1Char(',') + BoolToSQL(settings) + QLatin1Char(')'));
+    ExecSQL(
+        QStringLiteral("INSERT INTO [Users] ([Name],[Password],[acPost],[acSettings]) VALUES (") +
+        QuotedStr(name) + QLatin1Char(',') + QuotedStr(digest) + QLatin1Char(',') +
+        BoolToSQL(post) + QLatin1Char(',') + BoolToSQL(settings) + QLatin1Char(')'));
 }
 
 TEST(PasswordDigest, IsRipemd128InUpperCaseHex)
 {
     // Published RIPEMD-128 test vectors.
     EXPECT_EQ(PasswordDigest(QString()), QStringLiteral("CDF26213A150DC3ECB610F18F6B38B46"));
-    EXPECT_EQ(PasswordDigest(QStringLiteral("abc")), QStringLiteral("C14A12199C66E4BA84636B0F69144C77"));
+    EXPECT_EQ(PasswordDigest(QStringLiteral("abc")),
+              QStringLiteral("C14A12199C66E4BA84636B0F69144C77"));
     // A Cyrillic password is hashed in its Windows-1251 bytes.
     EXPECT_NE(PasswordDigest(QStringLiteral("пароль")), PasswordDigest(QStringLiteral("ПАРОЛЬ")));
     EXPECT_EQ(PasswordDigest(QStringLiteral("пароль")).size(), 32);
@@ -35,7 +37,8 @@ protected:
     void SetUp() override
     {
         addUser(QStringLiteral("clerk"), PasswordDigest(QStringLiteral("Пароль1")), false, false);
-        addUser(QStringLiteral("poster"), PasswordDigest(QStringLiteral("x")).toLower(), true, true);
+        addUser(QStringLiteral("poster"), PasswordDigest(QStringLiteral("x")).toLower(), true,
+                true);
         addUser(QStringLiteral("nopass"), PasswordDigest(QString()), true, false);
         m_data.login() = LoginState{};
     }
@@ -84,7 +87,8 @@ namespace {
 TEST(SettingsPool, HoldsEverySettingInClearAndTheSystemValues)
 {
     TestInstallation installation;
-    ExecSQL(QStringLiteral("INSERT INTO [Settings] ([Key],[Value]) VALUES ('CLIENT.NAME','ООО А')"));
+    ExecSQL(
+        QStringLiteral("INSERT INTO [Settings] ([Key],[Value]) VALUES ('CLIENT.NAME','ООО А')"));
     SetSetting(QStringLiteral("netpass"), ScrambleSettingValue(QStringLiteral("pw")));
     DataPools().Push(std::make_unique<TDataPool>(QStringLiteral("leftover")));
     LoadSettingsPool();

@@ -36,9 +36,9 @@ protected:
         ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
         pw.write("s3cret\n");
         pw.close();
-        const CliRun init = cli({QStringLiteral("init-db"), m_db, QStringLiteral("--admin"),
-                              QStringLiteral("Admin"), QStringLiteral("--password-file"),
-                              pw.fileName()});
+        const CliRun init =
+            cli({QStringLiteral("init-db"), m_db, QStringLiteral("--admin"),
+                 QStringLiteral("Admin"), QStringLiteral("--password-file"), pw.fileName()});
         ASSERT_EQ(init.code, 0) << init.err.toStdString();
     }
     QTemporaryDir m_dir;
@@ -48,35 +48,37 @@ protected:
 TEST_F(Cli, InitDbCreatesAnInstallationAndRefusesToOverwrite)
 {
     const qint64 size = QFileInfo(m_db).size();
-    const CliRun again = cli({QStringLiteral("init-db"), m_db, QStringLiteral("--admin"),
-                           QStringLiteral("X"), QStringLiteral("--password-file"),
-                           m_dir.filePath(QStringLiteral("pw"))});
+    const CliRun again =
+        cli({QStringLiteral("init-db"), m_db, QStringLiteral("--admin"), QStringLiteral("X"),
+             QStringLiteral("--password-file"), m_dir.filePath(QStringLiteral("pw"))});
     EXPECT_EQ(again.code, 1);
     EXPECT_EQ(QFileInfo(m_db).size(), size);
 
     // Passwords asked twice must agree; nothing is created otherwise.
     const QString other = m_dir.filePath(QStringLiteral("other.db"));
-    const CliRun differ = cli({QStringLiteral("init-db"), other, QStringLiteral("--admin"),
-                            QStringLiteral("A")},
-                           "one\ntwo\n");
+    const CliRun differ =
+        cli({QStringLiteral("init-db"), other, QStringLiteral("--admin"), QStringLiteral("A")},
+            "one\ntwo\n");
     EXPECT_EQ(differ.code, 1);
     EXPECT_FALSE(QFileInfo::exists(other));
-    const CliRun same = cli({QStringLiteral("init-db"), other, QStringLiteral("--admin"),
-                          QStringLiteral("A")},
-                         "one\none\n");
+    const CliRun same =
+        cli({QStringLiteral("init-db"), other, QStringLiteral("--admin"), QStringLiteral("A")},
+            "one\none\n");
     EXPECT_EQ(same.code, 0) << same.err.toStdString();
 }
 
 TEST_F(Cli, SqlPrintsRowsOrTheCountOfChangedRows)
 {
-    const CliRun insert = cli({QStringLiteral("sql"), QStringLiteral("--db"), m_db,
-                            QStringLiteral("INSERT INTO [Accounts] ([Designation],[BalanceDate]) "
-                                           "VALUES (\"40702810900000002851\", #03/05/2024#)")});
+    const CliRun insert =
+        cli({QStringLiteral("sql"), QStringLiteral("--db"), m_db,
+             QStringLiteral("INSERT INTO [Accounts] ([Designation],[BalanceDate]) "
+                            "VALUES (\"40702810900000002851\", #03/05/2024#)")});
     EXPECT_EQ(insert.code, 0) << insert.err.toStdString();
     EXPECT_EQ(insert.out, QStringLiteral("1\n"));
-    const CliRun select = cli({QStringLiteral("sql"), QStringLiteral("--db"), m_db,
-                            QStringLiteral("SELECT TOP 1 [Designation],[BalanceDate],[Balance] "
-                                           "FROM [Accounts] WHERE [Designation] LIKE '40?0?810*'")});
+    const CliRun select =
+        cli({QStringLiteral("sql"), QStringLiteral("--db"), m_db,
+             QStringLiteral("SELECT TOP 1 [Designation],[BalanceDate],[Balance] "
+                            "FROM [Accounts] WHERE [Designation] LIKE '40?0?810*'")});
     EXPECT_EQ(select.code, 0);
     EXPECT_EQ(select.out, QStringLiteral("Designation\tBalanceDate\tBalance\n"
                                          "40702810900000002851\t2024-03-05 00:00:00\t\n"));
@@ -125,16 +127,16 @@ TEST_F(Cli, SettingsAndUsers)
                    QStringLiteral("NDS.RATE")})
                   .out,
               QStringLiteral("20\n"));
-    const CliRun ok = cli({QStringLiteral("check-user"), QStringLiteral("--db"), m_db,
-                        QStringLiteral("Admin")},
-                       "s3cret\n");
+    const CliRun ok =
+        cli({QStringLiteral("check-user"), QStringLiteral("--db"), m_db, QStringLiteral("Admin")},
+            "s3cret\n");
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, QStringLiteral("acPost=1 acSettings=1\n"));
-    EXPECT_EQ(cli({QStringLiteral("check-user"), QStringLiteral("--db"), m_db,
-                   QStringLiteral("Admin")},
-                  "wrong\n")
-                  .code,
-              1);
+    EXPECT_EQ(
+        cli({QStringLiteral("check-user"), QStringLiteral("--db"), m_db, QStringLiteral("Admin")},
+            "wrong\n")
+            .code,
+        1);
 }
 
 TEST(CliAmounts, WordsAndNumericForms)
@@ -143,7 +145,8 @@ TEST(CliAmounts, WordsAndNumericForms)
               QStringLiteral("Двадцать один евро 05 центов\n"));
     EXPECT_EQ(cli({QStringLiteral("words"), QStringLiteral("1,5")}).out,
               QStringLiteral("Один рубль 50 копеек\n"));
-    EXPECT_EQ(cli({QStringLiteral("ppamount"), QStringLiteral("1234")}).out, QStringLiteral("1234=\n"));
+    EXPECT_EQ(cli({QStringLiteral("ppamount"), QStringLiteral("1234")}).out,
+              QStringLiteral("1234=\n"));
     EXPECT_EQ(cli({QStringLiteral("grouped"), QStringLiteral("1234567.5")}).out,
               QStringLiteral("1 234 567.50\n"));
 }

@@ -34,7 +34,8 @@ TEST(DataPool, StackSearchesFromTheTopAndSettingsAnswersTheRest)
     TDataPoolStack stack;
     EXPECT_EQ(stack.Top(), nullptr);
     stack.Pop(); // nothing happens on an empty stack
-    stack.Push(pool(QStringLiteral("Settings"), QStringLiteral("client.name"), QStringLiteral("ООО А")));
+    stack.Push(
+        pool(QStringLiteral("Settings"), QStringLiteral("client.name"), QStringLiteral("ООО А")));
     stack.Top()->SetValue(QStringLiteral("Amount"), QStringLiteral("settings amount"));
     stack.Push(pool(QStringLiteral("DOCUMENT"), QStringLiteral("Amount"), DataValue::money(100)));
     EXPECT_EQ(stack.LookupText(QStringLiteral("amount")), QStringLiteral("100"));
@@ -88,8 +89,8 @@ protected:
 
 TEST_F(PoolFromDatabase, RowBecomesTypedValuesWithAmountsInWords)
 {
-    const auto p = PoolFromQuery(
-        QStringLiteral("SELECT * FROM [v_DocumentsData] WHERE [Documents.ID]=1"));
+    const auto p =
+        PoolFromQuery(QStringLiteral("SELECT * FROM [v_DocumentsData] WHERE [Documents.ID]=1"));
     EXPECT_EQ(p->Name(), QStringLiteral("v_DocumentsData"));
     EXPECT_EQ(p->GetValue(QStringLiteral("DocNumber")).kind(), DataValue::Kind::Integer);
     EXPECT_EQ(p->GetValue(QStringLiteral("TheDate")).kind(), DataValue::Kind::Date);

@@ -30,7 +30,8 @@ TEST(Database, BadFilesGiveTheEnginesTextAndCreateNothing)
         Database::open(text);
         ADD_FAILURE() << "a text file was opened as a database";
     } catch (const DbError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("not a database"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("not a database")))
+            << e.message().toStdString();
     }
 }
 
@@ -63,7 +64,8 @@ TEST(Database, InstallationRefusesAnExistingFileAndLeavesNoHalfFile)
     const QString path = dir.filePath(QStringLiteral("t.db"));
     CreateInstallation(path, QStringLiteral("Admin"), QStringLiteral("pw"), {});
     const qint64 size = QFileInfo(path).size();
-    EXPECT_THROW(CreateInstallation(path, QStringLiteral("Other"), QStringLiteral("pw"), {}), DbError);
+    EXPECT_THROW(CreateInstallation(path, QStringLiteral("Other"), QStringLiteral("pw"), {}),
+                 DbError);
     EXPECT_EQ(QFileInfo(path).size(), size);
 
     // A seed script that fails leaves no database behind.
@@ -108,7 +110,8 @@ TEST(Schema, ViewsExposeTheColumnsTheProgramReads)
           QStringLiteral("Sign")}},
         {QStringLiteral("v_DocumentsData"),
          {QStringLiteral("Documents.ID"), QStringLiteral("@ID"), QStringLiteral("Amount"),
-          QStringLiteral("AmountBC"), QStringLiteral("Details"), QStringLiteral("uncontractNumber")}},
+          QStringLiteral("AmountBC"), QStringLiteral("Details"),
+          QStringLiteral("uncontractNumber")}},
         {QStringLiteral("v_DocEvents"), {QStringLiteral("#DocumentID")}},
         {QStringLiteral("v_Statements"), {QStringLiteral("#ID"), QStringLiteral("ReceiveDate")}},
         {QStringLiteral("v_InBox"), {QStringLiteral("#ID"), QStringLiteral("TheDate")}},
@@ -127,20 +130,24 @@ TEST(Schema, ViewsExposeTheColumnsTheProgramReads)
     for (const auto &[view, columns] : views) {
         const auto query = OpenQuery(QStringLiteral("SELECT * FROM [") + view + QLatin1Char(']'));
         for (const QString &column : columns)
-            EXPECT_TRUE(query->hasField(column)) << view.toStdString() << "." << column.toStdString();
+            EXPECT_TRUE(query->hasField(column))
+                << view.toStdString() << "." << column.toStdString();
     }
 }
 
 TEST(Schema, WideDocumentRowCarriesTypedValues)
 {
     TestInstallation installation;
-    ExecSQL(QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES ('40702810900000002851')"));
+    ExecSQL(
+        QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES ('40702810900000002851')"));
     ExecSQL(QStringLiteral("INSERT INTO [Documents] ([AccountID],[DocClass],[TheDate],[Amount],"
                            "[ReadOnly],[Details]) VALUES (1,101,#03/05/2024#,12.5,True,'x')"));
-    const auto query = OpenQuery(QStringLiteral("SELECT * FROM [v_DocumentsData] WHERE [Documents.ID]=1"));
+    const auto query =
+        OpenQuery(QStringLiteral("SELECT * FROM [v_DocumentsData] WHERE [Documents.ID]=1"));
     ASSERT_FALSE(query->eof());
     EXPECT_EQ(query->field(QStringLiteral("TheDate")).kind, FieldKind::DateTime);
-    EXPECT_EQ(query->field(QStringLiteral("TheDate")).asDateTime(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(query->field(QStringLiteral("TheDate")).asDateTime(),
+              QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
     EXPECT_EQ(query->field(QStringLiteral("ReadOnly")).kind, FieldKind::Boolean);
     EXPECT_TRUE(query->field(QStringLiteral("ReadOnly")).asBoolean());
     EXPECT_EQ(query->field(QStringLiteral("Details")).kind, FieldKind::Memo);
@@ -165,10 +172,37 @@ TEST(TableRecord, WritesBoundValuesAndRefusesUnknownColumns)
     row.setValue(QStringLiteral("Title"), QStringLiteral("x'); DROP TABLE OutBox; --"));
     row.setValue(QStringLiteral("DocumentID"), QVariant());
     const qint64 id = row.insert();
-    EXPECT_EQ(ScalarText(QStringLiteral("SELECT [Title] FROM [OutBox] WHERE [ID]=") + QString::number(id)),
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT [Title] FROM [OutBox] WHERE [ID]=") +
+                         QString::number(id)),
               QStringLiteral("x'); DROP TABLE OutBox; --"));
     EXPECT_THROW(row.setValue(QStringLiteral("Title] = 1; --"), 1), DbError);
     EXPECT_THROW(TableRecord(QStringLiteral("NoSuchTable")), DbError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RecordAttrs, ServiceFieldsAreLeftOutAndValuesEscaped)
+{
+    TestInstallation installation;
+    ExecSQL(QStringLiteral("INSERT INTO [v138_spdrows] ([docID],[nrow],[docnumber],[docdate],"
+                           "[amount],[korr]) VALUES (5,1,'№ 7 «A&B»',#03/05/2024#,10.5,NULL)"));
+    const auto query = OpenQuery(QStringLiteral("select * from [v138_spdrows] where docID=5"));
+    EXPECT_EQ(
+        RecordAttrs(*query),
+        QStringLiteral("nrow=\"1\" docnumber=\"№ 7 &quot;A&amp;B&quot;\" docdate=\"20240305\" "
+                       "doccode=\"\" amountcurrency=\"\" amount=\"10.5\" contractcurrency=\"\" "
+                       "contractamount=\"\" supplycode=\"\" estmateddate=\"\" countrycode=\"\" "
+                       "korr=\"\" "));
+    EXPECT_TRUE(IsServiceField(QStringLiteral("IconName")));
+    EXPECT_FALSE(IsServiceField(QStringLiteral("nrow")));
+    EXPECT_TRUE(HasRecords(query.get()));
+    EXPECT_FALSE(HasRecords(nullptr));
+    QList<IdListItem> items;
+    FillIdList(items, QStringLiteral("SELECT [id],[docnumber] FROM [v138_spdrows]"));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].id, 1);
 }
 
 } // namespace

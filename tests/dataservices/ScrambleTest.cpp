@@ -9,9 +9,11 @@ TEST(Scramble, StoredFormsComeBackInClear)
 {
     const QString key = scrambleParams().keyWord;
     ASSERT_EQ(key.size(), 14);
-    for (const QString &value : {QStringLiteral("secret"), QStringLiteral("Пароль №1"), QString()}) {
+    for (const QString &value :
+         {QStringLiteral("secret"), QStringLiteral("Пароль №1"), QString()}) {
         EXPECT_EQ(UnscrambleValue(ScrambleSettingValue(value), key), value);
-        EXPECT_EQ(UnscrambleValue(ScrambleSettingValue(value, QStringLiteral("ab12cd34")), key), value);
+        EXPECT_EQ(UnscrambleValue(ScrambleSettingValue(value, QStringLiteral("ab12cd34")), key),
+                  value);
     }
 }
 

@@ -21,7 +21,8 @@ TEST_F(SettingsTest, KeysAreFoundInAnyCaseAndStoredOnce)
     SetSetting(QStringLiteral("nds.rate"), QStringLiteral("10"));
     EXPECT_EQ(GetSetting(QStringLiteral("NDS.RATE"), QStringLiteral("18")), QStringLiteral("10"));
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Settings]")), 1);
-    EXPECT_EQ(ScalarText(QStringLiteral("SELECT [Key] FROM [Settings]")), QStringLiteral("NDS.RATE"));
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT [Key] FROM [Settings]")),
+              QStringLiteral("NDS.RATE"));
     DeleteSetting(QStringLiteral("nds.RATE"));
     EXPECT_EQ(GetSetting(QStringLiteral("Nds.Rate"), QStringLiteral("18")), QStringLiteral("18"));
 }
@@ -30,8 +31,10 @@ TEST_F(SettingsTest, EmptyValuesAndTypedReaders)
 {
     SetSetting(QStringLiteral("empty"), QString());
     EXPECT_EQ(GetSetting(QStringLiteral("empty"), QStringLiteral("dflt")), QString());
-    EXPECT_EQ(GetSettingNonEmpty(QStringLiteral("empty"), QStringLiteral("dflt")), QStringLiteral("dflt"));
-    EXPECT_EQ(GetSettingNonEmpty(QStringLiteral("absent"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+    EXPECT_EQ(GetSettingNonEmpty(QStringLiteral("empty"), QStringLiteral("dflt")),
+              QStringLiteral("dflt"));
+    EXPECT_EQ(GetSettingNonEmpty(QStringLiteral("absent"), QStringLiteral("dflt")),
+              QStringLiteral("dflt"));
 
     struct BoolCase
     {
@@ -65,7 +68,8 @@ TEST_F(SettingsTest, ScrambledValuesAreReadInClear)
 {
     SetSetting(QStringLiteral("netpass"), ScrambleSettingValue(QStringLiteral("Пароль-1")));
     EXPECT_EQ(GetSetting(QStringLiteral("netpass")), QStringLiteral("Пароль-1"));
-    SetSetting(QStringLiteral("netpass"), ScrambleSettingValue(QStringLiteral("p2"), QStringLiteral("8salt8ch")));
+    SetSetting(QStringLiteral("netpass"),
+               ScrambleSettingValue(QStringLiteral("p2"), QStringLiteral("8salt8ch")));
     EXPECT_EQ(GetSettingNonEmpty(QStringLiteral("netpass")), QStringLiteral("p2"));
 }
 
@@ -78,8 +82,10 @@ TEST_F(SettingsTest, ValuesWithQuotesAreStoredAsGiven)
 
 TEST_F(SettingsTest, AccountLookups)
 {
-    ExecSQL(QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES ('40702840900000002851')"));
-    ExecSQL(QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES ('40702810900000002851')"));
+    ExecSQL(
+        QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES ('40702840900000002851')"));
+    ExecSQL(
+        QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES ('40702810900000002851')"));
     ExecSQL(QStringLiteral("INSERT INTO [Currency] ([Num],[Chr]) VALUES ('840','USD')"));
     EXPECT_FALSE(IsRoubleAccount(1));
     EXPECT_TRUE(IsRoubleAccount(2));
@@ -123,7 +129,8 @@ TEST_F(SettingsTest, ClientDisplayNameByClientType)
     EXPECT_EQ(display(1, QStringLiteral("индивидуальный предприниматель Типов А.")),
               QStringLiteral("Типов А. (ИП)//г. Тверь//"));
     // Letters of the abbreviation inside a name are part of the name.
-    EXPECT_EQ(display(1, QStringLiteral("Филип Стип")), QStringLiteral("Филип Стип (ИП)//г. Тверь//"));
+    EXPECT_EQ(display(1, QStringLiteral("Филип Стип")),
+              QStringLiteral("Филип Стип (ИП)//г. Тверь//"));
     EXPECT_EQ(display(2, QStringLiteral("Петров П.П.")), QStringLiteral("Петров П.П.//г. Тверь//"));
     EXPECT_EQ(display(7, QStringLiteral("x")), QString());
 }

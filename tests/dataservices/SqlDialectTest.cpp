@@ -60,7 +60,8 @@ TEST_F(SqlDialectDb, StatementsOfTheJetDialectGiveTheRowsJetWould)
         {u"SELECT TOP 1 [DocNumber] FROM [Documents] ORDER BY [DocNumber] DESC",
          {QStringLiteral("4")}},
         {u"SELECT TOP 8 [DocNumber] FROM [Documents] WHERE [AccountID]=7  AND [DocClass]=101  "
-         u"AND [Direction]=0   AND [TheDate] BETWEEN #01/01/2024# AND #12/31/2024# ORDER BY [ID] DESC ",
+         u"AND [Direction]=0   AND [TheDate] BETWEEN #01/01/2024# AND #12/31/2024# ORDER BY [ID] "
+         u"DESC ",
          {QStringLiteral("2"), QStringLiteral("1")}},
         {u"SELECT [DocNumber] FROM [Documents] WHERE [ID] IN (SELECT TOP 2 [ID] FROM [Documents] "
          u"ORDER BY [Amount] DESC) ORDER BY [DocNumber]",
@@ -97,15 +98,16 @@ TEST_F(SqlDialectDb, StatementsOfTheJetDialectGiveTheRowsJetWould)
     };
     for (const Case &c : cases) {
         const QString sql = QString::fromUtf16(c.sql);
-        EXPECT_EQ(column(sql), c.expected) << sql.toStdString() << "\n=> "
-                                           << SqlDialect::translate(sql).toStdString();
+        EXPECT_EQ(column(sql), c.expected)
+            << sql.toStdString() << "\n=> " << SqlDialect::translate(sql).toStdString();
     }
 }
 
 TEST_F(SqlDialectDb, UpperAndLowerFoldCyrillic)
 {
-    EXPECT_EQ(ScalarText(QStringLiteral("SELECT upper([Beneficiary]) FROM [Documents] WHERE [ID]=1")),
-              QStringLiteral("ООО РОМАШКА"));
+    EXPECT_EQ(
+        ScalarText(QStringLiteral("SELECT upper([Beneficiary]) FROM [Documents] WHERE [ID]=1")),
+        QStringLiteral("ООО РОМАШКА"));
     EXPECT_EQ(ScalarText(QStringLiteral("SELECT lower('ПАО Ёлка')")), QStringLiteral("пао ёлка"));
 }
 
@@ -114,7 +116,8 @@ TEST_F(SqlDialectDb, ActionStatementsReportTheRowsTheyChanged)
     EXPECT_EQ(ExecSQL(QStringLiteral("UPDATE [Documents] SET [ReadOnly]=True WHERE [TheDate] "
                                      "BETWEEN #03/01/2024# AND #03/31/2024 23:59:59#")),
               3);
-    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Documents] WHERE [ReadOnly]=True")), 3);
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Documents] WHERE [ReadOnly]=True")),
+              3);
     EXPECT_EQ(ExecSQL(QStringLiteral("DELETE FROM [Documents] WHERE [Beneficiary] LIKE 'J*'")), 1);
 }
 

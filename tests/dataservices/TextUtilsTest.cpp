@@ -98,10 +98,10 @@ TEST(TextHelpers, ReplaceAllRepeatsUntilNothingIsLeft)
         const char16_t *text, *oldText, *newText, *expected;
     };
     const Case cases[] = {
-        {u"abb", u"ab", u"a", u"a"},         // a replacement forms a new occurrence
-        {u"aXbx", u"x", u"-", u"a-b-"},      // the upper-case form once no "x" is left
-        {u"same", u"m", u"m", u"same"},      // old equals new
-        {u"aaa", u"a", u"aa", u"aaaaaa"},    // new holds old: replaced once, no endless loop
+        {u"abb", u"ab", u"a", u"a"},      // a replacement forms a new occurrence
+        {u"aXbx", u"x", u"-", u"a-b-"},   // the upper-case form once no "x" is left
+        {u"same", u"m", u"m", u"same"},   // old equals new
+        {u"aaa", u"a", u"aa", u"aaaaaa"}, // new holds old: replaced once, no endless loop
         {u"", u"x", u"y", u""},
     };
     for (const Case &c : cases) {
@@ -123,7 +123,8 @@ TEST(TextHelpers, XmlAndDateTexts)
     EXPECT_EQ(ExtractReBlock(QStringLiteral("junk<re><a/></re>tail</re>")),
               QStringLiteral("<re><a/></re>"));
     EXPECT_EQ(ExtractReBlock(QStringLiteral("<re>open")), QString());
-    EXPECT_EQ(XmlLines(QStringLiteral("head\r\n  <a>\r\ntext\n\t<b/>  \n")), QStringLiteral("<a><b/>"));
+    EXPECT_EQ(XmlLines(QStringLiteral("head\r\n  <a>\r\ntext\n\t<b/>  \n")),
+              QStringLiteral("<a><b/>"));
 }
 
 TEST(TextHelpers, NamesWordsAndMonths)
@@ -152,7 +153,8 @@ TEST(TextHelpers, RandomCodesUseTheirAlphabets)
     ASSERT_EQ(code.size(), 400);
     ASSERT_EQ(base32.size(), 400);
     for (const QChar c : code)
-        EXPECT_TRUE((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'V') || (c >= u'a' && c <= u'v'));
+        EXPECT_TRUE((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'V') ||
+                    (c >= u'a' && c <= u'v'));
     for (const QChar c : base32)
         EXPECT_TRUE((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'v'));
     EXPECT_NE(RandomBase32(30), RandomBase32(30));
