@@ -1,6 +1,9 @@
 #include "print/TextPrinter.h"
 
+#include "data/Codepage.h"
+
 #include <QFont>
+#include <QSaveFile>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -111,4 +114,15 @@ QStringList SplitTextLines(const QString &text)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+void SaveTextLines(const QString &path, const QStringList &lines)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error((QStringLiteral("cannot write ") + path).toStdString());
+    for (const QString &line : lines)
+        file.write(toCp1251(line) + "\r\n");
+    if (!file.commit())
+        throw std::runtime_error((QStringLiteral("cannot write ") + path).toStdString());
 }

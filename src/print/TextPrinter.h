@@ -42,3 +42,7 @@ int LinesPerPage(const TPrintMatrixSettings &settings, QPagedPaintDevice &device
 
 // Splits a text into lines at CR LF, LF or CR.
 QStringList SplitTextLines(const QString &text);
+
+// Writes the lines as a bank text file: Windows-1251, CR LF after each line.
+// Throws std::runtime_error when the file cannot be written.
+void SaveTextLines(const QString &path, const QStringList &lines);
