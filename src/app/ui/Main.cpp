@@ -285,7 +285,7 @@ void TMainForm::createToolbar()
         const char *name;
         QStyle::StandardPixmap icon;
     };
-    const Button buttons[] = {{"bMainMenu", QStyle::SP_TitleBarMenuButton},
+    const Button buttons[] = {{"bMainMenu", QStyle::SP_ComputerIcon},
                               {"bSettings", QStyle::SP_FileDialogDetailedView},
                               {"bWeb", QStyle::SP_DriveNetIcon},
                               {"bBNKSEEK", QStyle::SP_FileDialogContentsView},
