@@ -3,6 +3,7 @@
 
 #include "data/Codepage.h"
 #include "exchange/MetaParser.h"
+#include "QtPrinting.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
