@@ -24,8 +24,8 @@ QString DefaultSeedFolder()
     return QStringLiteral(TALIRON_SOURCE_DIR "/db/seed");
 }
 
-void CreateInstallation(const QString &path, const QString &adminName,
-                        const QString &adminPassword, const QString &seedFolder)
+void CreateInstallation(const QString &path, const QString &adminName, const QString &adminPassword,
+                        const QString &seedFolder)
 {
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("the file already exists: ") + path);

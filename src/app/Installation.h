@@ -14,5 +14,5 @@ QString DefaultSeedFolder();
 // Creates a new database file with the schema, every *.sql script of the seed
 // folder (in name order, if the folder exists) and one user holding both
 // rights. Throws DbError; the file exists only when everything succeeded.
-void CreateInstallation(const QString &path, const QString &adminName,
-                        const QString &adminPassword, const QString &seedFolder);
+void CreateInstallation(const QString &path, const QString &adminName, const QString &adminPassword,
+                        const QString &seedFolder);

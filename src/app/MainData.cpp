@@ -1,9 +1,13 @@
 #include "app/MainData.h"
 
 #include "data/Codepage.h"
+#include "data/DataPool.h"
+#include "data/ProgramConfig.h"
+#include "data/Scramble.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
 
+#include <QSysInfo>
 #include <cryptopp/ripemd.h>
 
 TData &TData::instance()
@@ -34,7 +38,8 @@ QString TData::DatabasePath() const
 bool TData::CheckUser(const QString &name, const QString &password)
 {
     const QString digest = PasswordDigest(password);
-    const auto query = OpenQuery(QStringLiteral("SELECT * FROM [Users] WHERE [Name]=") + QuotedStr(name));
+    const auto query =
+        OpenQuery(QStringLiteral("SELECT * FROM [Users] WHERE [Name]=") + QuotedStr(name));
     if (query->eof())
         return false;
     const bool matches = query->field(QStringLiteral("Password")).asString() == digest;
@@ -52,4 +57,35 @@ QString PasswordDigest(const QString &password)
                          reinterpret_cast<const CryptoPP::byte *>(bytes.constData()),
                          size_t(bytes.size()));
     return QString::fromLatin1(digest.toHex().toUpper());
+}
+
+void LoadSettingsPool()
+{
+    TDataPoolStack &stack = DataPools();
+    stack.Clear();
+    auto pool = std::make_unique<TDataPool>(QStringLiteral("Settings"));
+    const auto query = OpenQuery(QStringLiteral("SELECT * FROM [Settings]"));
+    for (; !query->eof(); query->next()) {
+        pool->SetValue(query->field(QStringLiteral("Key")).asString(),
+                       UnscrambleValue(query->field(QStringLiteral("Value")).asString()));
+    }
+    const QString computer = QSysInfo::machineHostName();
+    const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    pool->SetValue(QStringLiteral("Version"), ProgramVersionText());
+    pool->SetValue(QStringLiteral("UserName"), TData::instance().login().CurrentUser);
+    pool->SetValue(QStringLiteral("System.ComputerName"), computer);
+    pool->SetValue(QStringLiteral("System.User"), user);
+    // The platform keeps no registered owner or organisation.
+    pool->SetValue(QStringLiteral("System.RegOwner"), QString());
+    pool->SetValue(QStringLiteral("System.RegOrganisation"), QString());
+    pool->SetValue(QStringLiteral("System.OS"),
+                   QSysInfo::prettyProductName() + QLatin1Char(' ') + QSysInfo::kernelVersion());
+    pool->SetValue(QStringLiteral("system.computer"), computer + QLatin1Char('/') + user);
+    stack.Push(std::move(pool));
+}
+
+QString AccessErrorText(const QString &databasePath, const QString &error)
+{
+    return QStringLiteral("Ошибка доступа к базе данных\r") + databasePath +
+           QStringLiteral("\rПроверьте пароль или обратитесь\rк администратору системы.") + error;
 }

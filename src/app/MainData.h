@@ -42,5 +42,15 @@ private:
     LoginState m_login;
 };
 
+// The text of the access-error box for the database file, followed directly
+// by the error's message when an error caused it.
+QString AccessErrorText(const QString &databasePath, const QString &error = {});
+inline const char16_t *kAccessErrorCaption = u"ОШИБКА ДОСТУПА К БАЗЕ ДАННЫХ";
+
+// Clears the data pool stack and pushes a fresh "Settings" pool: every setting
+// (key as stored, value unscrambled), the program version, the user and the
+// system values. Throws DbError.
+void LoadSettingsPool();
+
 // RIPEMD-128 of the password's Windows-1251 bytes as 32 upper-case hex digits.
 QString PasswordDigest(const QString &password);

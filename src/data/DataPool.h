@@ -108,7 +108,9 @@ class ScopedPool
 {
 public:
     ScopedPool(TDataPoolStack &stack, std::unique_ptr<TDataPool> pool);
-    explicit ScopedPool(std::unique_ptr<TDataPool> pool) : ScopedPool(DataPools(), std::move(pool)) {}
+    explicit ScopedPool(std::unique_ptr<TDataPool> pool) : ScopedPool(DataPools(), std::move(pool))
+    {
+    }
     ~ScopedPool();
     ScopedPool(const ScopedPool &) = delete;
     ScopedPool &operator=(const ScopedPool &) = delete;

@@ -139,8 +139,8 @@ std::unique_ptr<Database> Database::connect(const QString &path, const char *mod
     std::unique_ptr<Database> database(new Database(QFileInfo(path).absoluteFilePath(), name));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
-                                 .arg(options.busyTimeoutMs));
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(options.busyTimeoutMs));
         // mode=rw never creates a file; only create() passes rwc.
         db.setDatabaseName(QUrl::fromLocalFile(database->m_path).toString(QUrl::FullyEncoded) +
                            QStringLiteral("?mode=") + QLatin1String(mode));
@@ -243,7 +243,9 @@ DbTransaction::DbTransaction(Database &database) : m_database(database)
     }
 }
 
-DbTransaction::DbTransaction() : DbTransaction(Database::current()) {}
+DbTransaction::DbTransaction() : DbTransaction(Database::current())
+{
+}
 
 DbTransaction::~DbTransaction()
 {

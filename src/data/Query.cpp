@@ -45,10 +45,10 @@ FieldKind kindFromDeclaredType(const QString &declType, int storageClass)
 
 QString columnText(sqlite3_stmt *stmt, int column)
 {
-    const auto *text = reinterpret_cast<const char16_t *>(sqlite3_column_text16(stmt, column));
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
     if (!text)
         return QString();
-    return QString::fromUtf16(text, sqlite3_column_bytes16(stmt, column) / 2);
+    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
 }
 
 QVariant columnValue(sqlite3_stmt *stmt, int column, FieldKind kind)
@@ -70,10 +70,10 @@ QVariant columnValue(sqlite3_stmt *stmt, int column, FieldKind kind)
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
             return QVariant(sqlite3_column_double(stmt, column));
         return QVariant(columnText(stmt, column));
-    case FieldKind::DateTime: {
-        const QDateTime value = parseStoredDateTime(columnText(stmt, column));
-        return value.isValid() ? QVariant(value) : QVariant(columnText(stmt, column));
-    }
+    case FieldKind::DateTime:
+        // Kept as stored; Field::asDateTime() reads it when asked, which
+        // keeps long lists cheap.
+        break;
     case FieldKind::Blob: {
         const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
         return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
@@ -161,13 +161,36 @@ QString storedDateTimeText(const QDateTime &value)
 
 QDateTime parseStoredDateTime(const QString &text)
 {
-    if (text.size() == 19)
-        return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (text.size() == 10)
-        return QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    if (text.size() == 16)
-        return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
-    return QDateTime();
+    // yyyy-mm-dd, optionally followed by " hh:nn" and ":ss".
+    const qsizetype n = text.size();
+    if (n != 10 && n != 16 && n != 19)
+        return QDateTime();
+    auto number = [&](qsizetype at, int digits, bool *ok) {
+        int value = 0;
+        for (int i = 0; i < digits; ++i) {
+            const QChar c = text[at + i];
+            if (c < u'0' || c > u'9')
+                *ok = false;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        return value;
+    };
+    bool ok = text[4] == u'-' && text[7] == u'-';
+    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
+    int hour = 0, minute = 0, second = 0;
+    if (n >= 16) {
+        ok = ok && text[10] == u' ' && text[13] == u':';
+        hour = number(11, 2, &ok);
+        minute = number(14, 2, &ok);
+    }
+    if (n == 19) {
+        ok = ok && text[16] == u':';
+        second = number(17, 2, &ok);
+    }
+    const QTime time(hour, minute, second);
+    if (!ok || !date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
 }
 
 QString Field::asString() const
@@ -219,10 +242,14 @@ QDateTime Field::asDateTime() const
 {
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().startOfDay();
     return parseStoredDateTime(value.toString());
 }
 
-Query::Query(const QString &sql, const QString &name) : Query(Database::current(), sql, name) {}
+Query::Query(const QString &sql, const QString &name) : Query(Database::current(), sql, name)
+{
+}
 
 Query::Query(Database &database, const QString &sql, const QString &name)
     : m_database(&database), m_sql(sql), m_name(name)
@@ -257,7 +284,8 @@ void Query::close()
 {
     m_open = false;
     m_fields.clear();
-    m_rows.clear();
+    m_cells.clear();
+    m_rowCount = 0;
     m_row = 0;
 }
 
@@ -270,11 +298,11 @@ int Query::exec()
 
 void Query::run(bool collectRows)
 {
-    const QString translated = SqlDialect::translate(m_sql);
+    const QString translated = m_jet ? SqlDialect::translate(m_sql) : m_sql;
     sqlite3 *db = m_database->handle();
     Statement st;
-    const int rc = sqlite3_prepare16_v2(db, translated.utf16(), int(translated.size() * 2),
-                                        &st.stmt, nullptr);
+    const int rc =
+        sqlite3_prepare16_v2(db, translated.utf16(), int(translated.size() * 2), &st.stmt, nullptr);
     if (rc != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), m_sql);
     if (!st.stmt)
@@ -313,16 +341,14 @@ void Query::run(bool collectRows)
         if (!kindsKnown) {
             for (int c = 0; c < columns; ++c) {
                 const char *decl = sqlite3_column_decltype(st.stmt, c);
-                m_fields[c].kind = kindFromDeclaredType(
-                    decl ? QString::fromUtf8(decl) : QString(), sqlite3_column_type(st.stmt, c));
+                m_fields[c].kind = kindFromDeclaredType(decl ? QString::fromUtf8(decl) : QString(),
+                                                        sqlite3_column_type(st.stmt, c));
             }
             kindsKnown = true;
         }
-        QList<QVariant> row;
-        row.reserve(columns);
         for (int c = 0; c < columns; ++c)
-            row.append(columnValue(st.stmt, c, m_fields[c].kind));
-        m_rows.push_back(std::move(row));
+            m_cells.push_back(columnValue(st.stmt, c, m_fields[c].kind));
+        ++m_rowCount;
     }
     if (!kindsKnown) {
         for (int c = 0; c < columns; ++c) {
@@ -337,7 +363,7 @@ void Query::run(bool collectRows)
 
 void Query::next()
 {
-    if (m_row < m_rows.size())
+    if (m_row < m_rowCount)
         ++m_row;
 }
 
@@ -354,7 +380,7 @@ QVariant Query::value(int index) const
 {
     if (eof() || index < 0 || index >= fieldCount())
         return QVariant();
-    return m_rows[m_row][index];
+    return m_cells[m_row * m_fields.size() + size_t(index)];
 }
 
 QVariant Query::value(const QString &name) const
@@ -375,7 +401,9 @@ Field Query::field(const QString &name) const
     return field(index);
 }
 
-TableRecord::TableRecord(const QString &table) : TableRecord(Database::current(), table) {}
+TableRecord::TableRecord(const QString &table) : TableRecord(Database::current(), table)
+{
+}
 
 TableRecord::TableRecord(Database &database, const QString &table)
     : m_database(&database), m_table(table)
@@ -383,8 +411,7 @@ TableRecord::TableRecord(Database &database, const QString &table)
     Statement st;
     const QString sql = QStringLiteral("SELECT name FROM pragma_table_info(?1)");
     sqlite3 *db = m_database->handle();
-    if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &st.stmt, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &st.stmt, nullptr) != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_bind_text16(st.stmt, 1, table.utf16(), int(table.size() * 2), SQLITE_TRANSIENT);
     while (sqlite3_step(st.stmt) == SQLITE_ROW)

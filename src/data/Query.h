@@ -49,6 +49,8 @@ public:
     void setSql(const QString &sql);
     QString name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
+    // Statements of our own written for SQLite itself skip the translation.
+    void setJetDialect(bool jet) { m_jet = jet; }
 
     // Binds a value to :name (without the colon). QDate and QDateTime are
     // stored as 'yyyy-mm-dd hh:nn:ss', bool as 0/1.
@@ -60,13 +62,13 @@ public:
     // Runs an action statement; returns the number of rows it changed.
     int exec();
 
-    bool eof() const { return m_row >= m_rows.size(); }
-    bool isEmpty() const { return m_rows.empty(); }
+    bool eof() const { return m_row >= m_rowCount; }
+    bool isEmpty() const { return m_rowCount == 0; }
     void first() { m_row = 0; }
     void next();
-    int recordCount() const { return int(m_rows.size()); }
+    int recordCount() const { return int(m_rowCount); }
     int recNo() const { return int(m_row); }
-    void moveTo(int row) { m_row = row; }
+    void moveTo(int row) { m_row = size_t(qMax(0, row)); }
 
     int fieldCount() const { return int(m_fields.size()); }
     const FieldDef &fieldDef(int index) const { return m_fields[index]; }
@@ -92,9 +94,11 @@ private:
     QString m_name;
     QList<QPair<QString, QVariant>> m_bindings;
     std::vector<FieldDef> m_fields;
-    std::vector<QList<QVariant>> m_rows;
+    std::vector<QVariant> m_cells; // row after row
+    size_t m_rowCount = 0;
     size_t m_row = 0;
     bool m_open = false;
+    bool m_jet = true;
     int m_rowsAffected = 0;
     qint64 m_lastInsertId = 0;
 };

@@ -9,10 +9,10 @@ const ScrambleParams &scrambleParams()
         ScrambleParams p;
         p.keyWord = ProgramConfigValue(QStringLiteral("ScrambleKey"), "TALIRON_SCRAMBLE_KEY",
                                        QStringLiteral("TALIRONSCRAMBL"));
-        p.multiplier = quint16(ProgramConfigValue(QStringLiteral("ScrambleMultiplier"),
-                                                  "TALIRON_SCRAMBLE_MULTIPLIER",
-                                                  QStringLiteral("52845"))
-                                   .toUInt());
+        p.multiplier =
+            quint16(ProgramConfigValue(QStringLiteral("ScrambleMultiplier"),
+                                       "TALIRON_SCRAMBLE_MULTIPLIER", QStringLiteral("52845"))
+                        .toUInt());
         p.addend = quint16(ProgramConfigValue(QStringLiteral("ScrambleAddend"),
                                               "TALIRON_SCRAMBLE_ADDEND", QStringLiteral("22719"))
                                .toUInt());

@@ -8,7 +8,7 @@
 
 struct ScrambleParams
 {
-    QString keyWord;      // 14 upper-case Latin letters
+    QString keyWord; // 14 upper-case Latin letters
     quint16 multiplier;
     quint16 addend;
 };

@@ -13,7 +13,8 @@ namespace {
 
 QString positionGroup(const QString &formName, const QSize &screen)
 {
-    return FormsKey(formName) + QStringLiteral("/FORM/%1x%2").arg(screen.width()).arg(screen.height());
+    return FormsKey(formName) +
+           QStringLiteral("/FORM/%1x%2").arg(screen.width()).arg(screen.height());
 }
 
 } // namespace
@@ -53,9 +54,8 @@ QString GetSetting(const QString &key, const QString &defaultValue)
 
 QString GetSettingNonEmpty(const QString &key, const QString &defaultValue)
 {
-    const QString value = UnscrambleValue(
-        ScalarText(QStringLiteral("SELECT [Value] FROM [Settings] WHERE [Key]=") +
-                   QuotedStr(key.toUpper())));
+    const QString value = UnscrambleValue(ScalarText(
+        QStringLiteral("SELECT [Value] FROM [Settings] WHERE [Key]=") + QuotedStr(key.toUpper())));
     return value.isEmpty() ? defaultValue : value;
 }
 
@@ -138,7 +138,8 @@ QString ClientDisplayName()
         // name that merely contains the letters (Филип, ТИП) stays intact.
         static const QRegularExpression title(
             QStringLiteral(R"((^|\s)(ИП|Индивидуальный\s+предприниматель)(?=\s|$))"),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+            QRegularExpression::CaseInsensitiveOption |
+                QRegularExpression::UseUnicodePropertiesOption);
         QString stripped = name;
         stripped.replace(title, QStringLiteral("\\1"));
         stripped = stripped.simplified();

@@ -212,9 +212,8 @@ QString translate(const QString &jet)
                 ++j;
             const QString word = jet.mid(i, j - i);
             const QString upper = word.toUpper();
-            if (upper == u"TOP" &&
-                (lastWord == u"SELECT" || lastWord == u"DISTINCT" || lastWord == u"DISTINCTROW" ||
-                 lastWord == u"ALL")) {
+            if (upper == u"TOP" && (lastWord == u"SELECT" || lastWord == u"DISTINCT" ||
+                                    lastWord == u"DISTINCTROW" || lastWord == u"ALL")) {
                 qsizetype k = j;
                 while (k < n && jet[k].isSpace())
                     ++k;

@@ -7,11 +7,11 @@
 
 namespace {
 
-const char16_t *const kGenitive[12] = {u"января", u"февраля", u"марта",    u"апреля",
-                                       u"мая",    u"июня",    u"июля",     u"августа",
+const char16_t *const kGenitive[12] = {u"января",   u"февраля", u"марта",  u"апреля",
+                                       u"мая",      u"июня",    u"июля",   u"августа",
                                        u"сентября", u"октября", u"ноября", u"декабря"};
-const char16_t *const kNominative[12] = {u"январь", u"февраль", u"март",     u"апрель",
-                                         u"май",    u"июнь",    u"июль",     u"август",
+const char16_t *const kNominative[12] = {u"январь",   u"февраль", u"март",   u"апрель",
+                                         u"май",      u"июнь",    u"июль",   u"август",
                                          u"сентябрь", u"октябрь", u"ноябрь", u"декабрь"};
 
 QString capitalised(const QString &text)
@@ -291,12 +291,12 @@ QString Transliterate(const QString &text)
         const char *latin;
     };
     static const Pair table[] = {
-        {u'А', "A"}, {u'Б', "B"},  {u'В', "V"},  {u'Г', "G"},  {u'Д', "D"}, {u'Е', "E"},
-        {u'Ё', "E"}, {u'Ж', "Zh"}, {u'З', "Z"},  {u'И', "I"},  {u'Й', "J"}, {u'К', "K"},
-        {u'Л', "L"}, {u'М', "M"},  {u'Н', "N"},  {u'О', "O"},  {u'П', "P"}, {u'Р', "R"},
-        {u'С', "S"}, {u'Т', "T"},  {u'У', "U"},  {u'Ф', "F"},  {u'Х', "H"}, {u'Ц', "C"},
+        {u'А', "A"},  {u'Б', "B"},  {u'В', "V"},  {u'Г', "G"}, {u'Д', "D"}, {u'Е', "E"},
+        {u'Ё', "E"},  {u'Ж', "Zh"}, {u'З', "Z"},  {u'И', "I"}, {u'Й', "J"}, {u'К', "K"},
+        {u'Л', "L"},  {u'М', "M"},  {u'Н', "N"},  {u'О', "O"}, {u'П', "P"}, {u'Р', "R"},
+        {u'С', "S"},  {u'Т', "T"},  {u'У', "U"},  {u'Ф', "F"}, {u'Х', "H"}, {u'Ц', "C"},
         {u'Ч', "Ch"}, {u'Ш', "Sh"}, {u'Щ', "Sh"}, {u'Ъ', ""},  {u'Ы', "Y"}, {u'Ь', ""},
-        {u'Э', "E"}, {u'Ю', "Yu"}, {u'Я', "Ya"}};
+        {u'Э', "E"},  {u'Ю', "Yu"}, {u'Я', "Ya"}};
     QString out;
     for (const QChar c : text) {
         const QChar upper = c.toUpper();
@@ -354,7 +354,8 @@ QString ExtractReBlock(const QString &text)
 QString XmlLines(const QString &text)
 {
     QString out;
-    const QStringList lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+    const QStringList lines = QString(text)
+                                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                                   .split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         const QString trimmed = line.trimmed();

@@ -6,15 +6,15 @@
 #include <QString>
 
 // SQL literals of the Jet dialect. None of them depends on the locale.
-QString QuotedStr(const QString &text);          // 'text' with quotes doubled
+QString QuotedStr(const QString &text); // 'text' with quotes doubled
 QString IntToText(qint64 value);
-QString MoneyText(double value);                 // 1234.5 -> "1234.50"
+QString MoneyText(double value); // 1234.5 -> "1234.50"
 QString MoneyToSQL(double value);
-QString DateToSQL(const QDate &date);            // #mm/dd/yyyy#, NULL for no date
+QString DateToSQL(const QDate &date); // #mm/dd/yyyy#, NULL for no date
 QString DateToSQL(const QDateTime &date);
-QString DayEndToSQL(const QDate &date);          // #mm/dd/yyyy 23:59:59#
-QString DateTimeToSQL(const QDateTime &value);   // #mm/dd/yyyy hh:nn:ss#
-QString BoolToSQL(bool value);                   // True / False
+QString DayEndToSQL(const QDate &date);        // #mm/dd/yyyy 23:59:59#
+QString DateTimeToSQL(const QDateTime &value); // #mm/dd/yyyy hh:nn:ss#
+QString BoolToSQL(bool value);                 // True / False
 
 // Money in the locale in force, two decimals, with its grouping and sign.
 QString CurrencyText(double value);

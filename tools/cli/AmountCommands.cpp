@@ -51,8 +51,8 @@ int grouped(const QStringList &args)
 
 const CliRegistration wordsCommand(QStringLiteral("words"),
                                    QStringLiteral("words AMOUNT [CURRENCY]"), words);
-const CliRegistration ppamountCommand(QStringLiteral("ppamount"),
-                                      QStringLiteral("ppamount AMOUNT"), ppamount);
+const CliRegistration ppamountCommand(QStringLiteral("ppamount"), QStringLiteral("ppamount AMOUNT"),
+                                      ppamount);
 const CliRegistration groupedCommand(QStringLiteral("grouped"), QStringLiteral("grouped AMOUNT"),
                                      grouped);
 

@@ -47,8 +47,8 @@ QString passwordFromFile(const QString &path)
 
 int initDb(const QStringList &words)
 {
-    const CliArgs args(words, {QStringLiteral("admin"), QStringLiteral("password-file"),
-                               QStringLiteral("seed")});
+    const CliArgs args(
+        words, {QStringLiteral("admin"), QStringLiteral("password-file"), QStringLiteral("seed")});
     args.expectPositional(1, 1);
     const QString path = args.positional().first();
     const QString admin = args.required(QStringLiteral("admin"));
@@ -149,16 +149,18 @@ int checkUser(const QStringList &words)
     return 0;
 }
 
-const CliRegistration initDbCommand(
-    QStringLiteral("init-db"), QStringLiteral("init-db PATH --admin NAME [--password-file F] [--seed DIR]"),
-    initDb);
+const CliRegistration
+    initDbCommand(QStringLiteral("init-db"),
+                  QStringLiteral("init-db PATH --admin NAME [--password-file F] [--seed DIR]"),
+                  initDb);
 const CliRegistration sqlCommand(QStringLiteral("sql"),
                                  QStringLiteral("sql --db PATH \"STATEMENT\""), sql);
 const CliRegistration settingCommand(QStringLiteral("setting"),
                                      QStringLiteral("setting get|set --db PATH KEY [VALUE]"),
                                      setting);
-const CliRegistration checkUserCommand(
-    QStringLiteral("check-user"),
-    QStringLiteral("check-user --db PATH NAME   (password on standard input)"), checkUser);
+const CliRegistration
+    checkUserCommand(QStringLiteral("check-user"),
+                     QStringLiteral("check-user --db PATH NAME   (password on standard input)"),
+                     checkUser);
 
 } // namespace

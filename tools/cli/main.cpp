@@ -32,8 +32,8 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
         // The offscreen platform wants a private runtime folder; make the one
         // it would pick anyway, without its warning.
-        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/runtime-" +
-                               QByteArray::number(uint(getuid()));
+        const QByteArray dir =
+            QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(uint(getuid()));
         ::mkdir(dir.constData(), 0700);
         qputenv("XDG_RUNTIME_DIR", dir);
     }
