@@ -8,7 +8,6 @@
 #include "data/TextUtils.h"
 #include "exchange/MessageBuilders.h"
 #include "exchange/TemplateError.h"
-#include "QtPrinting.h"
 
 #include <QCoreApplication>
 #include <QDir>

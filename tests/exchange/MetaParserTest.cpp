@@ -3,7 +3,6 @@
 
 #include "data/Codepage.h"
 #include "exchange/MetaParser.h"
-#include "QtPrinting.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

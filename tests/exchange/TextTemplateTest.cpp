@@ -2,7 +2,6 @@
 // escaping and value formats.
 #include "exchange/TextTemplate.h"
 #include "exchange/ValueFormats.h"
-#include "QtPrinting.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

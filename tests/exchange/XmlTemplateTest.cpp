@@ -5,7 +5,6 @@
 #include "exchange/TemplateError.h"
 #include "exchange/TextTemplate.h"
 #include "exchange/XmlTemplate.h"
-#include "QtPrinting.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
