@@ -126,9 +126,9 @@ void SetRowStatus(qint64 rowId, int dataTab, const QString &status, const QStrin
     const QString cleanStatus = withoutDoubleQuotes(status);
     const QString cleanIcon = withoutDoubleQuotes(iconName);
     execIgnoringErrors(QStringLiteral("update ") + table + QStringLiteral(" set ") +
-                       QStringLiteral("  [status]=") + QuotedStr(cleanStatus) +
-                       QLatin1Char(',') + QStringLiteral("  [color]=") + IntToText(color) +
-                       QLatin1Char(' ') + QStringLiteral("where [id]=") + IntToText(rowId));
+                       QStringLiteral("  [status]=") + QuotedStr(cleanStatus) + QLatin1Char(',') +
+                       QStringLiteral("  [color]=") + IntToText(color) + QLatin1Char(' ') +
+                       QStringLiteral("where [id]=") + IntToText(rowId));
     if (!cleanIcon.isEmpty())
         execIgnoringErrors(QStringLiteral("update ") + table + QStringLiteral(" set ") +
                            QStringLiteral("  [iconname]=") + QuotedStr(cleanIcon) +
@@ -147,13 +147,12 @@ void SetDocumentStatus(qint64 documentId, const QString &status, int color, bool
             QStringLiteral("\"") + QStringLiteral("  ") +
             (readOnly ? QStringLiteral(",[Readonly]=True") : QString()) + QLatin1Char(' ') +
             QStringLiteral("WHERE [ID]=") + IntToText(documentId));
-    execIgnoringErrors(
-        QStringLiteral("INSERT INTO [DocEvents] (  DocumentID,Status,IconName,  "
-                       "MessageID,MessageDate,  AUser) VALUES (") +
-        IntToText(documentId) + QLatin1Char(',') + QuotedStr(cleanStatus) + QLatin1Char(',') +
-        QuotedStr(cleanIcon) + QLatin1Char(',') + QStringLiteral("NULL") + QLatin1Char(',') +
-        QStringLiteral("NULL") + QLatin1Char(',') + QuotedStr(currentUserName()) +
-        QLatin1Char(')'));
+    execIgnoringErrors(QStringLiteral("INSERT INTO [DocEvents] (  DocumentID,Status,IconName,  "
+                                      "MessageID,MessageDate,  AUser) VALUES (") +
+                       IntToText(documentId) + QLatin1Char(',') + QuotedStr(cleanStatus) +
+                       QLatin1Char(',') + QuotedStr(cleanIcon) + QLatin1Char(',') +
+                       QStringLiteral("NULL") + QLatin1Char(',') + QStringLiteral("NULL") +
+                       QLatin1Char(',') + QuotedStr(currentUserName()) + QLatin1Char(')'));
     transaction.commit();
 }
 

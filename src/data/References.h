@@ -23,12 +23,30 @@ constexpr int RefStateAccepted = 7;
 
 // Status texts and colours written by the exchange.
 namespace DocStatus {
-inline QString Queued() { return QStringLiteral("На отправку"); }
-inline QString StopQueued() { return QStringLiteral("ПОДГОТОВЛЕН ОТЗЫВ"); }
-inline QString QueueCancelled() { return QStringLiteral("Отправка отменена"); }
-inline QString StopCancelled() { return QStringLiteral("Отправка отзыва отменена"); }
-inline QString Sent() { return QStringLiteral("Отправлен"); }
-inline QString Executed() { return QStringLiteral("Проведен"); }
+inline QString Queued()
+{
+    return QStringLiteral("На отправку");
+}
+inline QString StopQueued()
+{
+    return QStringLiteral("ПОДГОТОВЛЕН ОТЗЫВ");
+}
+inline QString QueueCancelled()
+{
+    return QStringLiteral("Отправка отменена");
+}
+inline QString StopCancelled()
+{
+    return QStringLiteral("Отправка отзыва отменена");
+}
+inline QString Sent()
+{
+    return QStringLiteral("Отправлен");
+}
+inline QString Executed()
+{
+    return QStringLiteral("Проведен");
+}
 constexpr int QueuedColor = 9689968;
 constexpr int StopQueuedColor = 33023;
 constexpr int SentColor = 9689968;

@@ -38,9 +38,9 @@ QString fieldText(const Query &query, const QString &name)
 QString buildAccountRequest(const QString &sid, qint64 accountId, const QDate &first,
                             const QDate &last)
 {
-    const QString templ = ScalarText(
-        QStringLiteral("SELECT [Template] FROM [Templates] WHERE [SID]=\"") + sid +
-        QStringLiteral("\""));
+    const QString templ =
+        ScalarText(QStringLiteral("SELECT [Template] FROM [Templates] WHERE [SID]=\"") + sid +
+                   QStringLiteral("\""));
     auto pool = std::make_unique<TDataPool>(sid);
     pool->SetValue(QStringLiteral("Originator"), DataValue(AccountDesignation(accountId)));
     pool->SetValue(QStringLiteral("Date1"), DataValue::date(first));
@@ -135,8 +135,8 @@ bool BuildDocumentMessage(qint64 documentId, const QString &sid, QString &messag
     QString templ;
     qint64 type = 0;
     {
-        const auto row = OpenQuery(QStringLiteral("SELECT * FROM [Templates] WHERE [SID]=") +
-                                   QuotedStr(sid));
+        const auto row =
+            OpenQuery(QStringLiteral("SELECT * FROM [Templates] WHERE [SID]=") + QuotedStr(sid));
         if (!row->eof()) {
             templ = row->field(QStringLiteral("Template")).asString();
             type = row->field(QStringLiteral("type")).asInteger();
@@ -179,8 +179,8 @@ bool BuildStopPaymentMessage(qint64 documentId, QString &message)
         source.clear();
     const QStringList quoted = quotedSource(source);
 
-    const QString templ = ScalarText(
-        QStringLiteral("SELECT [Template] FROM [Templates] WHERE [SID]=\"STOPPAY\""));
+    const QString templ =
+        ScalarText(QStringLiteral("SELECT [Template] FROM [Templates] WHERE [SID]=\"STOPPAY\""));
     QString filled;
     {
         const ScopedPool pool(PoolFromQuery(documentsDataSql(documentId)));
@@ -213,9 +213,9 @@ bool BuildSyncRequest(qint64 accountId, const QDate &first, const QDate &last, Q
 
 bool BuildTextMessage(const QString &text, QString &message)
 {
-    const QString templ = ScalarText(
-        QStringLiteral("SELECT [Template] FROM [Templates] WHERE [SID]=") +
-        QuotedStr(QStringLiteral("MSG")));
+    const QString templ =
+        ScalarText(QStringLiteral("SELECT [Template] FROM [Templates] WHERE [SID]=") +
+                   QuotedStr(QStringLiteral("MSG")));
     auto pool = std::make_unique<TDataPool>(QStringLiteral("Data"));
     pool->SetValue(QStringLiteral("Message"), DataValue(text));
     pool->SetValue(QStringLiteral("TheDate"), DataValue::date(QDate::currentDate()));
@@ -228,10 +228,10 @@ QString UpdateTemplateFromFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw TemplateError(QStringLiteral("cannot read the template file %1: %2")
-                                .arg(path, file.errorString()));
-    const QString text = TemplateLines(decodeUtf8OrCp1251(file.readAll()))
-                             .join(QStringLiteral("\r\n"));
+        throw TemplateError(
+            QStringLiteral("cannot read the template file %1: %2").arg(path, file.errorString()));
+    const QString text =
+        TemplateLines(decodeUtf8OrCp1251(file.readAll())).join(QStringLiteral("\r\n"));
     const QString sid = QFileInfo(path).completeBaseName().toUpper();
     const QString insert =
         QStringLiteral("INSERT INTO [Templates] ([SID],[Template],[type]) VALUES (") +
@@ -247,7 +247,8 @@ QString UpdateTemplateFromFile(const QString &path)
     QFile out(folder + programFileName() + QLatin1Char(' ') + sid + QStringLiteral(".TXT"));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         out.write(toCp1251(copy + QStringLiteral("\r\n"))) < 0 || !out.flush())
-        throw TemplateError(QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString()));
+        throw TemplateError(
+            QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString()));
     out.close();
 
     DbTransaction transaction;

@@ -16,7 +16,7 @@ struct TMetaDocument
     QString Ref;           // reference id of the workstation's own document
     int OperType = 1;      // 1 = payment order
     qint64 DocNumber = 0;
-    QDate TheDate;         // no date is written as NULL
+    QDate TheDate; // no date is written as NULL
     double Amount = 0;
     QString Currency;
     QString Originator, OriginatorINN, OriginatorKPP, OriginatorAccount;

@@ -74,8 +74,7 @@ void placeInline(QStringList &out, QList<TTemplateField> &fields, qsizetype inde
     text.remove(QLatin1Char('\r'));
     text.replace(QLatin1Char('\n'), QStringLiteral("\\n\r\n"));
     QString &line = out[field.MarkerLine];
-    line = leftPart(line, field.MarkerColumn) + text +
-           line.mid(field.MarkerColumn - 1).trimmed();
+    line = leftPart(line, field.MarkerColumn) + text + line.mid(field.MarkerColumn - 1).trimmed();
     const int shift = int(text.size()) - (field.RightColumn - field.MarkerColumn + 1);
     for (qsizetype i = index + 1; i < fields.size(); ++i) {
         TTemplateField &later = fields[i];

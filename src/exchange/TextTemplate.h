@@ -22,8 +22,8 @@ constexpr int TemplateTailLimit = 255;
 // One marker of a text template.
 struct TTemplateField
 {
-    QString ValueName;   // "$" is read as "Currency"
-    QString ValueFormat; // may be empty
+    QString ValueName;    // "$" is read as "Currency"
+    QString ValueFormat;  // may be empty
     int MarkerLine = 0;   // 0-based line of the marker
     int MarkerColumn = 0; // 1-based column of its "<"
     int LastLine = 0;     // last 0-based line the value may take

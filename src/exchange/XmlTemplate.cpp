@@ -110,8 +110,8 @@ QString FillXmlTemplate(const QStringList &lines, TDataPoolStack &pools)
     }
     pools.SetTop(QStringLiteral("from"), DataValue(from));
     pools.SetTop(QStringLiteral("to"), DataValue(to));
-    pools.SetTop(QStringLiteral("now"),
-                 DataValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HH:mm:ss"))));
+    pools.SetTop(QStringLiteral("now"), DataValue(QDateTime::currentDateTime().toString(
+                                            QStringLiteral("yyyyMMdd HH:mm:ss"))));
 
     QDomDocument document;
     QString error;

@@ -41,8 +41,8 @@ TEST(References, NewReferenceStartsWithTheClientNumberPadded)
         const char16_t *stored; // nullptr: no setting at all
         const char16_t *prefix;
     } cases[] = {
-        {nullptr, u"0000."}, {u"17", u"0017."},     {u"4711", u"4711."},
-        {u"abc", u"0000."},  {u"12a", u"0000."},    {u"", u"0000."},
+        {nullptr, u"0000."}, {u"17", u"0017."},  {u"4711", u"4711."},
+        {u"abc", u"0000."},  {u"12a", u"0000."}, {u"", u"0000."},
     };
     const QRegularExpression randomPart(QStringLiteral("^[0-9a-v]{30}$"));
     for (const auto &c : cases) {
@@ -109,7 +109,8 @@ TEST(References, StatusByReferenceReachesTheRowOfItsTable)
 
     SetStatusByReference(docRef, QStringLiteral("Принят \"банком\""), DocStatus::ReplyColor,
                          QStringLiteral("INPROGRESS"));
-    EXPECT_EQ(text(QStringLiteral("SELECT Status FROM Documents")), QStringLiteral("Принят банком"));
+    EXPECT_EQ(text(QStringLiteral("SELECT Status FROM Documents")),
+              QStringLiteral("Принят банком"));
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT Color FROM Documents")), DocStatus::ReplyColor);
     EXPECT_EQ(text(QStringLiteral("SELECT IconName FROM Documents")), QStringLiteral("INPROGRESS"));
 
@@ -121,11 +122,13 @@ TEST(References, StatusByReferenceReachesTheRowOfItsTable)
     // A reference whose table code names no table, and an unknown reference,
     // change nothing and do not fail.
     Database::current().executeScript(
-        QStringLiteral("INSERT INTO refs (referenceID,datatab,dataid,p) VALUES ('0000.odd',5,%1,0);")
+        QStringLiteral(
+            "INSERT INTO refs (referenceID,datatab,dataid,p) VALUES ('0000.odd',5,%1,0);")
             .arg(doc));
     SetStatusByReference(QStringLiteral("0000.odd"), QStringLiteral("X"), 1, QStringLiteral("Y"));
     SetStatusByReference(QStringLiteral("0000.none"), QStringLiteral("X"), 1, QStringLiteral("Y"));
-    EXPECT_EQ(text(QStringLiteral("SELECT Status FROM Documents")), QStringLiteral("Принят банком"));
+    EXPECT_EQ(text(QStringLiteral("SELECT Status FROM Documents")),
+              QStringLiteral("Принят банком"));
 }
 
 TEST(References, DocumentStatusWritesTheHistoryOfTheCurrentUser)
@@ -136,23 +139,23 @@ TEST(References, DocumentStatusWritesTheHistoryOfTheCurrentUser)
 
     SetDocumentStatus(doc, QStringLiteral("Статус \"в кавычках\" и O'Brien"), 123, false,
                       QStringLiteral("OUT\"BOX"));
-    const auto row = OpenQuery(QStringLiteral("SELECT * FROM Documents WHERE ID=") +
-                               QString::number(doc));
+    const auto row =
+        OpenQuery(QStringLiteral("SELECT * FROM Documents WHERE ID=") + QString::number(doc));
     EXPECT_EQ(row->field(QStringLiteral("Status")).asString(),
               QStringLiteral("Статус в кавычках и O'Brien"));
     EXPECT_EQ(row->field(QStringLiteral("Color")).asInteger(), 123);
     EXPECT_EQ(row->field(QStringLiteral("IconName")).asString(), QStringLiteral("OUTBOX"));
     EXPECT_FALSE(row->field(QStringLiteral("ReadOnly")).asBoolean());
-    EXPECT_EQ(text(QStringLiteral("SELECT Status FROM Documents WHERE ID=") + QString::number(other)),
-              QStringLiteral("Новый"));
+    EXPECT_EQ(
+        text(QStringLiteral("SELECT Status FROM Documents WHERE ID=") + QString::number(other)),
+        QStringLiteral("Новый"));
 
     SetDocumentStatus(doc, DocStatus::Sent(), DocStatus::SentColor, true, QStringLiteral("SENT"));
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT ReadOnly FROM Documents WHERE ID=") +
                         QString::number(doc)),
               1);
 
-    const auto history =
-        OpenQuery(QStringLiteral("SELECT * FROM DocEvents ORDER BY ID"));
+    const auto history = OpenQuery(QStringLiteral("SELECT * FROM DocEvents ORDER BY ID"));
     ASSERT_EQ(history->recordCount(), 2);
     EXPECT_EQ(history->field(QStringLiteral("DocumentID")).asInteger(), doc);
     EXPECT_EQ(history->field(QStringLiteral("Status")).asString(),
@@ -173,9 +176,9 @@ TEST(References, QueuingTwiceUnderOneReferenceLeavesOneRow)
 
     AddOutBoxMessage(1, doc, ref, QStringLiteral("first"), QStringLiteral("PAYMENT.RUR"), 1,
                      QStringLiteral("Платеж No.7"));
-    const qint64 second = AddOutBoxMessage(1, doc, ref, QStringLiteral("second"),
-                                           QStringLiteral("PAYMENT.RUR"), 1,
-                                           QStringLiteral("Платеж No.7"));
+    const qint64 second =
+        AddOutBoxMessage(1, doc, ref, QStringLiteral("second"), QStringLiteral("PAYMENT.RUR"), 1,
+                         QStringLiteral("Платеж No.7"));
     // Messages without a reference never replace each other.
     AddOutBoxMessage(0, 0, QString(), QStringLiteral("free"), QStringLiteral("MSG"), 0,
                      QStringLiteral("Текстовое сообщение"));
@@ -185,8 +188,8 @@ TEST(References, QueuingTwiceUnderOneReferenceLeavesOneRow)
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM OutBox WHERE ReferenceID=") +
                         QuotedStr(ref)),
               1);
-    const auto row = OpenQuery(QStringLiteral("SELECT * FROM OutBox WHERE ID=") +
-                               QString::number(second));
+    const auto row =
+        OpenQuery(QStringLiteral("SELECT * FROM OutBox WHERE ID=") + QString::number(second));
     ASSERT_FALSE(row->eof());
     EXPECT_EQ(row->field(QStringLiteral("Message")).asString(), QStringLiteral("second"));
     EXPECT_EQ(row->field(QStringLiteral("AccountID")).asInteger(), 1);
@@ -203,8 +206,9 @@ TEST(References, FailedQueueingKeepsTheQueuedMessage)
     TestInstallation inst;
     AddOutBoxMessage(1, 1, QStringLiteral("0000.ref"), QStringLiteral("kept"),
                      QStringLiteral("PAYMENT.RUR"), 1, QStringLiteral("t"));
-    Database::current().executeScript(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE INSERT ON OutBox BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    Database::current().executeScript(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON OutBox BEGIN SELECT RAISE(ABORT, "
+                       "'refused'); END;"));
     EXPECT_THROW(AddOutBoxMessage(1, 1, QStringLiteral("0000.ref"), QStringLiteral("new"),
                                   QStringLiteral("PAYMENT.RUR"), 1, QStringLiteral("t")),
                  DbError);
@@ -275,8 +279,9 @@ TEST(References, ImportedPaymentThatIsNotStoredLeavesNoHistory)
     // history row.
     EXPECT_EQ(StoreImportedPayment(0, record), 0);
 
-    Database::current().executeScript(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE INSERT ON Documents BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    Database::current().executeScript(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Documents BEGIN SELECT RAISE(ABORT, "
+                       "'refused'); END;"));
     EXPECT_THROW(StoreImportedPayment(1, record), DbError);
 
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM Documents")), 1);

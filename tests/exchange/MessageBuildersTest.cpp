@@ -107,12 +107,18 @@ TEST(MessageTypes, TemplateAndTypeOfEachDocumentClass)
         const char16_t *sid;
         const char16_t *type;
     } cases[] = {
-        {0, true, u"RURPAY", u"PAYMENT.RUR"},    {1, true, u"RURPAY", u"PAYMENT.RUR"},
-        {0, false, u"201", u"PAYMENT.MT100"},    {1, false, u"201", u"PAYMENT.MT100"},
-        {101, false, u"RURPAY", u"PAYMENT.RUR"}, {201, true, u"201", u"PAYMENT.MT100"},
-        {202, true, u"202", u"V/BUY"},           {203, false, u"203", u"V/SELL"},
-        {204, true, u"204", u"V/MOVE"},          {2, true, u"", u""},
-        {205, true, u"", u""},                   {-1, false, u"", u""},
+        {0, true, u"RURPAY", u"PAYMENT.RUR"},
+        {1, true, u"RURPAY", u"PAYMENT.RUR"},
+        {0, false, u"201", u"PAYMENT.MT100"},
+        {1, false, u"201", u"PAYMENT.MT100"},
+        {101, false, u"RURPAY", u"PAYMENT.RUR"},
+        {201, true, u"201", u"PAYMENT.MT100"},
+        {202, true, u"202", u"V/BUY"},
+        {203, false, u"203", u"V/SELL"},
+        {204, true, u"204", u"V/MOVE"},
+        {2, true, u"", u""},
+        {205, true, u"", u""},
+        {-1, false, u"", u""},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(TemplateSidForDocClass(c.docClass, c.rouble), QString::fromUtf16(c.sid))
@@ -237,9 +243,10 @@ TEST_F(BuilderTest, StatementAndDocumentRequests)
     QString message;
 
     ASSERT_TRUE(BuildStatementRequest(rubAccount, QDate(2024, 1, 1), QDate(2024, 1, 31), message));
-    EXPECT_EQ(message, crlf({QStringLiteral("SUBJECT: STMTREQ"),
-                             QStringLiteral("ACCOUNT:40702810900000000001"),
-                             QStringLiteral("DATE1:01.01.2024"), QStringLiteral("DATE2:20240131")}));
+    EXPECT_EQ(
+        message,
+        crlf({QStringLiteral("SUBJECT: STMTREQ"), QStringLiteral("ACCOUNT:40702810900000000001"),
+              QStringLiteral("DATE1:01.01.2024"), QStringLiteral("DATE2:20240131")}));
     ASSERT_TRUE(BuildSyncRequest(rubAccount, QDate(2024, 1, 1), QDate(2024, 1, 31), message));
     EXPECT_EQ(message, QStringLiteral("SUBJECT: SYNCREQ 40702810900000000001\r\n"));
     ASSERT_TRUE(BuildTextMessage(QStringLiteral("Прошу перезвонить"), message));

@@ -34,7 +34,8 @@ TEST(MetaParser, CollectsTheLinesOfEveryEnvelope)
     EXPECT_TRUE(parser.first().startsWith(u";TALIRON7"));
     EXPECT_TRUE(parser.last().startsWith(u"SECOND: part two"));
     EXPECT_EQ(parser.EnvelopeSubject(), QStringLiteral("STATEMENT OF ACCOUNT"));
-    EXPECT_TRUE(parser.EnvelopeText().endsWith(QStringLiteral("part two") + QString(128, u' ') + QStringLiteral("\r\n")));
+    EXPECT_TRUE(parser.EnvelopeText().endsWith(QStringLiteral("part two") + QString(128, u' ') +
+                                               QStringLiteral("\r\n")));
     EXPECT_EQ(parser.EnvelopeText().count(QStringLiteral("\r\n")), 11);
 }
 
@@ -99,17 +100,17 @@ TEST(MetaParser, EnvelopeEdges)
 TEST(MetaParser, CharAtAndReadFieldStayInsideTheText)
 {
     const QString longLine = QString(150, u'x') + QStringLiteral("END");
-    const TMetaParser parser(QStringList{QStringLiteral("YZYZ"), QStringLiteral("A: 1+B: 2"),
-                                         longLine});
+    const TMetaParser parser(
+        QStringList{QStringLiteral("YZYZ"), QStringLiteral("A: 1+B: 2"), longLine});
     const struct
     {
         int line;
         int column;
         QChar expected;
     } cases[] = {
-        {1, 1, u'A'},    {1, 4, u'1'},    {1, 5, u'+'},      {1, 144, u' '},
-        {1, 145, QChar(0)}, {0, 1, QChar(0)}, {3, 1, QChar(0)}, {1, 0, QChar(0)},
-        {2, 153, u'D'},  {2, 154, QChar(0)}, {-1, -1, QChar(0)},
+        {1, 1, u'A'},       {1, 4, u'1'},       {1, 5, u'+'},       {1, 144, u' '},
+        {1, 145, QChar(0)}, {0, 1, QChar(0)},   {3, 1, QChar(0)},   {1, 0, QChar(0)},
+        {2, 153, u'D'},     {2, 154, QChar(0)}, {-1, -1, QChar(0)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(parser.CharAt(c.line, c.column), c.expected) << c.line << ":" << c.column;

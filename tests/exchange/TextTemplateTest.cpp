@@ -63,10 +63,8 @@ TEST(TextTemplate, MarkersAndTheirAreas)
         int line, column, lastLine, right, rightWide;
         bool boxed;
     } expected[] = {
-        {u"Name", u"", 0, 7, 0, 18, 18, false},
-        {u"Acc", u"", 0, 24, 7, 78, 1024, false},
-        {u"Cell", u"", 2, 3, 3, 10, 10, true},
-        {u"Currency", u"[2]", 5, 1, 5, 8, 8, false},
+        {u"Name", u"", 0, 7, 0, 18, 18, false},    {u"Acc", u"", 0, 24, 7, 78, 1024, false},
+        {u"Cell", u"", 2, 3, 3, 10, 10, true},     {u"Currency", u"[2]", 5, 1, 5, 8, 8, false},
         {u"After", u"", 6, 7, 7, 78, 1024, false},
     };
     for (const bool wide : {false, true}) {
@@ -106,9 +104,13 @@ TEST(TextTemplate, Placement)
          {{u"Name", u"ООО Ромашка"}, {u"Acc", u"40702"}},
          lines({u"Name: ООО РомашкаAcc: 40702"})},
         {"a value longer than its area inline still pushes the text right",
-         lines({u"<A> end"}), {{u"A", u"abcdefgh"}}, lines({u"abcdefghend"})},
+         lines({u"<A> end"}),
+         {{u"A", u"abcdefgh"}},
+         lines({u"abcdefghend"})},
         {"a short value in a table cell is laid out in the cell",
-         lines({u"| <Cell>  | x |"}), {{u"Cell", u"ab"}}, lines({u"| ab      | x |"})},
+         lines({u"| <Cell>  | x |"}),
+         {{u"Cell", u"ab"}},
+         lines({u"| ab      | x |"})},
         {"table characters in a value are escaped",
          lines({u"| <Cell>  | x |", u"Sum: <V>"}),
          {{u"Cell", u"a+b|c"}, {u"V", u" 1+1|2 "}},
@@ -124,24 +126,29 @@ TEST(TextTemplate, Placement)
          {{u"Details", u"first line\r\nsecond"}},
          lines({u"|first line\\n    |", u"|second          |", u"|                |"})},
         {"a word wider than the area gets a row of its own",
-         lines({u"|<D>   |", u"|      |"}), {{u"D", u"ab 1234567890 c"}},
+         lines({u"|<D>   |", u"|      |"}),
+         {{u"D", u"ab 1234567890 c"}},
          lines({u"|ab    |", u"|1234567890"})},
         {"a marker on the last line gets one line",
-         lines({u"text", u"|<D>   |"}), {{u"D", u"ab cd ef"}},
+         lines({u"text", u"|<D>   |"}),
+         {{u"D", u"ab cd ef"}},
          lines({u"text", u"|ab cd |"})},
         {"a line break in an inline value becomes backslash-n and a new line",
-         lines({u"Text: <Msg>"}), {{u"Msg", u"a\r\nb"}},
+         lines({u"Text: <Msg>"}),
+         {{u"Msg", u"a\r\nb"}},
          lines({u"Text: a\\n", u"b"})},
         {"names without a value leave the field blank, the text stays",
-         lines({u"Missing: <Nothing> |", u"Empty: <E>"}), {{u"E", u""}},
+         lines({u"Missing: <Nothing> |", u"Empty: <E>"}),
+         {{u"E", u""}},
          lines({u"Missing:           |", u"Empty:"})},
         {"a > before the marker is text; a < without > becomes a blank",
-         lines({u"a > b <After>", u"x < y"}), {{u"After", u"v"}},
+         lines({u"a > b <After>", u"x < y"}),
+         {{u"After", u"v"}},
          lines({u"a > b v", u"x   y"})},
         {"the separators of a value marked with code 3 pass unescaped and untrimmed",
          lines({u"<Tax>end"}),
-         {{u"Tax", QStringLiteral("182 ") + QChar(3) + QStringLiteral("45+ ") +
-                                 QChar(3) + QStringLiteral("  ")}},
+         {{u"Tax", QStringLiteral("182 ") + QChar(3) + QStringLiteral("45+ ") + QChar(3) +
+                       QStringLiteral("  ")}},
          lines({u"182 |45\\+ |  end"})},
         {"integer as a check box",
          lines({u"<Kind =2> <Kind =3> <Zero =x> <Kind %.4d>"}),
@@ -232,14 +239,14 @@ TEST(TextTemplate, TodayUnlessThePoolsHaveIt)
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     const QString year = QString::number(QDate::currentDate().year());
     EXPECT_EQ(fill(templ, Pools()), today + QStringLiteral(", ") + year + QStringLiteral("\r\n"));
-    EXPECT_EQ(fill(templ, Pools().set(u"Today", u"вчера")),
-              QStringLiteral("вчера, вчера\r\n"));
+    EXPECT_EQ(fill(templ, Pools().set(u"Today", u"вчера")), QStringLiteral("вчера, вчера\r\n"));
 }
 
 TEST(TextTemplate, FillsFromTheProgramsPoolsAndLeavesThemAlone)
 {
     DataPools().Clear();
-    DataPools().Push(std::make_unique<TDataPool>(QStringLiteral("Settings")))
+    DataPools()
+        .Push(std::make_unique<TDataPool>(QStringLiteral("Settings")))
         ->SetValue(QStringLiteral("CLIENT.NAME"), DataValue(u"ООО Ромашка"));
     {
         ScopedPool record(std::make_unique<TDataPool>(QStringLiteral("v_DocumentsData")));

@@ -49,14 +49,10 @@ TEST(XmlTemplate, PlacesValuesByRowAndColumn)
     const QString result = FillXmlTemplate(TemplateLines(QString::fromUtf16(Layout)), pools);
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     const QStringList expected{
-        QStringLiteral("YZYZ ") + today,
-        QStringLiteral("From: ООО Ромашка [0042]"),
-        QStringLiteral("To: Банк"),
-        QStringLiteral("Doc: 12   Date: 20240305"),
-        QStringLiteral("|first line|"),
-        QStringLiteral("|second par|"),
-        QStringLiteral("Sum: 1234.50"),
-        QStringLiteral("NNNN abcd"),
+        QStringLiteral("YZYZ ") + today, QStringLiteral("From: ООО Ромашка [0042]"),
+        QStringLiteral("To: Банк"),      QStringLiteral("Doc: 12   Date: 20240305"),
+        QStringLiteral("|first line|"),  QStringLiteral("|second par|"),
+        QStringLiteral("Sum: 1234.50"),  QStringLiteral("NNNN abcd"),
     };
     EXPECT_EQ(result, expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 

@@ -94,7 +94,8 @@ int templateFill(const QStringList &words)
         const auto [name, value] = nameAndValue(word);
         const QDate date = QDate::fromString(value.trimmed(), Qt::ISODate);
         if (!date.isValid())
-            throw UserError(QStringLiteral("--date %1: not a date YYYY-MM-DD: %2").arg(name, value));
+            throw UserError(
+                QStringLiteral("--date %1: not a date YYYY-MM-DD: %2").arg(name, value));
         pool->SetValue(name, DataValue::date(date));
     }
 
