@@ -252,7 +252,7 @@ QString FormatIntegerPrintf(const QString &format, qint64 value)
         return QString::number(value);
     const qsizetype start = m.capturedStart(1) - 1; // the "%"
     const qsizetype end = m.capturedEnd(4);
-    QString spec = format.mid(start, end - start - 1);
+    QString directive = format.mid(start, end - start - 1);
     const QChar conversion = m.captured(4)[0];
     QString converted;
     if (conversion == u'x' || conversion == u'X')
@@ -261,7 +261,7 @@ QString FormatIntegerPrintf(const QString &format, qint64 value)
         converted = QStringLiteral("llu");
     else
         converted = QStringLiteral("lld");
-    const QString cFormat = spec + converted;
+    const QString cFormat = directive + converted;
     const QString number = QString::asprintf(cFormat.toLatin1().constData(), (long long)value);
     QString out = format.left(start) + number + format.mid(end);
     out.replace(QStringLiteral("%%"), QStringLiteral("%"));
