@@ -2,6 +2,8 @@
 // message of a document.
 #include "Cli.h"
 
+#include "app/MainData.h"
+
 #include "data/Codepage.h"
 #include "data/DataPool.h"
 #include "data/Query.h"
@@ -35,19 +37,6 @@ void printMessage(const QString &text)
     if (out.endsWith(QLatin1Char('\n')))
         out.chop(1);
     cliOut(out);
-}
-
-// The settings of the installation as the bottom pool, as the workstation
-// publishes them, so templates find client and bank details.
-void pushSettingsPool()
-{
-    auto pool = std::make_unique<TDataPool>(QStringLiteral("Settings"));
-    const auto rows = OpenQuery(QStringLiteral("SELECT [Key],[Value] FROM [Settings]"));
-    for (rows->first(); !rows->eof(); rows->next())
-        pool->SetValue(rows->field(0).asString(),
-                       DataValue(UnscrambleValue(rows->field(1).asString())));
-    DataPools().Clear();
-    DataPools().Push(std::move(pool));
 }
 
 QPair<QString, QString> nameAndValue(const QString &word)
@@ -101,7 +90,7 @@ int templateFill(const QStringList &words)
 
     if (args.has(QStringLiteral("db"))) {
         openCliDatabase(args);
-        pushSettingsPool();
+        LoadSettingsPool();
     }
     const ScopedPool scoped(std::move(pool));
     try {
@@ -139,7 +128,7 @@ int message(const QStringList &words)
     if (!ok)
         throw UsageError();
     openCliDatabase(args);
-    pushSettingsPool();
+    LoadSettingsPool();
 
     Query query(QStringLiteral("SELECT DocClass, AccountID FROM Documents WHERE ID=:id"));
     query.bind(QStringLiteral("id"), id);
