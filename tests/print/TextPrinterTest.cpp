@@ -2,6 +2,7 @@
 #include "print/PdfOutput.h"
 #include "print/TextPrinter.h"
 
+#include <QFile>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -141,6 +142,22 @@ TEST(TextLines, SplitAtAnyLineEnd)
               (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                            QStringLiteral("d")}));
     EXPECT_EQ(SplitTextLines(QString()), QStringList());
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextLines, SavedAsBankTextsAre)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    SaveTextLines(path, {QStringLiteral("Выписка"), QString(), QStringLiteral("end")});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\xC2\xFB\xEF\xE8\xF1\xEA\xE0\r\n\r\nend\r\n"));
+    EXPECT_THROW(SaveTextLines(dir.filePath(QStringLiteral("no/such/dir/x.txt")), {}),
+                 std::runtime_error);
 }
 
 } // namespace

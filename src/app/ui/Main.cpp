@@ -8,6 +8,7 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
+#include "exchange/ui/UpdateTemplatesDialog.h"
 #include "exchange/ui/dg_Tablo.h"
 #include "modules/ui/CustPlug.h"
 
@@ -164,6 +165,14 @@ void TMainForm::createActions()
     markUnavailable(add(u"mExecUpdate", QStringLiteral("Выполнить обновление")));
     a = add(u"N10", QStringLiteral("Шаблоны сообщений"));
     a->setVisible(false);
+    connect(a, &QAction::triggered, this, [this] {
+        try {
+            UpdateTemplatesDialog(this);
+        } catch (const std::exception &e) {
+            QMessageBox::critical(this, QStringLiteral("Шаблоны сообщений"),
+                                  QString::fromUtf8(e.what()));
+        }
+    });
     connect(add(u"mDBRename", QStringLiteral("Переименовать базу данных")), &QAction::triggered,
             this, &TMainForm::RenameDatabase);
     connect(add(u"mDBCompress", QStringLiteral("Сжать базу данных")), &QAction::triggered, this,
