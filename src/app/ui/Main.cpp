@@ -527,8 +527,7 @@ void TMainForm::hideCurrent()
     if (!m_current)
         return;
     if (m_current->Fixed) {
-        menuBar()->removeAction(m_moduleMenuAction);
-        m_moduleMenuAction = nullptr;
+        unmergeMenus();
         m_current->panPlugin()->hide();
         m_current->Active = false;
         m_current = nullptr;
@@ -564,15 +563,37 @@ void TMainForm::OpenModule(int code, const QString &caption, const QString &pare
     module->UpdateCommands();
     m_client->setCurrentWidget(module->panPlugin());
     module->panPlugin()->show();
-    if (!module->menu()->isEmpty())
-        m_moduleMenuAction = menuBar()->insertMenu(m_helpMenu->menuAction(), module->menu());
+    mergeMenus(module);
     module->AfterShow();
     connect(module, &TCustomPlugin::titleChanged, this,
             [this, module](const QString &text) { SetModuleTitle(module, text); });
+    connect(module, &TCustomPlugin::fixRequested, this, [this, module] {
+        if (module == m_current)
+            ToggleFixModule();
+    });
+    connect(module, &TCustomPlugin::recordCountChanged, this, [this, module](const QString &text) {
+        if (module == m_current)
+            m_records->setText(text);
+    });
+    connect(module, &TCustomPlugin::refreshModulesRequested, this, &TMainForm::RefreshModules);
     setWindowTitle(m_appCaption + QStringLiteral(" - ") + module->caption());
     m_records->clear();
     if (start)
         module->StartModule();
+}
+
+void TMainForm::mergeMenus(TCustomPlugin *module)
+{
+    unmergeMenus();
+    for (QMenu *menu : module->menus())
+        m_moduleMenuActions.append(menuBar()->insertMenu(m_helpMenu->menuAction(), menu));
+}
+
+void TMainForm::unmergeMenus()
+{
+    for (QAction *action : std::as_const(m_moduleMenuActions))
+        menuBar()->removeAction(action);
+    m_moduleMenuActions.clear();
 }
 
 void TMainForm::CloseModule()
@@ -583,8 +604,7 @@ void TMainForm::CloseModule()
         module->Active = false;
         module->SaveSettings();
         module->panPlugin()->hide();
-        menuBar()->removeAction(m_moduleMenuAction);
-        m_moduleMenuAction = nullptr;
+        unmergeMenus();
         if (auto *fix = findChild<QAction *>(QStringLiteral("mFixupModule")))
             fix->setChecked(false);
         if (module->Fixed)
@@ -626,6 +646,7 @@ void TMainForm::ToggleFixModule()
     QAction *fix = findChild<QAction *>(QStringLiteral("mFixupModule"));
     m_tabs->blockSignals(true);
     m_current->Fixed = !m_current->Fixed;
+    m_current->bFixup()->setChecked(m_current->Fixed);
     if (m_current->Fixed) {
         const int tab = m_tabs->addTab(m_current->caption());
         m_tabs->setCurrentIndex(tab);
@@ -656,8 +677,7 @@ void TMainForm::tabChanged(int index)
     m_client->setCurrentWidget(module->panPlugin());
     module->panPlugin()->show();
     findChild<QAction *>(QStringLiteral("mFixupModule"))->setChecked(true);
-    if (!module->menu()->isEmpty())
-        m_moduleMenuAction = menuBar()->insertMenu(m_helpMenu->menuAction(), module->menu());
+    mergeMenus(module);
     module->AfterShow();
     module->Active = true;
     module->Ready = true;

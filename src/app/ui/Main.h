@@ -94,7 +94,9 @@ private:
     QMenu *m_helpMenu = nullptr;
     QMenu *mTools = nullptr;
     QMenu *pmDatabases = nullptr;
-    QAction *m_moduleMenuAction = nullptr;
+    QList<QAction *> m_moduleMenuActions;
+    void mergeMenus(TCustomPlugin *module);
+    void unmergeMenus();
     QSet<QAction *> m_unavailable;
 
     QToolBar *m_toolbar = nullptr;
