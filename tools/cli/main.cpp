@@ -1,6 +1,76 @@
-#include <QCoreApplication>
+// taliron-cli: the workstation's core without windows.
+#include "Cli.h"
+
+#include "app/MainData.h"
+#include "data/DbError.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+
+namespace {
+
+void printUsage()
+{
+    QList<CliCommand> commands = cliCommands();
+    std::sort(commands.begin(), commands.end(),
+              [](const CliCommand &a, const CliCommand &b) { return a.name < b.name; });
+    cliErr(QStringLiteral("usage: taliron-cli COMMAND [ARGS]"));
+    for (const CliCommand &command : std::as_const(commands))
+        cliErr(QStringLiteral("  taliron-cli ") + command.usage);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    return 0;
+    // Fonts and paint devices work without a display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        // The offscreen platform wants a private runtime folder; make the one
+        // it would pick anyway, without its warning.
+        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/runtime-" +
+                               QByteArray::number(uint(getuid()));
+        ::mkdir(dir.constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", dir);
+    }
+    QGuiApplication app(argc, argv);
+    // The connection must close while Qt SQL still exists.
+    struct CloseDatabase
+    {
+        ~CloseDatabase() { TData::instance().CloseDatabase(); }
+    } closeDatabase;
+    QGuiApplication::setApplicationName(QStringLiteral("Taliron"));
+
+    QStringList words = QGuiApplication::arguments().mid(1);
+    if (words.isEmpty() || words.first() == u"--help" || words.first() == u"-h") {
+        printUsage();
+        return words.isEmpty() ? 2 : 0;
+    }
+    const QString name = words.takeFirst();
+    for (const CliCommand &command : cliCommands()) {
+        if (command.name != name)
+            continue;
+        try {
+            return command.run(words);
+        } catch (const UsageError &) {
+            cliErr(QStringLiteral("usage: taliron-cli ") + command.usage);
+            return 2;
+        } catch (const UserError &e) {
+            cliErr(QStringLiteral("taliron-cli: ") + e.message());
+            return 1;
+        } catch (const DbError &e) {
+            cliErr(QStringLiteral("taliron-cli: ") + e.message());
+            return 1;
+        } catch (const std::exception &e) {
+            cliErr(QStringLiteral("taliron-cli: ") + QString::fromLocal8Bit(e.what()));
+            return 1;
+        }
+    }
+    cliErr(QStringLiteral("taliron-cli: unknown command: ") + name);
+    printUsage();
+    return 2;
 }

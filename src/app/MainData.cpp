@@ -1,0 +1,55 @@
+#include "app/MainData.h"
+
+#include "data/Codepage.h"
+#include "data/Query.h"
+#include "data/TextUtils.h"
+
+#include <cryptopp/ripemd.h>
+
+TData &TData::instance()
+{
+    static TData data;
+    return data;
+}
+
+void TData::OpenDatabase(const QString &path, const Database::Options &options)
+{
+    CloseDatabase();
+    m_database = Database::open(path, options);
+    Database::setCurrent(m_database.get());
+}
+
+void TData::CloseDatabase()
+{
+    if (m_database && Database::hasCurrent() && &Database::current() == m_database.get())
+        Database::setCurrent(nullptr);
+    m_database.reset();
+}
+
+QString TData::DatabasePath() const
+{
+    return m_database ? m_database->path() : QString();
+}
+
+bool TData::CheckUser(const QString &name, const QString &password)
+{
+    const QString digest = PasswordDigest(password);
+    const auto query = OpenQuery(QStringLiteral("SELECT * FROM [Users] WHERE [Name]=") + QuotedStr(name));
+    if (query->eof())
+        return false;
+    const bool matches = query->field(QStringLiteral("Password")).asString() == digest;
+    m_login.acPost = query->field(QStringLiteral("acPost")).asBoolean();
+    m_login.acSettings = query->field(QStringLiteral("acSettings")).asBoolean();
+    return matches;
+}
+
+QString PasswordDigest(const QString &password)
+{
+    const QByteArray bytes = toCp1251(password);
+    CryptoPP::RIPEMD128 hash;
+    QByteArray digest(CryptoPP::RIPEMD128::DIGESTSIZE, '\0');
+    hash.CalculateDigest(reinterpret_cast<CryptoPP::byte *>(digest.data()),
+                         reinterpret_cast<const CryptoPP::byte *>(bytes.constData()),
+                         size_t(bytes.size()));
+    return QString::fromLatin1(digest.toHex().toUpper());
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/Database.h"
+
+#include <QString>
+#include <memory>
+
+// The login state of the process: who is logged in and with which rights.
+struct LoginState
+{
+    QString CurrentUser;
+    QString CurrentPassword; // kept in memory only, to re-check the user on a database switch
+    bool acPost = false;     // may exchange with the bank; sees the out-box
+    bool acSettings = false; // may change settings and use the special operations
+};
+
+// The data module: the one database connection of the process and the login
+// state. Lives as long as the process.
+class TData
+{
+public:
+    static TData &instance();
+
+    // Opens the database file and makes it the current connection; the
+    // previous one is closed first. Throws DbError (nothing is created).
+    void OpenDatabase(const QString &path, const Database::Options &options = {});
+    void CloseDatabase();
+    bool Connected() const { return m_database != nullptr; }
+    QString DatabasePath() const;
+
+    // True when a Users row of that name holds the password's digest. Sets
+    // the rights from the row whenever the row exists; leaves them when not.
+    bool CheckUser(const QString &name, const QString &password);
+
+    LoginState &login() { return m_login; }
+    const LoginState &login() const { return m_login; }
+
+private:
+    TData() = default;
+
+    std::unique_ptr<Database> m_database;
+    LoginState m_login;
+};
+
+// RIPEMD-128 of the password's Windows-1251 bytes as 32 upper-case hex digits.
+QString PasswordDigest(const QString &password);

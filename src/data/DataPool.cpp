@@ -1,0 +1,266 @@
+#include "data/DataPool.h"
+
+#include "data/Query.h"
+#include "data/TextUtils.h"
+#include "documents/AmountWords.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+// Entry names fold ASCII letters only, so Cyrillic names keep their case.
+QString foldName(const QString &name)
+{
+    QString folded = name;
+    for (QChar &c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return folded;
+}
+
+DataValue valueOfField(const Field &field)
+{
+    switch (field.kind) {
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        return DataValue(field.asString());
+    case FieldKind::Integer:
+        return DataValue::integer(field.asInteger());
+    case FieldKind::Boolean:
+        return DataValue::boolean(field.asBoolean());
+    case FieldKind::Double:
+        return DataValue::real(field.asFloat());
+    case FieldKind::Money:
+        return DataValue::money(field.asFloat());
+    case FieldKind::DateTime: {
+        const QDateTime value = field.asDateTime();
+        return value.isValid() ? DataValue::date(value) : DataValue(field.asString());
+    }
+    case FieldKind::Blob:
+        break;
+    }
+    return DataValue();
+}
+
+} // namespace
+
+bool DataValue::isEmpty() const
+{
+    return m_kind == Kind::Empty || (m_kind == Kind::Text && m_value.toString().isEmpty());
+}
+
+QString DataValue::toText() const
+{
+    switch (m_kind) {
+    case Kind::Empty:
+        return QString();
+    case Kind::Text:
+        return m_value.toString();
+    case Kind::Integer:
+        return QString::number(m_value.toLongLong());
+    case Kind::Boolean:
+        return m_value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case Kind::Double:
+    case Kind::Money:
+        return FloatText(m_value.toDouble());
+    case Kind::Date: {
+        const QDateTime dt = m_value.toDateTime();
+        if (!dt.isValid())
+            return QString();
+        if (dt.time() == QTime(0, 0))
+            return dt.toString(QStringLiteral("dd.MM.yyyy"));
+        return dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    }
+    return QString();
+}
+
+double DataValue::toDouble() const
+{
+    switch (m_kind) {
+    case Kind::Integer:
+    case Kind::Double:
+    case Kind::Money:
+        return m_value.toDouble();
+    case Kind::Boolean:
+        return m_value.toBool() ? 1 : 0;
+    case Kind::Text:
+        return SafeStrToFloat(m_value.toString());
+    default:
+        return 0;
+    }
+}
+
+qint64 DataValue::toInteger() const
+{
+    switch (m_kind) {
+    case Kind::Integer:
+    case Kind::Boolean:
+        return m_value.toLongLong();
+    case Kind::Double:
+    case Kind::Money:
+        return qint64(m_value.toDouble());
+    case Kind::Text:
+        return SafeStrToInt(m_value.toString(), 0);
+    default:
+        return 0;
+    }
+}
+
+QDateTime DataValue::toDateTime() const
+{
+    if (m_kind == Kind::Date)
+        return m_value.toDateTime();
+    if (m_kind == Kind::Text) {
+        const QDate d = ParseDate(m_value.toString());
+        return d.isValid() ? d.startOfDay() : QDateTime();
+    }
+    return QDateTime();
+}
+
+qsizetype TDataPool::indexOf(const QString &name) const
+{
+    const QString folded = foldName(name);
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].first == folded)
+            return i;
+    }
+    return -1;
+}
+
+void TDataPool::SetValue(const QString &name, const DataValue &value)
+{
+    const qsizetype i = indexOf(name);
+    if (i >= 0)
+        m_entries[i].second = value;
+    else
+        m_entries.append({foldName(name), value});
+}
+
+DataValue TDataPool::GetValue(const QString &name) const
+{
+    const qsizetype i = indexOf(name);
+    return i >= 0 ? m_entries[i].second : DataValue();
+}
+
+bool TDataPool::Contains(const QString &name) const
+{
+    return indexOf(name) >= 0;
+}
+
+TDataPool *TDataPoolStack::Push(std::unique_ptr<TDataPool> pool)
+{
+    m_pools.push_back(std::move(pool));
+    return m_pools.back().get();
+}
+
+void TDataPoolStack::Pop()
+{
+    if (!m_pools.empty())
+        m_pools.pop_back();
+}
+
+TDataPool *TDataPoolStack::Top() const
+{
+    return m_pools.empty() ? nullptr : m_pools.back().get();
+}
+
+TDataPool *TDataPoolStack::Item(int index) const
+{
+    return index >= 0 && index < Count() ? m_pools[index].get() : nullptr;
+}
+
+TDataPool *TDataPoolStack::FindPool(const QString &name) const
+{
+    for (const auto &pool : m_pools) {
+        if (pool->Name() == name)
+            return pool.get();
+    }
+    return nullptr;
+}
+
+DataValue TDataPoolStack::Lookup(const QString &name) const
+{
+    for (auto it = m_pools.rbegin(); it != m_pools.rend(); ++it) {
+        if ((*it)->Contains(name))
+            return (*it)->GetValue(name);
+    }
+    return DataValue();
+}
+
+void TDataPoolStack::SetTop(const QString &name, const DataValue &value)
+{
+    if (TDataPool *top = Top())
+        top->SetValue(name, value);
+}
+
+TDataPoolStack &DataPools()
+{
+    static TDataPoolStack stack;
+    return stack;
+}
+
+ScopedPool::ScopedPool(TDataPoolStack &stack, std::unique_ptr<TDataPool> pool)
+    : m_stack(stack), m_pool(stack.Push(std::move(pool)))
+{
+}
+
+ScopedPool::~ScopedPool()
+{
+    // Pop only our own pool: a caller that already popped it must not lose
+    // the pool beneath.
+    if (m_stack.Top() == m_pool)
+        m_stack.Pop();
+}
+
+void FillPoolFromRecord(TDataPool &pool, const Query &query)
+{
+    if (query.eof())
+        return;
+    for (int i = 0; i < query.fieldCount(); ++i) {
+        const Field field = query.field(i);
+        if (!field.isNull())
+            pool.SetValue(field.name, valueOfField(field));
+    }
+    // The amounts in words; a record without a usable Amount gets neither.
+    const int amount = query.fieldIndex(QStringLiteral("Amount"));
+    if (amount < 0 || query.field(amount).isNull())
+        return;
+    const QVariant raw = query.value(amount);
+    bool numeric = true;
+    double value = 0;
+    if (raw.typeId() == QMetaType::QString)
+        value = QLocale::c().toDouble(raw.toString().trimmed(), &numeric);
+    else
+        value = raw.toDouble();
+    if (!numeric)
+        return;
+    pool.SetValue(QStringLiteral("Amount.Sp"), DataValue(AmountInWords(value)));
+    const int amountBC = query.fieldIndex(QStringLiteral("AmountBC"));
+    if (amountBC >= 0 && !query.field(amountBC).isNull())
+        pool.SetValue(QStringLiteral("AmountBC.Sp"),
+                      DataValue(AmountInWords(query.field(amountBC).asFloat())));
+}
+
+std::unique_ptr<TDataPool> PoolFromDataSet(const Query &query)
+{
+    auto pool = std::make_unique<TDataPool>(query.name());
+    if (query.isOpen())
+        FillPoolFromRecord(*pool, query);
+    return pool;
+}
+
+std::unique_ptr<TDataPool> PoolFromQuery(const QString &sql)
+{
+    static const QRegularExpression from(QStringLiteral(R"(\bFROM\s+(\S+))"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString name = QStringLiteral("DATASET");
+    if (const auto m = from.match(sql); m.hasMatch()) {
+        name = m.captured(1);
+        name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    }
+    const auto query = OpenQuery(sql, name);
+    return PoolFromDataSet(*query);
+}

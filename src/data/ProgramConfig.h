@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The program's own configuration: its folder, version, and the few values
+// that are fixed per installation (database password, scrambling constants).
+// Such a value is read from the environment variable named for it, else from
+// the section [program] of taliron.ini in the program folder, else the
+// built-in default.
+
+// The program folder, with a trailing separator: TALIRON_HOME when set, else
+// the folder of the executable when writable, else the application data folder.
+QString ProgramFolder();
+QString ProgramVersionText(); // major.minor.release.build
+int ProgramBuild();
+
+QString ProgramConfigValue(const QString &key, const char *environmentVariable,
+                           const QString &defaultValue);
+
+// The password of the installation's database, "%.4d-%.4d-%.4d-%.4d" of four
+// configured integers. Kept for the installation's contract; SQLite files are
+// not opened with it.
+QString DatabasePassword();

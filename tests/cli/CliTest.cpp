@@ -1,0 +1,151 @@
+// taliron-cli as a user runs it: exit codes, output, and what it leaves on disk.
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+CliRun cli(const QStringList &args, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"), args);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+class Cli : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_db = m_dir.filePath(QStringLiteral("t.db"));
+        QFile pw(m_dir.filePath(QStringLiteral("pw")));
+        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+        pw.write("s3cret\n");
+        pw.close();
+        const CliRun init = cli({QStringLiteral("init-db"), m_db, QStringLiteral("--admin"),
+                              QStringLiteral("Admin"), QStringLiteral("--password-file"),
+                              pw.fileName()});
+        ASSERT_EQ(init.code, 0) << init.err.toStdString();
+    }
+    QTemporaryDir m_dir;
+    QString m_db;
+};
+
+TEST_F(Cli, InitDbCreatesAnInstallationAndRefusesToOverwrite)
+{
+    const qint64 size = QFileInfo(m_db).size();
+    const CliRun again = cli({QStringLiteral("init-db"), m_db, QStringLiteral("--admin"),
+                           QStringLiteral("X"), QStringLiteral("--password-file"),
+                           m_dir.filePath(QStringLiteral("pw"))});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(QFileInfo(m_db).size(), size);
+
+    // Passwords asked twice must agree; nothing is created otherwise.
+    const QString other = m_dir.filePath(QStringLiteral("other.db"));
+    const CliRun differ = cli({QStringLiteral("init-db"), other, QStringLiteral("--admin"),
+                            QStringLiteral("A")},
+                           "one\ntwo\n");
+    EXPECT_EQ(differ.code, 1);
+    EXPECT_FALSE(QFileInfo::exists(other));
+    const CliRun same = cli({QStringLiteral("init-db"), other, QStringLiteral("--admin"),
+                          QStringLiteral("A")},
+                         "one\none\n");
+    EXPECT_EQ(same.code, 0) << same.err.toStdString();
+}
+
+TEST_F(Cli, SqlPrintsRowsOrTheCountOfChangedRows)
+{
+    const CliRun insert = cli({QStringLiteral("sql"), QStringLiteral("--db"), m_db,
+                            QStringLiteral("INSERT INTO [Accounts] ([Designation],[BalanceDate]) "
+                                           "VALUES (\"40702810900000002851\", #03/05/2024#)")});
+    EXPECT_EQ(insert.code, 0) << insert.err.toStdString();
+    EXPECT_EQ(insert.out, QStringLiteral("1\n"));
+    const CliRun select = cli({QStringLiteral("sql"), QStringLiteral("--db"), m_db,
+                            QStringLiteral("SELECT TOP 1 [Designation],[BalanceDate],[Balance] "
+                                           "FROM [Accounts] WHERE [Designation] LIKE '40?0?810*'")});
+    EXPECT_EQ(select.code, 0);
+    EXPECT_EQ(select.out, QStringLiteral("Designation\tBalanceDate\tBalance\n"
+                                         "40702810900000002851\t2024-03-05 00:00:00\t\n"));
+}
+
+TEST_F(Cli, ErrorsAreOneLineAndExitCodeOne)
+{
+    struct Case
+    {
+        QStringList args;
+        int code;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("sql"), QStringLiteral("--db"), m_db, QStringLiteral("SELEC 1")}, 1},
+        {{QStringLiteral("sql"), QStringLiteral("--db"), m_dir.filePath(QStringLiteral("none.db")),
+          QStringLiteral("SELECT 1")},
+         1},
+        {{QStringLiteral("sql"), QStringLiteral("--db"), m_dir.filePath(QStringLiteral("pw")),
+          QStringLiteral("SELECT 1")},
+         1},
+        {{QStringLiteral("words"), QStringLiteral("12abc")}, 1},
+        {{QStringLiteral("sql"), QStringLiteral("SELECT 1")}, 2},
+        {{QStringLiteral("words")}, 2},
+        {{QStringLiteral("setting"), QStringLiteral("frob"), QStringLiteral("--db"), m_db,
+          QStringLiteral("k")},
+         2},
+        {{QStringLiteral("no-such-command")}, 2},
+    };
+    for (const Case &c : cases) {
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
+        if (c.code == 1) {
+            EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("none.db"))));
+}
+
+TEST_F(Cli, SettingsAndUsers)
+{
+    EXPECT_EQ(cli({QStringLiteral("setting"), QStringLiteral("set"), QStringLiteral("--db"), m_db,
+                   QStringLiteral("Nds.Rate"), QStringLiteral("20")})
+                  .code,
+              0);
+    EXPECT_EQ(cli({QStringLiteral("setting"), QStringLiteral("get"), QStringLiteral("--db"), m_db,
+                   QStringLiteral("NDS.RATE")})
+                  .out,
+              QStringLiteral("20\n"));
+    const CliRun ok = cli({QStringLiteral("check-user"), QStringLiteral("--db"), m_db,
+                        QStringLiteral("Admin")},
+                       "s3cret\n");
+    EXPECT_EQ(ok.code, 0);
+    EXPECT_EQ(ok.out, QStringLiteral("acPost=1 acSettings=1\n"));
+    EXPECT_EQ(cli({QStringLiteral("check-user"), QStringLiteral("--db"), m_db,
+                   QStringLiteral("Admin")},
+                  "wrong\n")
+                  .code,
+              1);
+}
+
+TEST(CliAmounts, WordsAndNumericForms)
+{
+    EXPECT_EQ(cli({QStringLiteral("words"), QStringLiteral("21.05"), QStringLiteral("EUR")}).out,
+              QStringLiteral("Двадцать один евро 05 центов\n"));
+    EXPECT_EQ(cli({QStringLiteral("words"), QStringLiteral("1,5")}).out,
+              QStringLiteral("Один рубль 50 копеек\n"));
+    EXPECT_EQ(cli({QStringLiteral("ppamount"), QStringLiteral("1234")}).out, QStringLiteral("1234=\n"));
+    EXPECT_EQ(cli({QStringLiteral("grouped"), QStringLiteral("1234567.5")}).out,
+              QStringLiteral("1 234 567.50\n"));
+}
+
+} // namespace

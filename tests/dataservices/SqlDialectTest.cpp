@@ -1,0 +1,165 @@
+// The Jet statements the program writes, run on a real installation file.
+#include "common/TestInstallation.h"
+#include "data/Query.h"
+#include "data/SqlDialect.h"
+#include "data/TextUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void exec(const QString &sql)
+{
+    ExecSQL(sql);
+}
+
+class SqlDialectDb : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Three documents of account 7 and one of account 8.
+        exec(QStringLiteral(
+            "INSERT INTO [Documents] ([AccountID],[DocClass],[Direction],[Sign],[DocNumber],"
+            "[TheDate],[Beneficiary],[Amount],[IconName]) VALUES "
+            "(7,101,0,-1,1,#03/01/2024#,\"ООО Ромашка\",100.5,'OK'),"
+            "(7,101,0,-1,2,#03/31/2024#,'Иванов И.И.',200,NULL),"
+            "(7,101,1,1,3,#04/01/2024 10:30:00#,'ПАО \"Банк\"',1000,'OK'),"
+            "(8,201,0,-1,4,#03/15/2024#,'John''s Ltd',50,NULL)"));
+    }
+
+    QStringList column(const QString &sql, int index = 0)
+    {
+        QStringList values;
+        const auto query = OpenQuery(sql);
+        for (; !query->eof(); query->next())
+            values.append(query->field(index).asString());
+        return values;
+    }
+
+    TestInstallation m_installation;
+};
+
+TEST_F(SqlDialectDb, StatementsOfTheJetDialectGiveTheRowsJetWould)
+{
+    struct Case
+    {
+        const char16_t *sql;
+        QStringList expected; // first column of every row
+    };
+    const Case cases[] = {
+        // A period as the list modules write it, line by line.
+        {u"SELECT * FROM [v_Documents]\n WHERE [TheDate] BETWEEN #03/01/2024# AND #03/31/2024#\n"
+         u" AND ([#AccountID]=7)\nORDER BY [TheDate] DESC",
+         {QStringLiteral("2"), QStringLiteral("1")}},
+        {u"SELECT [DocNumber] FROM [Documents] WHERE [TheDate]>=#04/01/2024 10:30:00#",
+         {QStringLiteral("3")}},
+        {u"SELECT [DocNumber] FROM [Documents] WHERE [TheDate]<#2024-03-15#",
+         {QStringLiteral("1")}},
+        // TOP, also with ORDER BY and in a subquery.
+        {u"SELECT TOP 1 [DocNumber] FROM [Documents] ORDER BY [DocNumber] DESC",
+         {QStringLiteral("4")}},
+        {u"SELECT TOP 8 [DocNumber] FROM [Documents] WHERE [AccountID]=7  AND [DocClass]=101  "
+         u"AND [Direction]=0   AND [TheDate] BETWEEN #01/01/2024# AND #12/31/2024# ORDER BY [ID] DESC ",
+         {QStringLiteral("2"), QStringLiteral("1")}},
+        {u"SELECT [DocNumber] FROM [Documents] WHERE [ID] IN (SELECT TOP 2 [ID] FROM [Documents] "
+         u"ORDER BY [Amount] DESC) ORDER BY [DocNumber]",
+         {QStringLiteral("2"), QStringLiteral("3")}},
+        // LIKE with * and ?, Cyrillic in either case, double-quoted patterns.
+        {u"SELECT [DocNumber] FROM [Documents] WHERE [Beneficiary] LIKE 'ооо*'",
+         {QStringLiteral("1")}},
+        {u"SELECT [DocNumber] FROM [Documents] WHERE [Beneficiary] LIKE \"*ИВАНОВ?И*\"",
+         {QStringLiteral("2")}},
+        {u"SELECT [DocNumber] FROM [Documents] WHERE [Beneficiary] NOT LIKE '*а*' ORDER BY 1",
+         {QStringLiteral("4")}},
+        // Literal % and _ in a Jet pattern are ordinary characters.
+        {u"SELECT COUNT(*) FROM [Documents] WHERE [Beneficiary] LIKE '%*'", {QStringLiteral("0")}},
+        // Double-quoted literals, with quotes of either kind inside.
+        {u"SELECT [DocNumber] FROM [Documents] WHERE [Beneficiary]=\"ПАО \"\"Банк\"\"\"",
+         {QStringLiteral("3")}},
+        {u"SELECT [DocNumber] FROM [Documents] WHERE [Beneficiary]=\"John's Ltd\"",
+         {QStringLiteral("4")}},
+        // True/False, bracketed names with dots and #, aggregates, IN, GROUP BY, aliases.
+        {u"SELECT COUNT(*) FROM [Documents] WHERE [ReadOnly]=False", {QStringLiteral("4")}},
+        {u"SELECT [Documents.ID] FROM [v_DocumentsData] WHERE [@ID]=3", {QStringLiteral("3")}},
+        {u"SELECT SUM([Amount]*[Sign]) AS [V] FROM [Documents] WHERE [AccountID]=7",
+         {QStringLiteral("699.5")}},
+        {u"SELECT [AccountID], COUNT(*) AS [N] FROM [Documents] WHERE [DocClass] IN (101,0) "
+         u"GROUP BY [AccountID]",
+         {QStringLiteral("7")}},
+        // A NULL icon compares as unknown, as in Jet: no row qualifies.
+        {u"SELECT MAX([DocNumber]) FROM [Documents] WHERE [TheDate] BETWEEN #01/01/2024# AND "
+         u"#12/31/2024# AND [IconName]<>'OK'",
+         {QString()}},
+        {u"SELECT [Sign] FROM [v_Documents] WHERE [#ID]=3", {QStringLiteral("Приход")}},
+        {u"SELECT [Beneficiary] & ' / ' & [DocNumber] FROM [Documents] WHERE [ID]=4",
+         {QStringLiteral("John's Ltd / 4")}},
+    };
+    for (const Case &c : cases) {
+        const QString sql = QString::fromUtf16(c.sql);
+        EXPECT_EQ(column(sql), c.expected) << sql.toStdString() << "\n=> "
+                                           << SqlDialect::translate(sql).toStdString();
+    }
+}
+
+TEST_F(SqlDialectDb, UpperAndLowerFoldCyrillic)
+{
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT upper([Beneficiary]) FROM [Documents] WHERE [ID]=1")),
+              QStringLiteral("ООО РОМАШКА"));
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT lower('ПАО Ёлка')")), QStringLiteral("пао ёлка"));
+}
+
+TEST_F(SqlDialectDb, ActionStatementsReportTheRowsTheyChanged)
+{
+    EXPECT_EQ(ExecSQL(QStringLiteral("UPDATE [Documents] SET [ReadOnly]=True WHERE [TheDate] "
+                                     "BETWEEN #03/01/2024# AND #03/31/2024 23:59:59#")),
+              3);
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Documents] WHERE [ReadOnly]=True")), 3);
+    EXPECT_EQ(ExecSQL(QStringLiteral("DELETE FROM [Documents] WHERE [Beneficiary] LIKE 'J*'")), 1);
+}
+
+TEST_F(SqlDialectDb, MalformedStatementsGiveTheEnginesMessage)
+{
+    const QString bad[] = {
+        QStringLiteral("SELEC * FROM [Documents]"),
+        QStringLiteral("SELECT * FROM [NoSuchTable]"),
+        QStringLiteral("SELECT * FROM [Documents] WHERE [Beneficiary]='unterminated"),
+        QStringLiteral("SELECT * FROM [Documents] WHERE [TheDate]=#02/30/2024#"),
+        QStringLiteral("SELECT \"x\" FROM [Documents] WHERE :missing=1"),
+    };
+    for (const QString &sql : bad) {
+        try {
+            OpenQuery(sql);
+            ADD_FAILURE() << "accepted: " << sql.toStdString();
+        } catch (const DbError &e) {
+            EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_EQ(e.statement(), sql);
+        }
+    }
+}
+
+TEST(SqlDialect, TranslationLeavesNamesAndLiteralsAlone)
+{
+    struct Case
+    {
+        const char16_t *jet;
+        const char16_t *sqlite;
+    };
+    const Case cases[] = {
+        {u"SELECT [#ID],[Documents.ID] FROM [v] WHERE [x]='#01/02/2024#'",
+         u"SELECT [#ID],[Documents.ID] FROM [v] WHERE [x]='#01/02/2024#'"},
+        {u"SELECT TOP 1 * FROM [Fishes] WHERE [Name]='a' ORDER BY [Name] DESC",
+         u"SELECT  * FROM [Fishes] WHERE [Name]='a' ORDER BY [Name] DESC LIMIT 1"},
+        {u"select distinct top 3 id from t\n", u"select distinct  id from t LIMIT 3\n"},
+        {u"SELECT DISTINCTROW a FROM t", u"SELECT DISTINCT a FROM t"},
+        {u"[a] like \"40?0?810*\"", u"[a] like '40_0_810%'"},
+        {u"[a] LIKE '5[*]_*'", u"[a] LIKE '5*\\_%' ESCAPE '\\'"},
+        {u"[d]=#3/5/2024 1:02:03 PM#", u"[d]='2024-03-05 13:02:03'"},
+        {u"[s]=\"it's\"", u"[s]='it''s'"},
+        {u"WHERE [p]=True AND [q]=:ID", u"WHERE [p]=True AND [q]=:ID"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SqlDialect::translate(QString::fromUtf16(c.jet)), QString::fromUtf16(c.sqlite));
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "Cli.h"
+
+#include "app/MainData.h"
+
+#include <QFileInfo>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+QList<CliCommand> &registry()
+{
+    static QList<CliCommand> commands;
+    return commands;
+}
+
+} // namespace
+
+CliArgs::CliArgs(const QStringList &words, const QStringList &valueOptions,
+                 const QStringList &flags)
+{
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &word = words[i];
+        if (word.startsWith(QStringLiteral("--")) && word.size() > 2) {
+            const QString name = word.mid(2);
+            if (valueOptions.contains(name)) {
+                if (i + 1 >= words.size())
+                    throw UsageError();
+                m_options.append({name, words[++i]});
+            } else if (flags.contains(name)) {
+                m_options.append({name, QString()});
+            } else {
+                throw UsageError();
+            }
+        } else {
+            m_positional.append(word);
+        }
+    }
+}
+
+bool CliArgs::has(const QString &option) const
+{
+    for (const auto &o : m_options) {
+        if (o.first == option)
+            return true;
+    }
+    return false;
+}
+
+QString CliArgs::value(const QString &option, const QString &defaultValue) const
+{
+    for (const auto &o : m_options) {
+        if (o.first == option)
+            return o.second;
+    }
+    return defaultValue;
+}
+
+QStringList CliArgs::values(const QString &option) const
+{
+    QStringList result;
+    for (const auto &o : m_options) {
+        if (o.first == option)
+            result.append(o.second);
+    }
+    return result;
+}
+
+QString CliArgs::required(const QString &option) const
+{
+    if (!has(option))
+        throw UsageError();
+    return value(option);
+}
+
+void CliArgs::expectPositional(int min, int max) const
+{
+    if (m_positional.size() < min || (max >= 0 && m_positional.size() > max))
+        throw UsageError();
+}
+
+CliRegistration::CliRegistration(const QString &name, const QString &usage, CliRun run)
+{
+    registry().append({name, usage, std::move(run)});
+}
+
+const QList<CliCommand> &cliCommands()
+{
+    return registry();
+}
+
+void cliOut(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+void cliErr(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+}
+
+QString readStdinLine()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+void openCliDatabase(const CliArgs &args)
+{
+    const QString path = args.required(QStringLiteral("db"));
+    TData::instance().OpenDatabase(path);
+}

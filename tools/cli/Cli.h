@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+// The command line of taliron-cli: each command registers itself with a name,
+// a usage line and a function; main() dispatches on the first word.
+
+// A mistake of the user (bad file, wrong value): one line on stderr, exit 1.
+class UserError : public std::runtime_error
+{
+public:
+    explicit UserError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Wrong words on the command line: the usage line on stderr, exit 2.
+class UsageError : public std::runtime_error
+{
+public:
+    UsageError() : std::runtime_error("usage") {}
+};
+
+// The words after the command name: options "--name VALUE", flags "--name",
+// and positional words, in any order.
+class CliArgs
+{
+public:
+    // valueOptions: the options that take a value; flags: those that do not.
+    // Anything else beginning with "--" is a usage error.
+    CliArgs(const QStringList &words, const QStringList &valueOptions,
+            const QStringList &flags = {});
+
+    bool has(const QString &option) const;
+    QString value(const QString &option, const QString &defaultValue = {}) const;
+    // Every value given for a repeatable option, in order.
+    QStringList values(const QString &option) const;
+    QString required(const QString &option) const; // usage error when missing
+    const QStringList &positional() const { return m_positional; }
+    // Checks the count of positional words (max -1: no limit).
+    void expectPositional(int min, int max) const;
+
+private:
+    QList<QPair<QString, QString>> m_options;
+    QStringList m_positional;
+};
+
+using CliRun = std::function<int(const QStringList &args)>;
+
+struct CliCommand
+{
+    QString name;
+    QString usage;
+    CliRun run;
+};
+
+// Registers a command at start-up: `static CliRegistration r{...};`.
+struct CliRegistration
+{
+    CliRegistration(const QString &name, const QString &usage, CliRun run);
+};
+
+const QList<CliCommand> &cliCommands();
+
+// Output helpers: UTF-8 text to stdout / stderr.
+void cliOut(const QString &text);
+void cliErr(const QString &text);
+// The first line of standard input, without its line end.
+QString readStdinLine();
+// Opens the database named by --db as the program's connection.
+void openCliDatabase(const CliArgs &args);

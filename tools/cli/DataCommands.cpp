@@ -1,0 +1,164 @@
+// Commands over the installation database: init-db, sql, setting, check-user.
+#include "Cli.h"
+
+#include "app/Installation.h"
+#include "app/MainData.h"
+#include "data/Query.h"
+#include "data/Settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads one line from the terminal without echoing it.
+QString askHidden(const QString &prompt)
+{
+    std::fputs(prompt.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    termios saved{};
+    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (tty) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    const QString line = readStdinLine();
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fputc('\n', stderr);
+    }
+    return line;
+}
+
+QString passwordFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UserError(QStringLiteral("cannot read the password file ") + path);
+    QString text = QString::fromUtf8(file.readLine());
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
+}
+
+int initDb(const QStringList &words)
+{
+    const CliArgs args(words, {QStringLiteral("admin"), QStringLiteral("password-file"),
+                               QStringLiteral("seed")});
+    args.expectPositional(1, 1);
+    const QString path = args.positional().first();
+    const QString admin = args.required(QStringLiteral("admin"));
+    if (admin.trimmed().isEmpty())
+        throw UserError(QStringLiteral("the administrator's name must not be empty"));
+    if (QFileInfo::exists(path))
+        throw UserError(QStringLiteral("the file already exists, nothing was changed: ") + path);
+
+    QString password;
+    if (args.has(QStringLiteral("password-file"))) {
+        password = passwordFromFile(args.value(QStringLiteral("password-file")));
+    } else {
+        password = askHidden(QStringLiteral("Password for %1: ").arg(admin));
+        if (askHidden(QStringLiteral("Repeat the password: ")) != password)
+            throw UserError(QStringLiteral("the two passwords differ"));
+    }
+    if (password.isEmpty())
+        throw UserError(QStringLiteral("the password must not be empty"));
+
+    CreateInstallation(path, admin, password,
+                       args.value(QStringLiteral("seed"), DefaultSeedFolder()));
+    cliOut(QStringLiteral("created ") + QFileInfo(path).absoluteFilePath());
+    return 0;
+}
+
+// Tabs, line breaks and backslashes inside a value are escaped (backslash-t,
+// backslash-n, double backslash)
+// so every row stays one line.
+QString cell(const Field &field)
+{
+    QString text = field.asString();
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\n"));
+    return text;
+}
+
+int sql(const QStringList &words)
+{
+    const CliArgs args(words, {QStringLiteral("db")});
+    args.expectPositional(1, 1);
+    openCliDatabase(args);
+    Query query(args.positional().first());
+    query.open();
+    if (query.fieldCount() == 0) {
+        cliOut(QString::number(query.rowsAffected()));
+        return 0;
+    }
+    QStringList header;
+    for (const FieldDef &def : query.fieldDefs())
+        header.append(def.name);
+    cliOut(header.join(QLatin1Char('\t')));
+    for (query.first(); !query.eof(); query.next()) {
+        QStringList row;
+        for (int i = 0; i < query.fieldCount(); ++i)
+            row.append(cell(query.field(i)));
+        cliOut(row.join(QLatin1Char('\t')));
+    }
+    return 0;
+}
+
+int setting(const QStringList &words)
+{
+    const CliArgs args(words, {QStringLiteral("db")});
+    args.expectPositional(2, 3);
+    const QString action = args.positional()[0];
+    const QString key = args.positional()[1];
+    if (action == u"get" && args.positional().size() == 2) {
+        openCliDatabase(args);
+        cliOut(GetSetting(key));
+        return 0;
+    }
+    if (action == u"set" && args.positional().size() == 3) {
+        openCliDatabase(args);
+        SetSetting(key, args.positional()[2]);
+        return 0;
+    }
+    throw UsageError();
+}
+
+int checkUser(const QStringList &words)
+{
+    const CliArgs args(words, {QStringLiteral("db")});
+    args.expectPositional(1, 1);
+    openCliDatabase(args);
+    const QString password = readStdinLine();
+    TData &data = TData::instance();
+    const bool accepted = data.CheckUser(args.positional().first(), password);
+    cliOut(QStringLiteral("acPost=%1 acSettings=%2")
+               .arg(data.login().acPost ? 1 : 0)
+               .arg(data.login().acSettings ? 1 : 0));
+    if (!accepted) {
+        cliErr(QStringLiteral("taliron-cli: the user name or the password is wrong"));
+        return 1;
+    }
+    return 0;
+}
+
+const CliRegistration initDbCommand(
+    QStringLiteral("init-db"), QStringLiteral("init-db PATH --admin NAME [--password-file F] [--seed DIR]"),
+    initDb);
+const CliRegistration sqlCommand(QStringLiteral("sql"),
+                                 QStringLiteral("sql --db PATH \"STATEMENT\""), sql);
+const CliRegistration settingCommand(QStringLiteral("setting"),
+                                     QStringLiteral("setting get|set --db PATH KEY [VALUE]"),
+                                     setting);
+const CliRegistration checkUserCommand(
+    QStringLiteral("check-user"),
+    QStringLiteral("check-user --db PATH NAME   (password on standard input)"), checkUser);
+
+} // namespace
