@@ -713,55 +713,73 @@ int keyRank(const QString &k)
     return int(std::size(order));
 }
 
+QByteArray scalarText(const QJsonValue &v)
+{
+    return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+}
+
+QStringList orderedKeys(const QJsonObject &o)
+{
+    QStringList keys = o.keys();
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const QString &a, const QString &b) { return keyRank(a) < keyRank(b); });
+    return keys;
+}
+
+// The value on one line.
+QByteArray flatText(const QJsonValue &v)
+{
+    QByteArray out;
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        const QStringList keys = orderedKeys(o);
+        out += '{';
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            out += (i ? ", " : "") + scalarText(keys[i]) + ": " + flatText(o.value(keys[i]));
+        }
+        out += '}';
+    } else if (v.isArray()) {
+        const QJsonArray a = v.toArray();
+        out += '[';
+        for (qsizetype i = 0; i < a.size(); ++i)
+            out += (i ? ", " : "") + flatText(a[i]);
+        out += ']';
+    } else {
+        out += scalarText(v);
+    }
+    return out;
+}
+
+// Values that fit on a line stay on one; others open one line per member.
 void writeValue(const QJsonValue &v, int indent, QByteArray &out)
 {
+    constexpr int LineWidth = 100;
+    const QByteArray flat = flatText(v);
+    if ((!v.isObject() && !v.isArray())
+        || indent + QString::fromUtf8(flat).size() <= LineWidth) {
+        out += flat;
+        return;
+    }
     const QByteArray pad(indent, ' ');
     if (v.isObject()) {
         const QJsonObject o = v.toObject();
-        QStringList keys = o.keys();
-        std::stable_sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) {
-            return keyRank(a) < keyRank(b);
-        });
-        // Small objects of plain values stay on one line.
-        bool flat = o.size() <= 6;
-        for (auto it = o.begin(); flat && it != o.end(); ++it)
-            flat = !it->isObject() && !(it->isArray() && !it->toArray().isEmpty())
-                   && !(it->isString() && it->toString().size() > 40);
-        if (o.isEmpty()) {
-            out += "{}";
-            return;
-        }
-        out += flat ? "{" : "{\n";
+        const QStringList keys = orderedKeys(o);
+        out += "{\n";
         for (qsizetype i = 0; i < keys.size(); ++i) {
-            if (!flat)
-                out += pad + "  ";
-            out += QJsonDocument(QJsonArray{keys[i]}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-            out += ": ";
+            out += pad + "  " + scalarText(keys[i]) + ": ";
             writeValue(o.value(keys[i]), indent + 2, out);
-            if (i + 1 < keys.size())
-                out += flat ? ", " : ",\n";
+            out += i + 1 < keys.size() ? ",\n" : "\n";
         }
-        out += flat ? QByteArray("}") : "\n" + pad + "}";
-    } else if (v.isArray()) {
+        out += pad + "}";
+    } else {
         const QJsonArray a = v.toArray();
-        const bool flat = std::all_of(a.begin(), a.end(), [](const QJsonValue &x) {
-            return x.isDouble() || (x.isArray() && x.toArray().size() <= 2);
-        });
-        if (a.isEmpty() || flat) {
-            out += QJsonDocument(a).toJson(QJsonDocument::Compact).replace(",", ", ");
-            return;
-        }
         out += "[\n";
         for (qsizetype i = 0; i < a.size(); ++i) {
             out += pad + "  ";
             writeValue(a[i], indent + 2, out);
-            if (i + 1 < a.size())
-                out += ",";
-            out += "\n";
+            out += i + 1 < a.size() ? ",\n" : "\n";
         }
         out += pad + "]";
-    } else {
-        out += QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
     }
 }
 
