@@ -9,7 +9,7 @@
 
 namespace {
 
-class FieldFunctions : public ::testing::Test
+class PrintFieldFunctions : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -58,7 +58,7 @@ protected:
     QLocale m_locale;
 };
 
-TEST_F(FieldFunctions, FormatsValuesByType)
+TEST_F(PrintFieldFunctions, FormatsValuesByType)
 {
     struct Case
     {
@@ -137,7 +137,7 @@ TEST_F(FieldFunctions, FormatsValuesByType)
     }
 }
 
-TEST_F(FieldFunctions, FormatsThatDoNotSuitTheValueFail)
+TEST_F(PrintFieldFunctions, FormatsThatDoNotSuitTheValueFail)
 {
     const char *const cases[][2] = {
         {"Amount", "%d"}, {"Word", "%d"}, {"N", "%s"}, {"N", "%.2f"},
@@ -148,7 +148,7 @@ TEST_F(FieldFunctions, FormatsThatDoNotSuitTheValueFail)
             << c[0] << " with " << c[1];
 }
 
-TEST_F(FieldFunctions, EngineUsesTheProcessStackThroughReturnFieldValue)
+TEST_F(PrintFieldFunctions, EngineUsesTheProcessStackThroughReturnFieldValue)
 {
     ScopedPool pool(std::make_unique<TDataPool>(QStringLiteral("Row")));
     pool.pool()->SetValue(QStringLiteral("Total"), DataValue::money(0));

@@ -45,7 +45,7 @@ int pageWidth()
     return a4Writer(dir.filePath(QStringLiteral("w.pdf")))->width();
 }
 
-TEST(FishLayout, TwoWordsBreakAfterTheBlankAndContinueAtTheLeftIndent)
+TEST(PrintLayout, TwoWordsBreakAfterTheBlankAndContinueAtTheLeftIndent)
 {
     // Find a right indent that leaves room for "Word1 " but not for both words.
     QTemporaryDir dir;
@@ -75,7 +75,7 @@ TEST(FishLayout, TwoWordsBreakAfterTheBlankAndContinueAtTheLeftIndent)
     EXPECT_TRUE(run.pdf.startsWith("%PDF"));
 }
 
-TEST(FishLayout, AlignmentOffsetsRoundHalvesToEven)
+TEST(PrintLayout, AlignmentOffsetsRoundHalvesToEven)
 {
     const int width = pageWidth();
     struct Case
@@ -118,7 +118,7 @@ const char *rowsJson = R"({"fonts": [{"face": "Arial", "size": 10}],
     {"name": "Page.Footer", "objects": [{"paragraph": {"runs": [{"text": "Лист "}, {"field": "Page#"}]}}]}
   ]})";
 
-TEST(FishLayout, BreakModesPutPagesBetweenAdditions)
+TEST(PrintLayout, BreakModesPutPagesBetweenAdditions)
 {
     struct Case
     {
@@ -145,7 +145,7 @@ TEST(FishLayout, BreakModesPutPagesBetweenAdditions)
     }
 }
 
-TEST(FishLayout, PageBreakEntries)
+TEST(PrintLayout, PageBreakEntries)
 {
     struct Case
     {
@@ -170,7 +170,7 @@ TEST(FishLayout, PageBreakEntries)
     }
 }
 
-TEST(FishLayout, PageHeaderAndFooterOnlyAtOverflowBreaks)
+TEST(PrintLayout, PageHeaderAndFooterOnlyAtOverflowBreaks)
 {
     auto fish = load(rowsJson);
     int n = 0;
@@ -216,7 +216,7 @@ TEST(FishLayout, PageHeaderAndFooterOnlyAtOverflowBreaks)
     EXPECT_EQ(rows.last(), u"150");
 }
 
-TEST(FishLayout, BlankZeroAndDefaultTexts)
+TEST(PrintLayout, BlankZeroAndDefaultTexts)
 {
     auto fish = load(R"({"fonts": [{"face": "Arial", "size": 10}],
       "sections": [{"name": "S", "objects": [{"paragraph": {"runs": [
@@ -253,7 +253,7 @@ const char *tableJson = R"({"fonts": [{"face": "Arial", "size": 10}],
       "columnWidths": [3000, 3000], "cells": [{"row": 0, "column": 0}, {"row": 0, "column": 1}]}}]}
   ]})";
 
-TEST(FishLayout, TableBordersAndOverhangs)
+TEST(PrintLayout, TableBordersAndOverhangs)
 {
     auto fish = load(tableJson);
     fish->AddSection(QStringLiteral("T"));
@@ -276,7 +276,7 @@ TEST(FishLayout, TableBordersAndOverhangs)
     EXPECT_EQ(got, expected);
 }
 
-TEST(FishLayout, StackedTablesShareAUniformBorder)
+TEST(PrintLayout, StackedTablesShareAUniformBorder)
 {
     for (const char *name : {"U", "V"}) {
         auto fish = load(tableJson);
@@ -298,7 +298,7 @@ TEST(FishLayout, StackedTablesShareAUniformBorder)
     }
 }
 
-TEST(FishLayout, RepeatedSectionKeepsItsLineBreaks)
+TEST(PrintLayout, RepeatedSectionKeepsItsLineBreaks)
 {
     auto fish = load(R"({"fonts": [{"face": "Arial", "size": 10}],
       "sections": [{"name": "S", "objects": [{"paragraph": {"runs": [
@@ -310,7 +310,7 @@ TEST(FishLayout, RepeatedSectionKeepsItsLineBreaks)
                                          QStringLiteral("Первая"), QStringLiteral("Вторая строка")}));
 }
 
-TEST(FishLayout, SectionsOfFieldsOrPicturesPrintUnlessAllEmpty)
+TEST(PrintLayout, SectionsOfFieldsOrPicturesPrintUnlessAllEmpty)
 {
     const QByteArray json = QStringLiteral(R"({"fonts": [{"face": "Arial", "size": 10}],
       "sections": [
@@ -333,7 +333,7 @@ TEST(FishLayout, SectionsOfFieldsOrPicturesPrintUnlessAllEmpty)
     EXPECT_EQ(run.of(FishDrawOp::Kind::Picture).size(), 1u);
 }
 
-TEST(FishLayout, TallObjectsAndUnbreakableTextEndWithoutBlankPages)
+TEST(PrintLayout, TallObjectsAndUnbreakableTextEndWithoutBlankPages)
 {
     auto fish = load(R"({"fonts": [{"face": "Arial", "size": 10}],
       "sections": [
@@ -355,7 +355,7 @@ TEST(FishLayout, TallObjectsAndUnbreakableTextEndWithoutBlankPages)
     EXPECT_EQ(pdfPages(run.pdf), 2);
 }
 
-TEST(FishLayout, BusyPrinterKeepsThePrintList)
+TEST(PrintLayout, BusyPrinterKeepsThePrintList)
 {
     auto fish = load(rowsJson);
     fish->AddSection(QStringLiteral("Body"));
@@ -372,7 +372,7 @@ TEST(FishLayout, BusyPrinterKeepsThePrintList)
     EXPECT_EQ(fish->PrintList().size(), 1u);
 }
 
-TEST(FishLayout, EmptyPrintListStartsNoJob)
+TEST(PrintLayout, EmptyPrintListStartsNoJob)
 {
     auto fish = load(rowsJson);
     fish->AddSection(QStringLiteral("NoSuchSection"));

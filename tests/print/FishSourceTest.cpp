@@ -12,7 +12,7 @@ QJsonObject listSource()
     return ParseFishSource(file.readAll());
 }
 
-TEST(FishSource, CompileThenDecompileGivesTheSource)
+TEST(PrintSource, CompileThenDecompileGivesTheSource)
 {
     const QJsonObject source = listSource();
     const FishTemplate fish = FishTemplateFromSource(source, QDir::current());
@@ -21,7 +21,7 @@ TEST(FishSource, CompileThenDecompileGivesTheSource)
     EXPECT_EQ(FishTemplateFromSource(ParseFishSource(FishSourceText(source)), QDir::current()), fish);
 }
 
-TEST(FishSource, DecompileThenCompileGivesTheBytes)
+TEST(PrintSource, DecompileThenCompileGivesTheBytes)
 {
     // Stored oddities must survive: a text without its zero, bytes after the zero,
     // border runs of any split, a run kind without a body, tags other than 1.
@@ -46,7 +46,7 @@ TEST(FishSource, DecompileThenCompileGivesTheBytes)
     EXPECT_TRUE(text.contains("\"valign\": 9")) << text.constData();
 }
 
-TEST(FishSource, PicturesFromFilesAreStoredAsBitmaps)
+TEST(PrintSource, PicturesFromFilesAreStoredAsBitmaps)
 {
     QTemporaryDir dir;
     QImage image(6, 4, QImage::Format_ARGB32);
@@ -73,7 +73,7 @@ TEST(FishSource, PicturesFromFilesAreStoredAsBitmaps)
               WriteFishTemplate(fish));
 }
 
-TEST(FishSource, ErrorsNameThePlace)
+TEST(PrintSource, ErrorsNameThePlace)
 {
     struct Case
     {
@@ -106,7 +106,7 @@ TEST(FishSource, ErrorsNameThePlace)
     }
 }
 
-TEST(FishSource, CompilerProgramRoundTrip)
+TEST(PrintSource, CompilerProgramRoundTrip)
 {
     QTemporaryDir dir;
     const QString fishc = QStringLiteral(TALIRON_BINARY_DIR "/fishc");
@@ -135,7 +135,7 @@ TEST(FishSource, CompilerProgramRoundTrip)
     EXPECT_EQ(p.exitCode(), 2);
 }
 
-TEST(FishSource, RenderCommandDumpsOperations)
+TEST(PrintSource, RenderCommandDumpsOperations)
 {
     QTemporaryDir dir;
     const QString fishc = QStringLiteral(TALIRON_BINARY_DIR "/fishc");

@@ -31,7 +31,7 @@ StreamBuilder fullStream()
     return b;
 }
 
-TEST(FishStream, ReadsEveryRecordKind)
+TEST(PrintStream, ReadsEveryRecordKind)
 {
     const std::optional<FishTemplate> fish = ReadFishTemplate(fullStream().bytes());
     ASSERT_TRUE(fish);
@@ -87,7 +87,7 @@ TEST(FishStream, ReadsEveryRecordKind)
     EXPECT_TRUE(section->m_newPageBefore);
 }
 
-TEST(FishStream, OldVersionsLeaveOutTheNewerFields)
+TEST(PrintStream, OldVersionsLeaveOutTheNewerFields)
 {
     StreamBuilder b;
     b.header(0xA0000).i(1);
@@ -106,13 +106,13 @@ TEST(FishStream, OldVersionsLeaveOutTheNewerFields)
     EXPECT_EQ(WriteFishTemplate(*fish), b.bytes());
 }
 
-TEST(FishStream, WritingWhatWasReadGivesTheSameBytes)
+TEST(PrintStream, WritingWhatWasReadGivesTheSameBytes)
 {
     const QByteArray bytes = fullStream().bytes();
     EXPECT_EQ(WriteFishTemplate(*ReadFishTemplate(bytes)), bytes);
 }
 
-TEST(FishStream, WrongSignatureIsIgnored)
+TEST(PrintStream, WrongSignatureIsIgnored)
 {
     TFishProcessor processor;
     processor.LoadFromBytes(fullStream().bytes());
@@ -124,7 +124,7 @@ TEST(FishStream, WrongSignatureIsIgnored)
     EXPECT_FALSE(ReadFishTemplate(QByteArray("QR")));
 }
 
-TEST(FishStream, EveryTruncationIsRejectedWithItsOffset)
+TEST(PrintStream, EveryTruncationIsRejectedWithItsOffset)
 {
     const QByteArray bytes = fullStream().bytes();
     for (qsizetype n = 4; n < bytes.size(); ++n) {
@@ -138,7 +138,7 @@ TEST(FishStream, EveryTruncationIsRejectedWithItsOffset)
     }
 }
 
-TEST(FishStream, MalformedStreamsNameTheFaultAndTheOffset)
+TEST(PrintStream, MalformedStreamsNameTheFaultAndTheOffset)
 {
     struct Case
     {
