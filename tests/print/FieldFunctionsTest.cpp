@@ -9,7 +9,7 @@
 
 namespace {
 
-class PrintFieldFunctions : public ::testing::Test
+class printFieldFunctions : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -58,7 +58,7 @@ protected:
     QLocale m_locale;
 };
 
-TEST_F(PrintFieldFunctions, FormatsValuesByType)
+TEST_F(printFieldFunctions, FormatsValuesByType)
 {
     struct Case
     {
@@ -137,7 +137,7 @@ TEST_F(PrintFieldFunctions, FormatsValuesByType)
     }
 }
 
-TEST_F(PrintFieldFunctions, FormatsThatDoNotSuitTheValueFail)
+TEST_F(printFieldFunctions, FormatsThatDoNotSuitTheValueFail)
 {
     const char *const cases[][2] = {
         {"Amount", "%d"}, {"Word", "%d"}, {"N", "%s"}, {"N", "%.2f"},
@@ -148,7 +148,7 @@ TEST_F(PrintFieldFunctions, FormatsThatDoNotSuitTheValueFail)
             << c[0] << " with " << c[1];
 }
 
-TEST_F(PrintFieldFunctions, EngineUsesTheProcessStackThroughReturnFieldValue)
+TEST_F(printFieldFunctions, EngineUsesTheProcessStackThroughReturnFieldValue)
 {
     ScopedPool pool(std::make_unique<TDataPool>(QStringLiteral("Row")));
     pool.pool()->SetValue(QStringLiteral("Total"), DataValue::money(0));

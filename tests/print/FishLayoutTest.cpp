@@ -45,7 +45,7 @@ int pageWidth()
     return a4Writer(dir.filePath(QStringLiteral("w.pdf")))->width();
 }
 
-TEST(PrintLayout, TwoWordsBreakAfterTheBlankAndContinueAtTheLeftIndent)
+TEST(printLayout, TwoWordsBreakAfterTheBlankAndContinueAtTheLeftIndent)
 {
     // Find a right indent that leaves room for "Word1 " but not for both words.
     QTemporaryDir dir;
@@ -75,7 +75,7 @@ TEST(PrintLayout, TwoWordsBreakAfterTheBlankAndContinueAtTheLeftIndent)
     EXPECT_TRUE(run.pdf.startsWith("%PDF"));
 }
 
-TEST(PrintLayout, AlignmentOffsetsRoundHalvesToEven)
+TEST(printLayout, AlignmentOffsetsRoundHalvesToEven)
 {
     const int width = pageWidth();
     struct Case
@@ -118,7 +118,7 @@ const char *rowsJson = R"({"fonts": [{"face": "Arial", "size": 10}],
     {"name": "Page.Footer", "objects": [{"paragraph": {"runs": [{"text": "Лист "}, {"field": "Page#"}]}}]}
   ]})";
 
-TEST(PrintLayout, BreakModesPutPagesBetweenAdditions)
+TEST(printLayout, BreakModesPutPagesBetweenAdditions)
 {
     struct Case
     {
@@ -145,7 +145,7 @@ TEST(PrintLayout, BreakModesPutPagesBetweenAdditions)
     }
 }
 
-TEST(PrintLayout, PageBreakEntries)
+TEST(printLayout, PageBreakEntries)
 {
     struct Case
     {
@@ -170,7 +170,7 @@ TEST(PrintLayout, PageBreakEntries)
     }
 }
 
-TEST(PrintLayout, PageHeaderAndFooterOnlyAtOverflowBreaks)
+TEST(printLayout, PageHeaderAndFooterOnlyAtOverflowBreaks)
 {
     auto fish = load(rowsJson);
     int n = 0;
@@ -216,7 +216,7 @@ TEST(PrintLayout, PageHeaderAndFooterOnlyAtOverflowBreaks)
     EXPECT_EQ(rows.last(), u"150");
 }
 
-TEST(PrintLayout, BlankZeroAndDefaultTexts)
+TEST(printLayout, BlankZeroAndDefaultTexts)
 {
     auto fish = load(R"({"fonts": [{"face": "Arial", "size": 10}],
       "sections": [{"name": "S", "objects": [{"paragraph": {"runs": [
@@ -253,7 +253,7 @@ const char *tableJson = R"({"fonts": [{"face": "Arial", "size": 10}],
       "columnWidths": [3000, 3000], "cells": [{"row": 0, "column": 0}, {"row": 0, "column": 1}]}}]}
   ]})";
 
-TEST(PrintLayout, TableBordersAndOverhangs)
+TEST(printLayout, TableBordersAndOverhangs)
 {
     auto fish = load(tableJson);
     fish->AddSection(QStringLiteral("T"));
@@ -276,7 +276,7 @@ TEST(PrintLayout, TableBordersAndOverhangs)
     EXPECT_EQ(got, expected);
 }
 
-TEST(PrintLayout, StackedTablesShareAUniformBorder)
+TEST(printLayout, StackedTablesShareAUniformBorder)
 {
     for (const char *name : {"U", "V"}) {
         auto fish = load(tableJson);
@@ -298,7 +298,7 @@ TEST(PrintLayout, StackedTablesShareAUniformBorder)
     }
 }
 
-TEST(PrintLayout, RepeatedSectionKeepsItsLineBreaks)
+TEST(printLayout, RepeatedSectionKeepsItsLineBreaks)
 {
     auto fish = load(R"({"fonts": [{"face": "Arial", "size": 10}],
       "sections": [{"name": "S", "objects": [{"paragraph": {"runs": [
@@ -310,7 +310,7 @@ TEST(PrintLayout, RepeatedSectionKeepsItsLineBreaks)
                                          QStringLiteral("Первая"), QStringLiteral("Вторая строка")}));
 }
 
-TEST(PrintLayout, SectionsOfFieldsOrPicturesPrintUnlessAllEmpty)
+TEST(printLayout, SectionsOfFieldsOrPicturesPrintUnlessAllEmpty)
 {
     const QByteArray json = QStringLiteral(R"({"fonts": [{"face": "Arial", "size": 10}],
       "sections": [
@@ -333,7 +333,7 @@ TEST(PrintLayout, SectionsOfFieldsOrPicturesPrintUnlessAllEmpty)
     EXPECT_EQ(run.of(FishDrawOp::Kind::Picture).size(), 1u);
 }
 
-TEST(PrintLayout, TallObjectsAndUnbreakableTextEndWithoutBlankPages)
+TEST(printLayout, TallObjectsAndUnbreakableTextEndWithoutBlankPages)
 {
     auto fish = load(R"({"fonts": [{"face": "Arial", "size": 10}],
       "sections": [
@@ -355,7 +355,7 @@ TEST(PrintLayout, TallObjectsAndUnbreakableTextEndWithoutBlankPages)
     EXPECT_EQ(pdfPages(run.pdf), 2);
 }
 
-TEST(PrintLayout, BusyPrinterKeepsThePrintList)
+TEST(printLayout, BusyPrinterKeepsThePrintList)
 {
     auto fish = load(rowsJson);
     fish->AddSection(QStringLiteral("Body"));
@@ -372,7 +372,7 @@ TEST(PrintLayout, BusyPrinterKeepsThePrintList)
     EXPECT_EQ(fish->PrintList().size(), 1u);
 }
 
-TEST(PrintLayout, EmptyPrintListStartsNoJob)
+TEST(printLayout, EmptyPrintListStartsNoJob)
 {
     auto fish = load(rowsJson);
     fish->AddSection(QStringLiteral("NoSuchSection"));

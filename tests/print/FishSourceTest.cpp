@@ -12,7 +12,7 @@ QJsonObject listSource()
     return ParseFishSource(file.readAll());
 }
 
-TEST(PrintSource, CompileThenDecompileGivesTheSource)
+TEST(printSource, CompileThenDecompileGivesTheSource)
 {
     const QJsonObject source = listSource();
     const FishTemplate fish = FishTemplateFromSource(source, QDir::current());
@@ -21,7 +21,7 @@ TEST(PrintSource, CompileThenDecompileGivesTheSource)
     EXPECT_EQ(FishTemplateFromSource(ParseFishSource(FishSourceText(source)), QDir::current()), fish);
 }
 
-TEST(PrintSource, DecompileThenCompileGivesTheBytes)
+TEST(printSource, DecompileThenCompileGivesTheBytes)
 {
     // Stored oddities must survive: a text without its zero, bytes after the zero,
     // border runs of any split, a run kind without a body, tags other than 1.
@@ -46,7 +46,7 @@ TEST(PrintSource, DecompileThenCompileGivesTheBytes)
     EXPECT_TRUE(text.contains("\"valign\": 9")) << text.constData();
 }
 
-TEST(PrintSource, PicturesFromFilesAreStoredAsBitmaps)
+TEST(printSource, PicturesFromFilesAreStoredAsBitmaps)
 {
     QTemporaryDir dir;
     QImage image(6, 4, QImage::Format_ARGB32);
@@ -73,7 +73,7 @@ TEST(PrintSource, PicturesFromFilesAreStoredAsBitmaps)
               WriteFishTemplate(fish));
 }
 
-TEST(PrintSource, ErrorsNameThePlace)
+TEST(printSource, ErrorsNameThePlace)
 {
     struct Case
     {
@@ -106,7 +106,7 @@ TEST(PrintSource, ErrorsNameThePlace)
     }
 }
 
-TEST(PrintSource, CompilerProgramRoundTrip)
+TEST(printSource, CompilerProgramRoundTrip)
 {
     QTemporaryDir dir;
     const QString fishc = QStringLiteral(TALIRON_BINARY_DIR "/fishc");
@@ -135,7 +135,7 @@ TEST(PrintSource, CompilerProgramRoundTrip)
     EXPECT_EQ(p.exitCode(), 2);
 }
 
-TEST(PrintSource, RenderCommandDumpsOperations)
+TEST(printSource, RenderCommandDumpsOperations)
 {
     QTemporaryDir dir;
     const QString fishc = QStringLiteral(TALIRON_BINARY_DIR "/fishc");

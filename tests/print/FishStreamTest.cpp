@@ -31,7 +31,7 @@ StreamBuilder fullStream()
     return b;
 }
 
-TEST(PrintStream, ReadsEveryRecordKind)
+TEST(printStream, ReadsEveryRecordKind)
 {
     const std::optional<FishTemplate> fish = ReadFishTemplate(fullStream().bytes());
     ASSERT_TRUE(fish);
@@ -87,7 +87,7 @@ TEST(PrintStream, ReadsEveryRecordKind)
     EXPECT_TRUE(section->m_newPageBefore);
 }
 
-TEST(PrintStream, OldVersionsLeaveOutTheNewerFields)
+TEST(printStream, OldVersionsLeaveOutTheNewerFields)
 {
     StreamBuilder b;
     b.header(0xA0000).i(1);
@@ -106,13 +106,13 @@ TEST(PrintStream, OldVersionsLeaveOutTheNewerFields)
     EXPECT_EQ(WriteFishTemplate(*fish), b.bytes());
 }
 
-TEST(PrintStream, WritingWhatWasReadGivesTheSameBytes)
+TEST(printStream, WritingWhatWasReadGivesTheSameBytes)
 {
     const QByteArray bytes = fullStream().bytes();
     EXPECT_EQ(WriteFishTemplate(*ReadFishTemplate(bytes)), bytes);
 }
 
-TEST(PrintStream, WrongSignatureIsIgnored)
+TEST(printStream, WrongSignatureIsIgnored)
 {
     TFishProcessor processor;
     processor.LoadFromBytes(fullStream().bytes());
@@ -124,7 +124,7 @@ TEST(PrintStream, WrongSignatureIsIgnored)
     EXPECT_FALSE(ReadFishTemplate(QByteArray("QR")));
 }
 
-TEST(PrintStream, EveryTruncationIsRejectedWithItsOffset)
+TEST(printStream, EveryTruncationIsRejectedWithItsOffset)
 {
     const QByteArray bytes = fullStream().bytes();
     for (qsizetype n = 4; n < bytes.size(); ++n) {
@@ -138,7 +138,7 @@ TEST(PrintStream, EveryTruncationIsRejectedWithItsOffset)
     }
 }
 
-TEST(PrintStream, MalformedStreamsNameTheFaultAndTheOffset)
+TEST(printStream, MalformedStreamsNameTheFaultAndTheOffset)
 {
     struct Case
     {
