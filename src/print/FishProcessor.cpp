@@ -221,6 +221,21 @@ const TFishReturn *TFishInfo::value(int fieldIndex) const
     return &m_data->returns[size_t(fieldIndex)];
 }
 
+int TFishInfo::textWidth(int font, const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    const QPair<int, QString> key(font, text);
+    const auto it = m_widths.constFind(key);
+    if (it != m_widths.constEnd())
+        return *it;
+    if (m_widths.size() > 200000) // a long job of ever new texts: start again
+        m_widths.clear();
+    const int w = metrics(font).horizontalAdvance(text);
+    m_widths.insert(key, w);
+    return w;
+}
+
 void TFishInfo::drawText(int x, int baseline, const TFishPart &part)
 {
     const TFishFont &f = fishFont(part.m_font);
@@ -439,7 +454,7 @@ void TFishText::Measure(TFishInfo &info, int width)
             const QFontMetrics &fm = info.metrics(run.m_font);
             ascent = fm.ascent();
             descent = fm.descent();
-            w = fm.horizontalAdvance(run.m_text);
+            w = info.textWidth(run.m_font, run.m_text);
         }
         run.m_ascent = ascent;
         run.m_descent = descent;
@@ -476,7 +491,7 @@ void TFishText::Measure(TFishInfo &info, int width)
         next.m_fieldIndex = run.m_fieldIndex == -1 ? -1 : -2;
         next.m_color = run.m_color;
         run.m_text.truncate(k);
-        run.m_width = fm.horizontalAdvance(run.m_text);
+        run.m_width = info.textWidth(run.m_font, run.m_text);
         used += run.m_width;
         m_lines.insert(m_lines.begin() + qsizetype(i) + 1, std::move(next));
         finishLine(i);

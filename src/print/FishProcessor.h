@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -260,6 +261,8 @@ public:
     const QFontMetrics &metrics(int index) const;
     const TFishFont &fishFont(int index) const;
     const TFishReturn *value(int fieldIndex) const;
+    // The advance of a text in a font; measured once per job (shaping is costly).
+    int textWidth(int font, const QString &text);
 
     void drawText(int x, int baseline, const TFishPart &part);
     void drawPicture(const QRect &box, const QImage &picture);
@@ -284,6 +287,7 @@ protected:
         QFontMetrics metrics{QFont()};
     };
     std::vector<FontEntry> m_fonts; // the template's fonts, then one fallback
+    QHash<QPair<int, QString>, int> m_widths;
 };
 
 class TFishInfoPrint : public TFishInfo
