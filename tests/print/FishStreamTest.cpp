@@ -266,3 +266,31 @@ TEST(printStream, MalformedStreamsNameTheFaultAndTheOffset)
 }
 
 } // namespace
+
+namespace {
+
+TEST(printStream, FuzzCorpusInputsAreRefusedOrReadBack)
+{
+    const QDir dir(QStringLiteral(TALIRON_TEST_DATA_DIR "/print/fuzz"));
+    const QStringList files = dir.entryList({QStringLiteral("*.fsh")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &name : files) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        try {
+            const auto fish = ReadFishTemplate(bytes);
+            if (!fish)
+                continue;
+            EXPECT_TRUE(bytes.startsWith(WriteFishTemplate(*fish))) << name.toStdString();
+            TFishProcessor processor;
+            processor.LoadFromTemplate(*fish);
+            for (const auto &section : processor.Sections())
+                processor.AddSection(section->m_name);
+            printToPdf(processor);
+        } catch (const FishFormatError &) {
+        }
+    }
+}
+
+} // namespace
