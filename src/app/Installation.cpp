@@ -24,6 +24,32 @@ QString DefaultSeedFolder()
     return QStringLiteral(TALIRON_SOURCE_DIR "/db/seed");
 }
 
+QString PrintFormsFolder(const QString &seedFolder)
+{
+    const QDir own(seedFolder + QStringLiteral("/forms"));
+    if (!seedFolder.isEmpty() && !own.entryList({QStringLiteral("*.fsh")}, QDir::Files).isEmpty())
+        return own.path();
+    const QString configured = qEnvironmentVariable("TALIRON_FORMS_DIR");
+    if (!configured.isEmpty())
+        return configured;
+    return QStringLiteral(TALIRON_FORMS_DIR);
+}
+
+void StorePrintForms(Database &database, const QString &folder)
+{
+    const QDir forms(folder);
+    const QStringList files = forms.entryList({QStringLiteral("*.fsh")}, QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        QFile file(forms.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            throw DbError(QStringLiteral("cannot read ") + file.fileName());
+        TableRecord form(database, QStringLiteral("Fishes"));
+        form.setValue(QStringLiteral("Name"), QFileInfo(name).completeBaseName());
+        form.setValue(QStringLiteral("DATA"), file.readAll());
+        form.insert();
+    }
+}
+
 void CreateInstallation(const QString &path, const QString &adminName, const QString &adminPassword,
                         const QString &seedFolder)
 {
@@ -47,6 +73,7 @@ void CreateInstallation(const QString &path, const QString &adminName, const QSt
                     throw DbError(file.fileName() + QStringLiteral(": ") + e.message());
                 }
             }
+            StorePrintForms(*database, PrintFormsFolder(seedFolder));
         }
         TableRecord user(*database, QStringLiteral("Users"));
         user.setValue(QStringLiteral("Name"), adminName);
