@@ -250,7 +250,19 @@ QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= m_visible.size())
         return QAbstractTableModel::headerData(section, orientation, role);
-    return m_fields[size_t(m_visible[section])].name;
+    const QString &name = m_fields[size_t(m_visible[section])].name;
+    return m_captions.value(name, name);
+}
+
+bool RowModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                             int role)
+{
+    if (orientation != Qt::Horizontal || section >= m_visible.size() ||
+        (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    m_captions.insert(m_fields[size_t(m_visible[section])].name, value.toString());
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 QList<double> RowModel::totals(const QStringList &columns) const

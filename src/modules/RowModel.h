@@ -39,6 +39,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // Column captions are kept by field name across loads.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
 
     // Every column of the result, the technical ones included.
     const std::vector<FieldDef> &fields() const { return m_fields; }
@@ -66,4 +69,5 @@ private:
     mutable QHash<QString, QList<QVariant>> m_pages; // rows read so far, by key text
     mutable std::vector<QList<QVariant>> m_rows;      // all rows when read whole
     int m_fontStyle = -1, m_fontColor = -1, m_background = -1;
+    QHash<QString, QString> m_captions;
 };
