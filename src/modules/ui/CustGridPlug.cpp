@@ -93,8 +93,10 @@ void TCustomGridPlugin::RefreshData()
         buildColumns();
     else
         restoreColumns();
+    // The first row is current but not selected: a selection is the user's.
     if (Dataset()->rowCount() > 0)
-        m_grid->setCurrentIndex(Dataset()->index(0, 0));
+        m_grid->selectionModel()->setCurrentIndex(Dataset()->index(0, 0),
+                                                  QItemSelectionModel::NoUpdate);
     FocusGrid();
 }
 
