@@ -109,8 +109,7 @@ protected:
 TEST_F(RowModelTest, TechnicalColumnsColourRowsAndAreNotColumns)
 {
     RowModel model;
-    model.load(QStringLiteral("v_Colours"), QStringLiteral("SELECT * FROM [v_Colours] ORDER BY [DocNumber]"),
-               QStringLiteral("#ID"));
+    model.load(QStringLiteral("SELECT * FROM [v_Colours] ORDER BY [DocNumber]"));
     ASSERT_EQ(model.columnCount(), 2);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("DocNumber"));
     const QModelIndex first = model.index(0, 1);
@@ -124,30 +123,43 @@ TEST_F(RowModelTest, TechnicalColumnsColourRowsAndAreNotColumns)
     EXPECT_EQ(model.data(model.index(2, 0), Qt::BackgroundRole).value<QColor>(), QColor(0, 255, 0));
 }
 
-TEST_F(RowModelTest, RowsAreReadInPagesInTheQueryOrder)
+TEST_F(RowModelTest, RowsAreReadInPagesAndWritesCommitMeanwhile)
 {
     RowModel model;
-    model.load(QStringLiteral("v_Colours"),
-               QStringLiteral("SELECT * FROM [v_Colours] WHERE [DocNumber]>10 ORDER BY [DocNumber] DESC"),
-               QStringLiteral("#ID"));
-    ASSERT_EQ(model.rowCount(), 440);
+    model.load(QStringLiteral("SELECT * FROM [v_Colours] WHERE [DocNumber]>10 ORDER BY [DocNumber] DESC"));
+    ASSERT_EQ(model.rowCount(), RowModel::PageSize);
+    EXPECT_TRUE(model.canFetchMore());
     EXPECT_EQ(model.value(0, QStringLiteral("DocNumber")).toInt(), 450);
-    EXPECT_EQ(model.value(250, QStringLiteral("DocNumber")).toInt(), 200);
-    // A row deleted after the keys were read shows empty rather than failing.
+
+    // The list is half read; a write of the program is committed at once,
+    // as another program sees.
     ExecSQL(QStringLiteral("DELETE FROM [Documents] WHERE [DocNumber]=12"));
-    EXPECT_FALSE(model.value(438, QStringLiteral("DocNumber")).isValid());
+    {
+        auto other = Database::open(m_installation.path());
+        Query count(*other, QStringLiteral("SELECT COUNT(*) FROM [Documents]"));
+        count.open();
+        EXPECT_EQ(count.field(0).asInteger(), 449);
+    }
+
+    model.fetchAll();
+    EXPECT_FALSE(model.canFetchMore());
+    ASSERT_EQ(model.rowCount(), 440); // the list keeps the rows it started with
     EXPECT_EQ(model.value(439, QStringLiteral("DocNumber")).toInt(), 11);
+    EXPECT_FALSE(model.value(440, QStringLiteral("DocNumber")).isValid());
+    // Totals are read now, without the deleted row.
     EXPECT_EQ(model.totals({QStringLiteral("Amount"), QStringLiteral("Nothing")}),
               (QList<double>{(11 + 450) * 440 / 2 * 10.0 - 120.0, 0.0}));
 }
 
-TEST_F(RowModelTest, AListWithoutAKeyIsReadWhole)
+TEST_F(RowModelTest, ABadStatementLeavesTheModelEmpty)
 {
     RowModel model;
-    model.load(QStringLiteral("Documents"), QStringLiteral("SELECT [DocNumber] FROM [Documents]"), QString());
-    EXPECT_EQ(model.rowCount(), 450);
-    EXPECT_THROW(model.load(QStringLiteral("x"), QStringLiteral("SELECT * FROM [x]"), QString()), DbError);
+    model.load(QStringLiteral("SELECT [DocNumber] FROM [Documents] WHERE [DocNumber]<=3"));
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_FALSE(model.canFetchMore());
+    EXPECT_THROW(model.load(QStringLiteral("SELECT * FROM [x]")), DbError);
     EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 0);
 }
 
 } // namespace

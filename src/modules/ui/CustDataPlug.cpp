@@ -280,7 +280,7 @@ void TCustomDataPlugin::OpenData()
     m_builder->setOrder(OrderClause());
     const QString sql = m_builder->sql();
     m_builder.reset();
-    m_dataset->load(Props.ViewDataObject, sql, Props.FieldID);
+    m_dataset->load(sql);
 }
 
 void TCustomDataPlugin::RefreshData()

@@ -256,6 +256,7 @@ void TCustomGridPlugin::ForEachSelected(const RowCallback &callback)
 
 void TCustomGridPlugin::SelectAllRows()
 {
+    Dataset()->fetchAll();
     m_grid->selectAll();
 }
 
