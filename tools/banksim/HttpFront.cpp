@@ -176,8 +176,12 @@ void HttpFront::serveSoap(const QHttpServerRequest &request, QTcpSocket *socket)
         return;
     }
     if (faulty && fault.mode == QStringLiteral("close")) {
-        // The operation is done and committed; only its answer is lost.
-        socket->abort();
+        // The operation is done and committed; its answer breaks off half-way,
+        // as when the line drops while the answer is under way.
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                                QByteArray::number(answer.size()) + "\r\n\r\n";
+        socket->write(head + answer.left(answer.size() / 2));
+        socket->disconnectFromHost();
         return;
     }
     if (faulty && fault.mode == QStringLiteral("delay")) {
