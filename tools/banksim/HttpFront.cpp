@@ -16,9 +16,13 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -59,7 +63,33 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Accepted connections acknowledge at once and send without delay: a client
+// that sends a request's head and body in two pieces would otherwise wait
+// for the delayed acknowledgement on every call.
+class LowDelayServer : public QTcpServer
+{
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        const int on = 1;
+        ::setsockopt(int(handle), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        ::setsockopt(int(handle), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+        QTcpServer::incomingConnection(handle);
+    }
+};
+
 } // namespace
+
+quint16 listenLowDelay(HttpFront &front, const QHostAddress &address, quint16 port)
+{
+    auto *server = new LowDelayServer;
+    if (!server->listen(address, port)) {
+        delete server;
+        return 0;
+    }
+    front.bind(server); // the front takes the server as its child
+    return server->serverPort();
+}
 
 void sendHttp(QTcpSocket *socket, int status, const QByteArray &contentType, const QByteArray &body)
 {

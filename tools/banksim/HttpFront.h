@@ -7,6 +7,7 @@
 #include <QString>
 
 class Bank;
+class QHostAddress;
 class QTcpSocket;
 
 // A fault the control API arms for a transport operation ("*" for any).
@@ -43,6 +44,9 @@ private:
     SoapService m_soap;
     QList<InjectedFault> m_faults;
 };
+
+// Listens on the address and port (0: a free one); returns the port or 0.
+quint16 listenLowDelay(HttpFront &front, const QHostAddress &address, quint16 port);
 
 // Writes a whole HTTP/1.1 response on the socket.
 void sendHttp(QTcpSocket *socket, int status, const QByteArray &contentType, const QByteArray &body);

@@ -68,7 +68,7 @@ int main(int argc, char **argv)
         if (parser.isSet(smsOption))
             bank.setFixedSmsCode(parser.value(smsOption));
         HttpFront front(bank);
-        const quint16 bound = front.listen(address, quint16(port));
+        const quint16 bound = listenLowDelay(front, address, quint16(port));
         if (bound == 0)
             return fail(QStringLiteral("cannot listen on ") + listen, 1);
         std::fprintf(stdout, "listening on http://%s:%u\n", address.toString().toLatin1().constData(), unsigned(bound));
