@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= demo
 
-.PHONY: all deps configure build test bench run clean
+.PHONY: all deps configure build test bench run screenshots clean
 
 all: build
 
@@ -24,6 +24,10 @@ bench: build
 
 run: build
 	bash scripts/run-demo.sh $(BUILD_DIR) $(DEMO_DIR)
+
+screenshots: build
+	mkdir -p $(BUILD_DIR)/screenshots
+	xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD_DIR)/tests/taliron-screenshots $(BUILD_DIR)/screenshots
 
 clean:
 	rm -rf $(BUILD_DIR)

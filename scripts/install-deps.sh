@@ -13,7 +13,7 @@ packages=(
   fonts-liberation iso-codes
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  sqlite3
+  sqlite3 poppler-utils
 )
 
 missing=()

@@ -16,3 +16,8 @@ QString DefaultSeedFolder();
 // rights. Throws DbError; the file exists only when everything succeeded.
 void CreateInstallation(const QString &path, const QString &adminName, const QString &adminPassword,
                         const QString &seedFolder);
+
+// Compacts a database file that no connection holds: the compacted copy is
+// written next to it under a temporary name and takes the file's place only
+// when complete, so a failure leaves the original as it was. Throws DbError.
+void CompactDatabase(const QString &path);

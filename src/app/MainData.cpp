@@ -83,3 +83,9 @@ void LoadSettingsPool()
     pool->SetValue(QStringLiteral("system.computer"), computer + QLatin1Char('/') + user);
     stack.Push(std::move(pool));
 }
+
+QString AccessErrorText(const QString &databasePath, const QString &error)
+{
+    return QStringLiteral("Ошибка доступа к базе данных\r") + databasePath +
+           QStringLiteral("\rПроверьте пароль или обратитесь\rк администратору системы.") + error;
+}

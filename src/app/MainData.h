@@ -42,6 +42,11 @@ private:
     LoginState m_login;
 };
 
+// The text of the access-error box for the database file, followed directly
+// by the error's message when an error caused it.
+QString AccessErrorText(const QString &databasePath, const QString &error = {});
+inline const char16_t *kAccessErrorCaption = u"ОШИБКА ДОСТУПА К БАЗЕ ДАННЫХ";
+
 // Clears the data pool stack and pushes a fresh "Settings" pool: every setting
 // (key as stored, value unscrambled), the program version, the user and the
 // system values. Throws DbError.

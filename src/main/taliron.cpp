@@ -1,14 +1,61 @@
-// The workstation program. Until the main window exists it shows a placeholder.
+// The workstation program: login, then the main window.
+#include "app/MainData.h"
+#include "app/ui/Main.h"
+#include "app/ui/dg_Login.h"
+#include "data/DbError.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QMessageBox>
+
+namespace {
+
+// The one place where a database error of a user command ends up: the
+// platform's error box with the engine's text. The command is abandoned; the
+// program goes on.
+class TalironApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const DbError &e) {
+            QMessageBox::critical(activeWindow(), QStringLiteral("Ошибка"), e.message());
+        } catch (const std::exception &e) {
+            QMessageBox::critical(activeWindow(), QStringLiteral("Ошибка"),
+                                  QString::fromLocal8Bit(e.what()));
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TalironApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Taliron"));
-    QLabel label(QStringLiteral("Taliron ") + QStringLiteral(TALIRON_VERSION_TEXT));
-    label.setObjectName(QStringLiteral("placeholder"));
-    label.resize(400, 120);
-    label.show();
-    return QApplication::exec();
+    QApplication::setApplicationDisplayName(QStringLiteral("Taliron"));
+    QApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION_TEXT));
+
+    const QStringList parameters = QApplication::arguments().mid(1);
+    switch (Login(nullptr, parameters)) {
+    case LoginResult::Accepted:
+        break;
+    case LoginResult::Cancelled:
+        return 0;
+    case LoginResult::Failed:
+        TData::instance().CloseDatabase();
+        return 1;
+    }
+    int code = 0;
+    {
+        TMainForm mainForm;
+        mainForm.show();
+        code = QApplication::exec();
+    }
+    TData::instance().CloseDatabase();
+    return code;
 }

@@ -13,6 +13,8 @@ TestInstallation::TestInstallation(const QString &seedFolder)
     data.login() = LoginState{};
     data.login().CurrentUser = QStringLiteral("Admin");
     data.login().CurrentPassword = QStringLiteral("secret");
+    data.login().acPost = true;
+    data.login().acSettings = true;
     DataPools().Clear();
 }
 

@@ -1,0 +1,854 @@
+#include "app/ui/Main.h"
+
+#include "app/Installation.h"
+#include "app/MainData.h"
+#include "app/ui/dg_Login.h"
+#include "data/DataPool.h"
+#include "data/ProgramConfig.h"
+#include "data/Query.h"
+#include "data/Settings.h"
+#include "data/TextUtils.h"
+#include "exchange/ui/UpdateTemplatesDialog.h"
+#include "exchange/ui/dg_Tablo.h"
+#include "modules/ui/CustPlug.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const char16_t kNotAvailable[] = u"Команда пока недоступна в этой версии программы";
+const char16_t kReconnectQuestion[] =
+    u"Перед попыткой переопределить базу данных\rвсе текущие приложения будут закрыты.\r"
+    u"Вы уверены, что хотите переприсоединиться к базе?";
+const char16_t kDefaultBankSite[] = u"https://www.cbr.ru/";
+
+QAction *namedAction(QObject *owner, const char16_t *name, const QString &text,
+                     const QString &hint = {})
+{
+    auto *action = new QAction(text, owner);
+    action->setObjectName(QString::fromUtf16(name));
+    if (!hint.isEmpty()) {
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+    }
+    return action;
+}
+
+QLabel *pane(QWidget *parent, const char16_t *name, const QString &hint = {})
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromUtf16(name));
+    label->setToolTip(hint);
+    label->setMinimumWidth(60);
+    return label;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    // A file left behind by a replacement of the program goes.
+    QFile::remove(QCoreApplication::applicationFilePath() + QStringLiteral(".delete"));
+    m_galleryNames = {QStringLiteral("EMPTY"), QStringLiteral("DATABASE")};
+    m_gallery = {QPixmap(), style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(16, 16)};
+
+    createActions();
+    createMenus();
+    createToolbar();
+
+    m_background = new QWidget(this);
+    m_background->setObjectName(QStringLiteral("panBackground"));
+    m_background->setAutoFillBackground(true);
+    m_background->setStyleSheet(QStringLiteral(
+        "#panBackground { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+        "stop:0 #dfe6ee, stop:1 #b9c6d4); }"));
+    m_client = new QStackedWidget(this);
+    m_client->setObjectName(QStringLiteral("panClient"));
+    m_client->addWidget(m_background);
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("tbFix"));
+    m_tabs->setShape(QTabBar::RoundedSouth);
+    m_tabs->setExpanding(false);
+    // A tab bar always has a selected tab, so a click on the selected one
+    // must switch too.
+    connect(m_tabs, &QTabBar::currentChanged, this, &TMainForm::tabChanged);
+    connect(m_tabs, &QTabBar::tabBarClicked, this, &TMainForm::tabChanged);
+
+    createStatusBars();
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_client, 1);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_sbSys);
+    layout->addWidget(m_sbMail);
+    setCentralWidget(central);
+    createToolWindows();
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(5000);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        UpdateOutBoxCount();
+        updateClock();
+    });
+    m_timer->start();
+    updateClock();
+    resize(1024, 720);
+}
+
+TMainForm::~TMainForm()
+{
+    CloseModule();
+    CloseFixedModules();
+}
+
+void TMainForm::createActions()
+{
+    auto add = [this](const char16_t *name, const QString &text, const QString &hint = {}) {
+        return namedAction(this, name, text, hint);
+    };
+    QAction *a;
+    a = add(u"mMainMenu", QStringLiteral("Главное меню"), QStringLiteral("Главное меню"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+    markUnavailable(a);
+    a = add(u"bMainMenu", QStringLiteral("Старт"), QStringLiteral("Главное меню"));
+    a->setCheckable(true);
+    markUnavailable(a);
+    connect(add(u"mCloseModule", QStringLiteral("Закрыть модуль")), &QAction::triggered, this, [this] {
+        if (!m_current)
+            return;
+        if (m_current->Fixed)
+            ToggleFixModule();
+        CloseModule();
+        if (!m_fixed.isEmpty())
+            tabChanged(0);
+    });
+    a = add(u"mFixupModule", QStringLiteral("Зафиксировать модуль"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this] { ToggleFixModule(); });
+    markUnavailable(add(u"mAccounts", QStringLiteral("Список лицевых счетов")));
+    markUnavailable(add(u"mSettings", QStringLiteral("Настройки")));
+    markUnavailable(add(u"bSettings", QStringLiteral("Настройки"), QStringLiteral("Настройки")));
+    markUnavailable(add(u"mUsers", QStringLiteral("Пользователи")));
+    markUnavailable(add(u"mExecUpdate", QStringLiteral("Выполнить обновление")));
+    a = add(u"N10", QStringLiteral("Шаблоны сообщений"));
+    a->setVisible(false);
+    connect(a, &QAction::triggered, this, [this] {
+        try {
+            UpdateTemplatesDialog(this);
+        } catch (const std::exception &e) {
+            QMessageBox::critical(this, QStringLiteral("Шаблоны сообщений"),
+                                  QString::fromUtf8(e.what()));
+        }
+    });
+    connect(add(u"mDBRename", QStringLiteral("Переименовать базу данных")), &QAction::triggered,
+            this, &TMainForm::RenameDatabase);
+    connect(add(u"mDBCompress", QStringLiteral("Сжать базу данных")), &QAction::triggered, this,
+            &TMainForm::CompressDatabase);
+    markUnavailable(add(u"mInit", QStringLiteral("Загрузить данные из файла инициализации")));
+    markUnavailable(add(u"mLoadIni", QStringLiteral("Перезагрузить конфигурационный файл")));
+    markUnavailable(add(u"mReconfig", QStringLiteral("Реконфигурация")));
+    markUnavailable(add(u"mViewEd807", QStringLiteral("Просмотр справочника банков")));
+    markUnavailable(add(u"mDownloadEd807",
+                        QStringLiteral("Скачать справочник банков с сайта ЦБ РФ и загрузить")));
+    markUnavailable(add(u"mOpenEd807page",
+                        QStringLiteral("Перейти на сайт ЦБ РФ на страницу  получения справочника банков")));
+    markUnavailable(add(u"mReloadEd807", QStringLiteral("Загрузить справочник банков")));
+    markUnavailable(add(u"mSendmail", QStringLiteral("Отправить документы и сообщения в банк")));
+    markUnavailable(add(u"mReceivemail", QStringLiteral("Принять документы и сообщения из бана")));
+    a = add(u"mSendAndReceivemail", QStringLiteral("Отправить и принять документы и сообщения"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
+    markUnavailable(a);
+    markUnavailable(add(u"mParseOnly", QStringLiteral("Только обработка принятых")));
+    a = add(u"mPostStat", QStringLiteral("Статистика"));
+    a->setShortcut(QKeySequence(Qt::Key_F11));
+    connect(a, &QAction::triggered, this, [this] { m_twPost->setVisible(!m_twPost->isVisible()); });
+    connect(add(u"mLoginasdifferentuser1", QStringLiteral("Сменить базу данных")),
+            &QAction::triggered, this, &TMainForm::Reconnect);
+    a = add(u"mExit", QStringLiteral("Выход"));
+    a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    connect(a, &QAction::triggered, this, &TMainForm::ExitWithConfirmation);
+    markUnavailable(add(u"mHelp", QStringLiteral("Справка")));
+    markUnavailable(add(u"mUpdate", QStringLiteral("Обновление программы")));
+    a = add(u"mDownloadHash", QStringLiteral("Получить контрольный хеш-файл"));
+    a->setVisible(false);
+    a->setEnabled(false);
+    auto openSite = [] {
+        ShellOpen(GetSettingNonEmpty(QStringLiteral("bank.www"), QString::fromUtf16(kDefaultBankSite)));
+    };
+    connect(add(u"mGoweb1", QStringLiteral("Перейти на web-сайт банка")), &QAction::triggered, this,
+            openSite);
+    connect(add(u"bWeb", QStringLiteral("Web-сайт банка"), QStringLiteral("Web-сайт банка")),
+            &QAction::triggered, this, openSite);
+    markUnavailable(add(u"mServerCheck", QStringLiteral("Проверка доступности сервера")));
+    connect(add(u"mAbout", QStringLiteral("О программе...")), &QAction::triggered, this,
+            &TMainForm::ShowAbout);
+    connect(add(u"bAbout", QStringLiteral("О программе..."), QStringLiteral("О программе...")),
+            &QAction::triggered, this, &TMainForm::ShowAbout);
+    connect(add(u"bExit", QStringLiteral("Выход"), QStringLiteral("Выход")), &QAction::triggered,
+            this, &TMainForm::ExitWithConfirmation);
+    markUnavailable(add(u"bBNKSEEK", QStringLiteral("BNKSEEK"),
+                        QStringLiteral("Скачать и перезагрузить BNKSEEK")));
+    add(u"bDatabase", QStringLiteral("База данных"), QStringLiteral("Сменить базу данных"));
+    markUnavailable(add(u"bSendAndReceive", QStringLiteral("Обмен"),
+                        QStringLiteral("Отправить и принять документы и сообщения")));
+    markUnavailable(add(u"bSend", QStringLiteral("Отправить"),
+                        QStringLiteral("Отправить документы и сообщения в банк")));
+    markUnavailable(add(u"bReceive", QStringLiteral("Принять"),
+                        QStringLiteral("Принять документы и сообщения из банка")));
+    markUnavailable(add(u"bStatement", QStringLiteral("Выписка"), QStringLiteral("Запрос выписки")));
+}
+
+void TMainForm::markUnavailable(QAction *action)
+{
+    m_unavailable.insert(action);
+    action->setEnabled(false);
+    action->setToolTip(QString::fromUtf16(kNotAvailable));
+    action->setStatusTip(QString::fromUtf16(kNotAvailable));
+}
+
+void TMainForm::setActionAllowed(QAction *action, bool allowed)
+{
+    if (action && !m_unavailable.contains(action))
+        action->setEnabled(allowed);
+}
+
+void TMainForm::createMenus()
+{
+    auto act = [this](const char *name) {
+        return findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    };
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));
+    m_fileMenu->setObjectName(QStringLiteral("mFile"));
+    m_fileMenu->setToolTipsVisible(true);
+    for (const char *name : {"mMainMenu", "mCloseModule", "mFixupModule", "mAccounts", "mSettings"})
+        m_fileMenu->addAction(act(name));
+    mTools = m_fileMenu->addMenu(QStringLiteral("Специальные операции"));
+    mTools->setObjectName(QStringLiteral("mTools"));
+    mTools->setToolTipsVisible(true);
+    for (const char *name : {"mUsers", "mExecUpdate", "N10", "mDBRename", "mDBCompress", "mInit",
+                             "mLoadIni", "mReconfig"})
+        mTools->addAction(act(name));
+    mTools->addSeparator();
+    for (const char *name : {"mViewEd807", "mDownloadEd807", "mOpenEd807page", "mReloadEd807"})
+        mTools->addAction(act(name));
+    m_fileMenu->addSeparator();
+    for (const char *name : {"mSendmail", "mReceivemail", "mSendAndReceivemail", "mParseOnly",
+                             "mPostStat"})
+        m_fileMenu->addAction(act(name));
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(act("mLoginasdifferentuser1"));
+    m_fileMenu->addAction(act("mExit"));
+
+    m_helpMenu = menuBar()->addMenu(QStringLiteral("Справка"));
+    m_helpMenu->setObjectName(QStringLiteral("mHelpMenu"));
+    m_helpMenu->setToolTipsVisible(true);
+    for (const char *name : {"mHelp", "mUpdate", "mDownloadHash", "mGoweb1", "mServerCheck", "mAbout"})
+        m_helpMenu->addAction(act(name));
+
+    pmDatabases = new QMenu(this);
+    pmDatabases->setObjectName(QStringLiteral("pmDatabases"));
+}
+
+void TMainForm::createToolbar()
+{
+    m_toolbar = addToolBar(QStringLiteral("Система"));
+    m_toolbar->setObjectName(QStringLiteral("SystemToolbar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setIconSize(QSize(24, 24));
+    struct Button
+    {
+        const char *name;
+        QStyle::StandardPixmap icon;
+    };
+    const Button buttons[] = {{"bMainMenu", QStyle::SP_ComputerIcon},
+                              {"bSettings", QStyle::SP_FileDialogDetailedView},
+                              {"bWeb", QStyle::SP_DriveNetIcon},
+                              {"bBNKSEEK", QStyle::SP_FileDialogContentsView},
+                              {"bDatabase", QStyle::SP_DriveHDIcon},
+                              {"bSendAndReceive", QStyle::SP_BrowserReload},
+                              {"bSend", QStyle::SP_ArrowUp},
+                              {"bReceive", QStyle::SP_ArrowDown},
+                              {"bStatement", QStyle::SP_FileIcon},
+                              {"bAbout", QStyle::SP_MessageBoxInformation},
+                              {"bExit", QStyle::SP_DialogCloseButton}};
+    for (const Button &b : buttons) {
+        QAction *action = findChild<QAction *>(QString::fromLatin1(b.name), Qt::FindDirectChildrenOnly);
+        action->setIcon(style()->standardIcon(b.icon));
+        m_toolbar->addAction(action);
+        if (qstrcmp(b.name, "bDatabase") == 0) {
+            action->setMenu(pmDatabases);
+            connect(action, &QAction::triggered, this, &TMainForm::Reconnect);
+            if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(action)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+        if (qstrcmp(b.name, "bSendAndReceive") == 0 || qstrcmp(b.name, "bStatement") == 0 ||
+            qstrcmp(b.name, "bAbout") == 0)
+            m_toolbar->addSeparator();
+    }
+}
+
+void TMainForm::createStatusBars()
+{
+    m_sbSys = new QStatusBar(this);
+    m_sbSys->setObjectName(QStringLiteral("sbSys"));
+    m_sbSys->setSizeGripEnabled(false);
+    m_records = pane(m_sbSys, u"ssRecords", QStringLiteral("Количество записей"));
+    m_user = pane(m_sbSys, u"ssUser", QStringLiteral("База данных и пользователь"));
+    m_user->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_user, &QLabel::customContextMenuRequested, this,
+            [this](const QPoint &at) { pmDatabases->popup(m_user->mapToGlobal(at)); });
+    m_newMail = pane(m_sbSys, u"spNewmail", QStringLiteral("Новые сообщения"));
+    m_clock = pane(m_sbSys, u"ssClock", QStringLiteral("Текущая дата"));
+    m_sbSys->addWidget(m_records);
+    m_sbSys->addWidget(m_user, 1);
+    m_sbSys->addPermanentWidget(m_newMail);
+    m_sbSys->addPermanentWidget(m_clock);
+
+    m_sbMail = new QStatusBar(this);
+    m_sbMail->setObjectName(QStringLiteral("sbMail"));
+    m_outBox = pane(m_sbMail, u"spOutBox", QStringLiteral("На отправку"));
+    m_postStatus = pane(m_sbMail, u"spPostStatus");
+    m_vpn = pane(m_sbMail, u"spVpn");
+    m_dialup = pane(m_sbMail, u"ssDialup");
+    m_progress = new QProgressBar(m_sbMail);
+    m_progress->setObjectName(QStringLiteral("ProgressBar"));
+    m_progress->setMaximumWidth(200);
+    m_progress->setTextVisible(false);
+    m_progress->setValue(0);
+    m_sbMail->addWidget(m_outBox);
+    m_sbMail->addWidget(m_postStatus, 1);
+    m_sbMail->addPermanentWidget(m_vpn);
+    m_sbMail->addPermanentWidget(m_dialup);
+    m_sbMail->addPermanentWidget(m_progress);
+}
+
+void TMainForm::createToolWindows()
+{
+    m_twPost = new QDockWidget(QStringLiteral("Статистика"), this);
+    m_twPost->setObjectName(QStringLiteral("twPost"));
+    m_postList = new QTreeWidget(m_twPost);
+    m_postList->setObjectName(QStringLiteral("lvPost"));
+    m_postList->setHeaderLabels({QStringLiteral("Сообщение"), QStringLiteral("##")});
+    m_postList->setRootIsDecorated(false);
+    m_postList->header()->setStretchLastSection(false);
+    m_postList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_twPost->setWidget(m_postList);
+
+    m_twLog = new QDockWidget(QStringLiteral("Протокол"), this);
+    m_twLog->setObjectName(QStringLiteral("twLog"));
+    m_log = new QPlainTextEdit(m_twLog);
+    m_log->setObjectName(QStringLiteral("LogMemo"));
+    m_log->setReadOnly(true);
+    m_log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_twLog->setWidget(m_log);
+
+    m_twMail = new QDockWidget(QStringLiteral("Сообщения"), this);
+    m_twMail->setObjectName(QStringLiteral("twMail"));
+    auto *notice = new QWidget(m_twMail);
+    auto *noticeLayout = new QVBoxLayout(notice);
+    auto *text = new QLabel(QStringLiteral("ПОСТУПИЛИ ВАЖНЫЕ СООБЩЕНИЯ"), notice);
+    QFont bold = text->font();
+    bold.setBold(true);
+    text->setFont(bold);
+    text->setStyleSheet(QStringLiteral("color: maroon;"));
+    auto *view = new QPushButton(QStringLiteral("просмотреть"), notice);
+    view->setObjectName(QStringLiteral("bViewMail"));
+    noticeLayout->addWidget(text);
+    noticeLayout->addWidget(view);
+    m_twMail->setWidget(notice);
+
+    for (QDockWidget *dock : {m_twPost, m_twLog, m_twMail}) {
+        addDockWidget(Qt::RightDockWidgetArea, dock);
+        dock->hide();
+    }
+}
+
+void TMainForm::updateClock()
+{
+    const QDate today = QDate::currentDate();
+    m_clock->setText(QStringLiteral("%1 %2 %3")
+                         .arg(today.day(), 2, 10, QLatin1Char('0'))
+                         .arg(MonthGenitive(today))
+                         .arg(today.year()));
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    setWindowState(windowState() | Qt::WindowMaximized);
+    // Loading the bank's configuration file for an installation without
+    // accounts comes with the configuration loader.
+    ApplyUser();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    CloseModule();
+    CloseFixedModules();
+    event->accept();
+}
+
+void TMainForm::LoadSettingsPool()
+{
+    TData &dataModule = TData::instance();
+    m_user->setText(dataModule.DatabasePath() + QStringLiteral(" (") + dataModule.login().CurrentUser +
+                    QLatin1Char(')'));
+    ::LoadSettingsPool();
+    m_appCaption = QStringLiteral("TALIRON 750 - ") + PoolValue(QStringLiteral("client.name"));
+    setWindowTitle(m_current ? m_appCaption + QStringLiteral(" - ") + m_current->caption()
+                             : m_appCaption);
+}
+
+void TMainForm::ApplyUser()
+{
+    LoadSettingsPool();
+    fillDatabaseMenu();
+    UpdateOutBoxCount();
+    const LoginState &login = TData::instance().login();
+    auto act = [this](const char *name) {
+        return findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    };
+    setActionAllowed(act("mSettings"), login.acSettings);
+    setActionAllowed(act("bSettings"), login.acSettings);
+    mTools->setEnabled(login.acSettings);
+    mTools->menuAction()->setVisible(login.acSettings);
+    for (const char *name : {"mSendmail", "mReceivemail", "mSendAndReceivemail", "bSendAndReceive",
+                             "bSend", "bReceive"})
+        setActionAllowed(act(name), login.acPost);
+    m_vpn->setText(GetSetting(QStringLiteral("vpn")).toUpper());
+}
+
+void TMainForm::fillDatabaseMenu()
+{
+    pmDatabases->clear();
+    const QFileInfo current(TData::instance().DatabasePath());
+    const QStringList files = QDir(current.absolutePath())
+                                  .entryList({QStringLiteral("*.db"), QStringLiteral("*.DB")},
+                                             QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        QString caption = file;
+        caption.chop(3);
+        caption = caption.toUpper();
+        QAction *item = pmDatabases->addAction(m_gallery.value(1), caption);
+        // The caption is kept apart from the menu text, which may gain accelerators.
+        connect(item, &QAction::triggered, this, [this, caption] { SwitchDatabase(caption); });
+    }
+}
+
+void TMainForm::UpdateOutBoxCount()
+{
+    if (!TData::instance().Connected())
+        return;
+    const qint64 count = ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Outbox]"));
+    m_outBox->setText(count ? QString::number(count) : QString());
+}
+
+int TMainForm::GalleryIndex(const QString &name)
+{
+    const QString upper = name.toUpper();
+    const qsizetype known = m_galleryNames.indexOf(upper);
+    if (known >= 0)
+        return int(known);
+    if (!TData::instance().Connected())
+        return 0;
+    const auto query =
+        OpenQuery(QStringLiteral("SELECT [DATA] FROM [Gallery] WHERE [Name]=") + QuotedStr(upper));
+    if (query->eof())
+        return 0;
+    QPixmap picture;
+    picture.loadFromData(query->value(0).toByteArray());
+    m_gallery.append(picture);
+    m_galleryNames.append(upper);
+    return int(m_galleryNames.size() - 1);
+}
+
+QPixmap TMainForm::GalleryBitmap(const QString &name)
+{
+    return m_gallery.value(GalleryIndex(name));
+}
+
+void TMainForm::ShellOpen(const QString &pathOrAddress)
+{
+    if (pathOrAddress.trimmed().isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl::fromUserInput(pathOrAddress, QDir::currentPath(),
+                                                  QUrl::AssumeLocalFile));
+}
+
+void TMainForm::AddLogLine(const QString &text)
+{
+    if (!m_twLog->isVisible())
+        return;
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.remove(QLatin1Char('\n'));
+    m_log->appendPlainText(line);
+}
+
+void TMainForm::hideCurrent()
+{
+    if (!m_current)
+        return;
+    if (m_current->Fixed) {
+        unmergeMenus();
+        m_current->panPlugin()->hide();
+        m_current->Active = false;
+        m_current = nullptr;
+    } else {
+        CloseModule();
+    }
+}
+
+void TMainForm::OpenModule(int code, const QString &caption, const QString &parentNodeText,
+                           bool readOnly, bool start, const QPixmap &icon)
+{
+    hideCurrent();
+    TCustomPlugin *module = CreateModule(code);
+    if (!module)
+        return;
+    m_tabs->blockSignals(true);
+    m_tabs->setCurrentIndex(-1);
+    m_tabs->blockSignals(false);
+    module->AccountID = parentNodeText.isEmpty() ? 0 : AccountIDByDesignation(parentNodeText.left(20));
+    module->Ready = false;
+    m_client->addWidget(module->panPlugin());
+    module->ModuleCode = code;
+    module->setCaption(caption);
+    if (!icon.isNull())
+        module->panPlugin()->setWindowIcon(icon);
+    module->SetReadOnly(readOnly);
+    module->Hosted = true;
+    module->PrepareModule();
+    module->LoadSettings();
+    module->Ready = true;
+    module->Active = true;
+    m_current = module;
+    module->UpdateCommands();
+    m_client->setCurrentWidget(module->panPlugin());
+    module->panPlugin()->show();
+    mergeMenus(module);
+    module->AfterShow();
+    connect(module, &TCustomPlugin::titleChanged, this,
+            [this, module](const QString &text) { SetModuleTitle(module, text); });
+    connect(module, &TCustomPlugin::fixRequested, this, [this, module] {
+        if (module == m_current)
+            ToggleFixModule();
+    });
+    connect(module, &TCustomPlugin::recordCountChanged, this, [this, module](const QString &text) {
+        if (module == m_current)
+            m_records->setText(text);
+    });
+    connect(module, &TCustomPlugin::refreshModulesRequested, this, &TMainForm::RefreshModules);
+    setWindowTitle(m_appCaption + QStringLiteral(" - ") + module->caption());
+    m_records->clear();
+    if (start)
+        module->StartModule();
+}
+
+void TMainForm::mergeMenus(TCustomPlugin *module)
+{
+    unmergeMenus();
+    for (QMenu *menu : module->menus())
+        m_moduleMenuActions.append(menuBar()->insertMenu(m_helpMenu->menuAction(), menu));
+}
+
+void TMainForm::unmergeMenus()
+{
+    for (QAction *action : std::as_const(m_moduleMenuActions))
+        menuBar()->removeAction(action);
+    m_moduleMenuActions.clear();
+}
+
+void TMainForm::CloseModule()
+{
+    if (m_current) {
+        TCustomPlugin *module = m_current;
+        module->Ready = false;
+        module->Active = false;
+        module->SaveSettings();
+        module->panPlugin()->hide();
+        unmergeMenus();
+        if (auto *fix = findChild<QAction *>(QStringLiteral("mFixupModule")))
+            fix->setChecked(false);
+        if (module->Fixed)
+            ToggleFixModule();
+        m_tabs->blockSignals(true);
+        m_tabs->setCurrentIndex(-1);
+        m_tabs->blockSignals(false);
+        m_current = nullptr;
+        m_client->removeWidget(module->panPlugin());
+        delete module;
+    }
+    m_client->setCurrentWidget(m_background);
+    m_records->clear();
+    setWindowTitle(m_appCaption);
+}
+
+void TMainForm::CloseFixedModules()
+{
+    for (TCustomPlugin *module : std::as_const(m_fixed)) {
+        module->Ready = false;
+        module->Active = false;
+        module->SaveSettings();
+        if (module == m_current)
+            m_current = nullptr;
+        m_client->removeWidget(module->panPlugin());
+        delete module;
+    }
+    m_fixed.clear();
+    m_tabs->blockSignals(true);
+    while (m_tabs->count() > 0)
+        m_tabs->removeTab(0);
+    m_tabs->blockSignals(false);
+}
+
+void TMainForm::ToggleFixModule()
+{
+    if (!m_current)
+        return;
+    QAction *fix = findChild<QAction *>(QStringLiteral("mFixupModule"));
+    m_tabs->blockSignals(true);
+    m_current->Fixed = !m_current->Fixed;
+    m_current->bFixup()->setChecked(m_current->Fixed);
+    if (m_current->Fixed) {
+        const int tab = m_tabs->addTab(m_current->caption());
+        m_tabs->setCurrentIndex(tab);
+        m_fixed.append(m_current);
+        fix->setChecked(true);
+    } else {
+        const qsizetype index = m_fixed.indexOf(m_current);
+        if (index >= 0) {
+            m_tabs->removeTab(int(index));
+            m_fixed.removeAt(index);
+        }
+        m_tabs->setCurrentIndex(-1);
+        fix->setChecked(false);
+    }
+    m_tabs->blockSignals(false);
+}
+
+void TMainForm::tabChanged(int index)
+{
+    if (index < 0 || index >= m_fixed.size() || m_fixed[index] == m_current)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    hideCurrent();
+    TCustomPlugin *module = m_fixed[index];
+    m_current = module;
+    module->Active = false;
+    module->UpdateCommands();
+    m_client->setCurrentWidget(module->panPlugin());
+    module->panPlugin()->show();
+    findChild<QAction *>(QStringLiteral("mFixupModule"))->setChecked(true);
+    mergeMenus(module);
+    module->AfterShow();
+    module->Active = true;
+    module->Ready = true;
+    setWindowTitle(m_appCaption + QStringLiteral(" - ") + module->caption());
+    m_tabs->blockSignals(true);
+    m_tabs->setCurrentIndex(index);
+    m_tabs->blockSignals(false);
+    m_records->clear();
+    QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::SetModuleTitle(TCustomPlugin *module, const QString &text)
+{
+    module->setCaption(text);
+    const qsizetype tab = m_fixed.indexOf(module);
+    if (tab >= 0)
+        m_tabs->setTabText(int(tab), text);
+    if (module == m_current)
+        setWindowTitle(m_appCaption + QStringLiteral(" - ") + text);
+}
+
+void TMainForm::RefreshModules()
+{
+    RefreshCurrentModule();
+    for (TCustomPlugin *module : std::as_const(m_fixed)) {
+        if (module != m_current)
+            module->RefreshData();
+    }
+}
+
+void TMainForm::RefreshCurrentModule()
+{
+    if (m_current)
+        m_current->RefreshData();
+}
+
+bool TMainForm::askCloseAll(const QString &heading)
+{
+    return AskBoard(QString::fromUtf16(kReconnectQuestion), heading, 0, this);
+}
+
+void TMainForm::Reconnect()
+{
+    if (!askCloseAll(QStringLiteral("Переприсоединение к базе")))
+        return;
+    CloseModule();
+    CloseFixedModules();
+    if (Login(this, {}) != LoginResult::Accepted)
+        HaltProcess();
+    ApplyUser();
+}
+
+void TMainForm::SwitchDatabase(const QString &caption)
+{
+    CloseModule();
+    CloseFixedModules();
+    TData &dataModule = TData::instance();
+    QString name = caption;
+    name.remove(QLatin1Char('&'));
+    const QString path =
+        QFileInfo(dataModule.DatabasePath()).absolutePath() + QLatin1Char('/') + name.toLower() +
+        QStringLiteral(".db");
+    // The listing upper-cases names; find the file as it is spelt on disk.
+    QString actual = path;
+    const QDir folder = QFileInfo(path).absoluteDir();
+    for (const QString &file : folder.entryList(QDir::Files)) {
+        if (file.compare(name + QStringLiteral(".db"), Qt::CaseInsensitive) == 0)
+            actual = folder.filePath(file);
+    }
+    dataModule.CloseDatabase();
+    QSettings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"))
+        .setValue(QStringLiteral("Database"), actual);
+    try {
+        dataModule.OpenDatabase(actual);
+    } catch (const DbError &) {
+        if (Login(this, {}) != LoginResult::Accepted)
+            HaltProcess();
+        ApplyUser();
+        RefreshModules();
+        return;
+    }
+    bool ok = false;
+    try {
+        ok = dataModule.CheckUser(dataModule.login().CurrentUser, dataModule.login().CurrentPassword);
+    } catch (const DbError &) {
+        ok = false;
+    }
+    if (!ok) {
+        ShowAccessError(this, actual);
+        HaltProcess();
+    }
+    ApplyUser();
+    RefreshModules();
+}
+
+void TMainForm::RenameDatabase()
+{
+    if (!askCloseAll(QStringLiteral("Переприсоединение к базе")))
+        return;
+    const QString name = FilterNameChars(PoolValue(QStringLiteral("client.name"))).trimmed();
+    CloseModule();
+    CloseFixedModules();
+    TData &dataModule = TData::instance();
+    const QString oldPath = dataModule.DatabasePath();
+    dataModule.CloseDatabase();
+    // A client name with no usable character would give a nameless file;
+    // the database then keeps its name.
+    if (!name.isEmpty()) {
+        const QString newPath =
+            QFileInfo(oldPath).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".db");
+        if (QFile::rename(oldPath, newPath)) {
+            QSettings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"))
+                .setValue(QStringLiteral("Database"), newPath);
+        }
+    }
+    if (Login(this, {}) != LoginResult::Accepted)
+        HaltProcess();
+    ApplyUser();
+}
+
+void TMainForm::CompressDatabase()
+{
+    if (!askCloseAll(QStringLiteral("Переприсоединение к базе")))
+        return;
+    CloseModule();
+    CloseFixedModules();
+    TData &dataModule = TData::instance();
+    const QString path = dataModule.DatabasePath();
+    dataModule.CloseDatabase();
+    try {
+        CompactDatabase(path);
+    } catch (const DbError &e) {
+        QMessageBox::critical(this, QStringLiteral("Сжатие базы данных"), e.message());
+    }
+    if (Login(this, {}) != LoginResult::Accepted)
+        HaltProcess();
+    ApplyUser();
+}
+
+void TMainForm::ShowAbout()
+{
+    QDialog about(this);
+    about.setObjectName(QStringLiteral("AboutBox"));
+    about.setWindowTitle(QStringLiteral("About..."));
+    auto *layout = new QVBoxLayout(&about);
+    auto *title = new QLabel(QStringLiteral("TALIRON 750\nРабочее место клиента банка"), &about);
+    QFont big = title->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 3);
+    title->setFont(big);
+    title->setAlignment(Qt::AlignCenter);
+    auto *build = new QLabel(QStringLiteral("Build:") + ProgramVersionText(), &about);
+    build->setObjectName(QStringLiteral("lBuild"));
+    build->setAlignment(Qt::AlignCenter);
+    auto *ip = new QLabel(ipaddress, &about);
+    ip->setObjectName(QStringLiteral("lIpAddress"));
+    ip->hide();
+    auto *buttons = new QDialogButtonBox(&about);
+    QPushButton *close = buttons->addButton(QStringLiteral("закрыть"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("bClose"));
+    connect(buttons, &QDialogButtonBox::rejected, &about, &QDialog::reject);
+    layout->addWidget(title);
+    layout->addWidget(build);
+    layout->addWidget(ip);
+    layout->addWidget(buttons);
+    about.exec();
+}
+
+void TMainForm::ExitWithConfirmation()
+{
+    if (AskBoard(QStringLiteral("Вы действительно хотите выйти из TALIRON ?"), QStringLiteral("Выход"),
+                 0, this))
+        close();
+}

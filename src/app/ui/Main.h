@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QStackedWidget;
+class QStatusBar;
+class QTabBar;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class TCustomPlugin;
+
+// The main window: hosts one module at a time, keeps the tabs of fixed
+// modules, and carries the shell's commands, status bars and tool windows.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Shows a module in the client area. parentNodeText: the text of the
+    // start-menu node above the chosen one (its first 20 characters name the
+    // account), empty for a top-level node.
+    void OpenModule(int code, const QString &caption, const QString &parentNodeText = {},
+                    bool readOnly = false, bool start = true, const QPixmap &icon = {});
+    void CloseModule();
+    void CloseFixedModules();
+    void ToggleFixModule();
+    void SetModuleTitle(TCustomPlugin *module, const QString &text);
+    void RefreshModules();
+    void RefreshCurrentModule();
+    TCustomPlugin *CurrentModule() const { return m_current; }
+    const QList<TCustomPlugin *> &FixedModules() const { return m_fixed; }
+
+    void ApplyUser();
+    void LoadSettingsPool();
+    QString AppCaption() const { return m_appCaption; }
+
+    // Pictures by name from the Gallery table, cached by upper-cased name;
+    // index 0 ("EMPTY") for a name found nowhere.
+    int GalleryIndex(const QString &name);
+    QPixmap GalleryBitmap(const QString &name);
+    const QStringList &GalleryNames() const { return m_galleryNames; }
+
+    void UpdateOutBoxCount();
+    // Opens a file or a web address with the system's handler.
+    static void ShellOpen(const QString &pathOrAddress);
+    // Appends a line to the log window while it is visible: CR becomes a
+    // blank, LF is removed.
+    void AddLogLine(const QString &text);
+    QPlainTextEdit *logView() const { return m_log; }
+
+    QString ipaddress = QStringLiteral("x.x.x.x");
+
+    // Commands of the shell.
+    void Reconnect();
+    void SwitchDatabase(const QString &caption);
+    void RenameDatabase();
+    void CompressDatabase();
+    void ShowAbout();
+    void ExitWithConfirmation();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolbar();
+    void createStatusBars();
+    void createToolWindows();
+    void markUnavailable(QAction *action);
+    void setActionAllowed(QAction *action, bool allowed);
+    void fillDatabaseMenu();
+    void tabChanged(int index);
+    void hideCurrent();
+    void updateClock();
+    bool askCloseAll(const QString &heading);
+
+    // Menus and actions, named as the user knows them.
+    QMenu *m_fileMenu = nullptr;
+    QMenu *m_helpMenu = nullptr;
+    QMenu *mTools = nullptr;
+    QMenu *pmDatabases = nullptr;
+    QList<QAction *> m_moduleMenuActions;
+    void mergeMenus(TCustomPlugin *module);
+    void unmergeMenus();
+    QSet<QAction *> m_unavailable;
+
+    QToolBar *m_toolbar = nullptr;
+    QStackedWidget *m_client = nullptr;
+    QWidget *m_background = nullptr;
+    QTabBar *m_tabs = nullptr;
+    QStatusBar *m_sbSys = nullptr;
+    QStatusBar *m_sbMail = nullptr;
+    QLabel *m_records = nullptr;
+    QLabel *m_user = nullptr;
+    QLabel *m_newMail = nullptr;
+    QLabel *m_clock = nullptr;
+    QLabel *m_outBox = nullptr;
+    QLabel *m_postStatus = nullptr;
+    QLabel *m_vpn = nullptr;
+    QLabel *m_dialup = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QDockWidget *m_twPost = nullptr;
+    QDockWidget *m_twLog = nullptr;
+    QDockWidget *m_twMail = nullptr;
+    QTreeWidget *m_postList = nullptr;
+    QPlainTextEdit *m_log = nullptr;
+    QTimer *m_timer = nullptr;
+
+    TCustomPlugin *m_current = nullptr;
+    QList<TCustomPlugin *> m_fixed;
+    QString m_appCaption;
+    QStringList m_galleryNames;
+    QList<QPixmap> m_gallery;
+    bool m_shownOnce = false;
+};

@@ -1,0 +1,237 @@
+#include "app/ui/dg_Login.h"
+
+#include "app/MainData.h"
+#include "data/ProgramConfig.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyle>
+#include <QToolButton>
+#include <cstdlib>
+
+namespace {
+
+
+// The path label; a double click puts the default database back.
+class PathLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    std::function<void()> onDoubleClick;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        if (onDoubleClick)
+            onDoubleClick();
+        QLabel::mouseDoubleClickEvent(event);
+    }
+};
+
+} // namespace
+
+QString TdgLogin::displayedPath(const QString &path)
+{
+    QString shown = path;
+    shown.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    shown.replace(QLatin1Char('/'), QStringLiteral("/ "));
+    return shown;
+}
+
+QString TdgLogin::pathFromDisplay(const QString &shown)
+{
+    QString path = shown;
+    path.replace(QStringLiteral("/ "), QStringLiteral("/"));
+    return path;
+}
+
+QString TdgLogin::defaultDatabasePath()
+{
+    return ProgramFolder() + QStringLiteral("taliron.db");
+}
+
+TdgLogin::TdgLogin(const QStringList &parameters, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("TdgLogin"));
+    setWindowTitle(QStringLiteral("Build ") + ProgramVersionText());
+
+    m_user = new QLineEdit(this);
+    m_user->setObjectName(QStringLiteral("eUserName"));
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("ePassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+
+    auto *path = new PathLabel(this);
+    m_path = path;
+    m_path->setObjectName(QStringLiteral("DatabasePath"));
+    m_path->setStyleSheet(QStringLiteral("color: navy;"));
+    m_path->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_path->setWordWrap(true);
+    m_path->setFixedHeight(m_path->fontMetrics().lineSpacing() * 4 + 4);
+    m_path->setMinimumWidth(300);
+    m_path->setText(QStringLiteral("taliron.db"));
+    path->onDoubleClick = [this] { setDatabase(defaultDatabasePath()); };
+
+    auto *choose = new QToolButton(this);
+    choose->setObjectName(QStringLiteral("bDatabase"));
+    choose->setAutoRaise(true);
+    choose->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    choose->setToolTip(QStringLiteral("База данных"));
+    connect(choose, &QToolButton::clicked, this, &TdgLogin::chooseDatabase);
+
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("bOK"));
+    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("bCancel"));
+    cancel->setText(QStringLiteral("Отмена"));
+    QPushButton *help = buttons->addButton(QDialogButtonBox::Help);
+    help->setText(QStringLiteral("Справка"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TdgLogin::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [this] {
+        QMessageBox::information(this, windowTitle(),
+                                 QStringLiteral("Введите имя пользователя и пароль, выданные "
+                                                "администратором, и выберите файл базы данных."));
+    });
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Пользователь:"), m_user);
+    form->addRow(QStringLiteral("Пароль:"), m_password);
+    auto *pathRow = new QHBoxLayout;
+    pathRow->addWidget(m_path, 1);
+    pathRow->addWidget(choose, 0, Qt::AlignTop);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(pathRow);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The remembered database and user, unless the settings cannot be read:
+    // then the dialog keeps its design-time path and an empty user name.
+    const QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    if (settings.status() == QSettings::NoError) {
+        setDatabase(settings.value(QStringLiteral("Database"), defaultDatabasePath()).toString());
+        setUserName(settings.value(QStringLiteral("LastUser"), QStringLiteral("Admin")).toString());
+    }
+    if (!parameters.isEmpty())
+        setDatabase(parameters.first());
+    if (UserName().isEmpty())
+        m_user->setFocus();
+    else
+        m_password->setFocus();
+}
+
+QString TdgLogin::Database() const
+{
+    return pathFromDisplay(m_path->text());
+}
+
+void TdgLogin::setDatabase(const QString &path)
+{
+    m_path->setText(displayedPath(path));
+}
+
+QString TdgLogin::UserName() const
+{
+    return m_user->text();
+}
+
+void TdgLogin::setUserName(const QString &name)
+{
+    m_user->setText(name);
+}
+
+QString TdgLogin::Password() const
+{
+    return m_password->text();
+}
+
+void TdgLogin::setPassword(const QString &password)
+{
+    m_password->setText(password);
+}
+
+void TdgLogin::chooseDatabase()
+{
+    const QFileInfo current(Database());
+    QFileDialog dialog(this, QStringLiteral("Выбор базы данных"), current.absolutePath());
+    dialog.setNameFilter(QStringLiteral("Базы данных (*.db)"));
+    dialog.setDefaultSuffix(QStringLiteral("db"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.selectFile(current.fileName());
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        setDatabase(dialog.selectedFiles().first());
+}
+
+void TdgLogin::accept()
+{
+    // A settings failure only loses the remembered values.
+    QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    settings.setValue(QStringLiteral("Database"), Database());
+    settings.setValue(QStringLiteral("LastUser"), UserName());
+    QDialog::accept();
+}
+
+void ShowAccessError(QWidget *parent, const QString &databasePath, const QString &error)
+{
+    QString text = AccessErrorText(databasePath, error);
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf16(kAccessErrorCaption), text,
+                    QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("AccessError"));
+    box.exec();
+}
+
+LoginResult Login(QWidget *parent, const QStringList &parameters)
+{
+    TData &data = TData::instance();
+    TdgLogin dialog(parameters, parent);
+    bool accepted = false;
+    bool failed = false;
+    QString path = data.DatabasePath();
+    if (dialog.exec() == QDialog::Accepted) {
+        path = dialog.Database();
+        try {
+            data.CloseDatabase();
+            data.OpenDatabase(path);
+        } catch (const DbError &e) {
+            ShowAccessError(parent, path, e.message());
+            failed = true;
+        }
+        if (data.Connected()) {
+            try {
+                data.login().CurrentUser = dialog.UserName();
+                data.login().CurrentPassword = dialog.Password();
+                accepted = data.CheckUser(data.login().CurrentUser, data.login().CurrentPassword);
+            } catch (const DbError &e) {
+                ShowAccessError(parent, path, e.message());
+                return LoginResult::Failed;
+            }
+        }
+    }
+    if (!data.Connected())
+        return failed ? LoginResult::Failed : LoginResult::Cancelled;
+    if (accepted)
+        return LoginResult::Accepted;
+    // A wrong user or password, or Cancel while a database is still open.
+    ShowAccessError(parent, path);
+    return LoginResult::Failed;
+}
+
+void HaltProcess(int code)
+{
+    TData::instance().CloseDatabase();
+    std::exit(code);
+}

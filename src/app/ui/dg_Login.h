@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+
+// The login dialog: user name, password and the database file.
+class TdgLogin : public QDialog
+{
+    Q_OBJECT
+public:
+    // Loads the last database and user from the user settings; the first
+    // command-line parameter, when given, replaces the database path.
+    explicit TdgLogin(const QStringList &parameters = {}, QWidget *parent = nullptr);
+
+    QString Database() const;
+    void setDatabase(const QString &path);
+    QString UserName() const;
+    void setUserName(const QString &name);
+    QString Password() const;
+    void setPassword(const QString &password);
+
+    // The label shows a blank after every folder separator so the path wraps
+    // at folders; these convert between the path and what the label shows.
+    static QString displayedPath(const QString &path);
+    static QString pathFromDisplay(const QString &shown);
+
+    // The default database when none is remembered.
+    static QString defaultDatabasePath();
+
+    void accept() override;
+
+private:
+    void chooseDatabase();
+
+    QLineEdit *m_user;
+    QLineEdit *m_password;
+    QLabel *m_path;
+};
+
+enum class LoginResult {
+    Accepted,
+    Cancelled, // at start-up, with no database connected: end quietly
+    Failed     // the access-error box has been shown: end with exit code 1
+};
+
+// Shows the login dialog, opens the chosen database and checks the user.
+// Cancel while a database is connected (a reconnection) counts as a failure.
+LoginResult Login(QWidget *parent, const QStringList &parameters);
+
+// Shows the access-error box.
+void ShowAccessError(QWidget *parent, const QString &databasePath, const QString &error = {});
+
+// Ends the process after a failed login: closes the database, exit code 1.
+[[noreturn]] void HaltProcess(int code = 1);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+// The reader of the message envelope: the lines between a line "YZYZ" and a
+// line "NNNN" of a message, and the keys and values in them.
+//
+// The list holds every envelope line with its trailing spaces removed and
+// then filled with spaces to EnvelopeLineWidth (a longer line stays whole);
+// several envelopes of one text are concatenated, text outside them is
+// ignored. A value follows its key on the same line and ends at a field stop
+// ("+", "|" or the end of the line), the border characters of drawn tables.
+class TMetaParser : public QStringList
+{
+public:
+    static constexpr int EnvelopeLineWidth = 144;
+
+    TMetaParser() = default;
+    explicit TMetaParser(const QStringList &lines) { LoadEnvelope(lines); }
+    // A whole message text; CR LF, LF and CR all end a line.
+    static TMetaParser fromText(const QString &text);
+    static QStringList splitLines(const QString &text);
+
+    // Clears the list and collects the envelope lines of the text.
+    void LoadEnvelope(const QStringList &lines);
+    // A "YZYZ" line was seen.
+    bool EnvelopeFound() const { return m_envelopeFound; }
+    // The collected lines, each followed by CR LF.
+    QString EnvelopeText() const;
+
+    // The first line (1-based) that holds the key, skipping empty lines and
+    // comment lines (";" first), and the key's 1-based position in it. The
+    // search is exact and case-sensitive.
+    bool FindKey(const QString &key, int *line, int *position) const;
+    // The value after the key, trimmed; empty when the key is not found.
+    QString KeyValue(const QString &key) const;
+    // KeyValue of "SUBJECT:", else of "subject:".
+    QString EnvelopeSubject() const;
+    // The character at a 1-based line and column; QChar(0) outside the text.
+    QChar CharAt(int line, int column) const;
+    // From the column rightwards up to the first field stop, trimmed.
+    QString ReadField(int line, int column) const;
+    static bool IsFieldStop(QChar c);
+
+private:
+    bool m_envelopeFound = false;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/DataPool.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The text template engine: a template is a picture of the message in fixed
+// columns, with markers "<Name format>" that are filled from the data pool
+// stack. A marker owns the columns from its "<" up to the next text on its
+// line and the lines below it down to the first line with text in those
+// columns; a marker followed on its line by "|" or "+" sits in a drawn table
+// cell and is always laid out inside it.
+
+constexpr int TemplateRightLimit = 78;
+constexpr int TemplateRightLimitWide = 1024;
+constexpr int TemplateLineWidth = 120;
+// Of the text after a marker on its line at most this much is kept.
+constexpr int TemplateTailLimit = 255;
+
+// One marker of a text template.
+struct TTemplateField
+{
+    QString ValueName;    // "$" is read as "Currency"
+    QString ValueFormat;  // may be empty
+    int MarkerLine = 0;   // 0-based line of the marker
+    int MarkerColumn = 0; // 1-based column of its "<"
+    int LastLine = 0;     // last 0-based line the value may take
+    int RightColumn = 0;  // last 1-based column the value may take
+    bool Boxed = false;   // "|" or "+" follows on the line
+};
+
+// Finds the markers of a template, top to bottom and left to right, and
+// blanks them out of lines (which must be a copy of the template).
+QList<TTemplateField> FindTemplateFields(QStringList &lines, int rightLimit);
+
+// A pool value as a template writes it with the marker's format.
+QString FormatTemplateValue(const DataValue &value, const QString &format);
+
+// Fills a text template from the data pool stack; every output line ends
+// with CR LF and has no trailing blanks. Never fails: names without a value
+// leave their field blank.
+QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, int rightLimit);
+QString FillTextTemplate(const QStringList &lines);
+// The same with the right limit at 1024 columns (long lines such as a 1C file).
+QString FillTextTemplateWide(const QStringList &lines);
+
+// A template text as its lines (CR LF, LF or CR end a line).
+QStringList TemplateLines(const QString &text);

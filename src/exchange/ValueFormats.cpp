@@ -1,0 +1,269 @@
+#include "exchange/ValueFormats.h"
+
+#include "data/TextUtils.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+// Splits a number picture into its sections at ";" outside quotes.
+QStringList pictureSections(const QString &picture)
+{
+    QStringList sections{QString()};
+    QChar quote;
+    for (const QChar c : picture) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u';') {
+            sections.append(QString());
+            continue;
+        }
+        sections.last() += c;
+    }
+    return sections;
+}
+
+struct NumberPicture
+{
+    QString prefix;
+    QString suffix;
+    bool hasPlaceholder = false;
+    bool grouping = false;
+    int minIntegerDigits = 0;
+    int decimals = 0;
+    int minDecimals = 0;
+};
+
+NumberPicture parsePicture(const QString &section)
+{
+    NumberPicture p;
+    bool afterPoint = false;
+    bool seenIntegerZero = false;
+    int placeholdersAfterPoint = 0;
+    QChar quote;
+    QString pendingLiteral; // literal text since the last placeholder
+    for (const QChar c : section) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                pendingLiteral += c;
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            quote = c;
+            continue;
+        }
+        if (c == u'0' || c == u'#') {
+            if (!p.hasPlaceholder)
+                p.prefix = pendingLiteral;
+            // Literal text between placeholders is not kept.
+            pendingLiteral.clear();
+            p.hasPlaceholder = true;
+            if (afterPoint) {
+                ++placeholdersAfterPoint;
+                if (c == u'0')
+                    p.minDecimals = placeholdersAfterPoint;
+            } else if (c == u'0' || seenIntegerZero) {
+                seenIntegerZero = true;
+                ++p.minIntegerDigits;
+            }
+            continue;
+        }
+        if (c == u'.' && !afterPoint) {
+            afterPoint = true;
+            if (!p.hasPlaceholder) {
+                p.prefix = pendingLiteral;
+                pendingLiteral.clear();
+                p.hasPlaceholder = true;
+            }
+            continue;
+        }
+        if (c == u',' && !afterPoint) {
+            p.grouping = true;
+            continue;
+        }
+        pendingLiteral += c;
+    }
+    p.decimals = placeholdersAfterPoint;
+    if (p.hasPlaceholder)
+        p.suffix = pendingLiteral;
+    else
+        p.prefix = pendingLiteral;
+    return p;
+}
+
+QString groupThousands(const QString &digits)
+{
+    QString out;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QLatin1Char(' ');
+        out += digits[i];
+    }
+    return out;
+}
+
+QString applyPicture(const NumberPicture &p, double magnitude)
+{
+    if (!p.hasPlaceholder)
+        return p.prefix;
+    QString number = QString::number(magnitude, 'f', p.decimals);
+    QString integer = number;
+    QString fraction;
+    if (const qsizetype point = number.indexOf(QLatin1Char('.')); point >= 0) {
+        integer = number.left(point);
+        fraction = number.mid(point + 1);
+    }
+    while (fraction.size() > p.minDecimals && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (integer == u"0" && p.minIntegerDigits == 0)
+        integer.clear();
+    if (integer.size() < p.minIntegerDigits)
+        integer = QString(p.minIntegerDigits - integer.size(), QLatin1Char('0')) + integer;
+    if (p.grouping)
+        integer = groupThousands(integer);
+    QString out = p.prefix + integer;
+    if (!fraction.isEmpty())
+        out += QLatin1Char('.') + fraction;
+    return out + p.suffix;
+}
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString FormatNumberPicture(const QString &picture, double value)
+{
+    if (picture.trimmed().isEmpty())
+        return FloatText(value);
+    const QStringList sections = pictureSections(picture);
+    QString section = sections.first();
+    bool minus = value < 0;
+    if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
+        section = sections[1];
+        minus = false;
+    } else if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty()) {
+        section = sections[2];
+    }
+    const NumberPicture p = parsePicture(section);
+    QString out = applyPicture(p, std::fabs(value));
+    // A negative amount that rounds to zero has no sign.
+    if (minus && out.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+QString FormatDateTimePicture(const QString &picture, const QDateTime &value)
+{
+    const QDate date = value.date();
+    const QTime time = value.time();
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QString out;
+    bool afterHour = false;
+    const qsizetype n = picture.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = picture[i];
+        const QChar lower = c.toLower();
+        if (c == u'"' || c == u'\'') {
+            qsizetype end = picture.indexOf(c, i + 1);
+            if (end < 0)
+                end = n;
+            out += picture.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < n && picture[i + run].toLower() == lower)
+            ++run;
+        switch (lower.unicode()) {
+        case u'y':
+            out += run <= 2 ? twoDigits(date.year() % 100) : QString::number(date.year());
+            break;
+        case u'm':
+            if (afterHour && run <= 2) {
+                out += run == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
+            } else if (run == 1) {
+                out += QString::number(date.month());
+            } else if (run == 2) {
+                out += twoDigits(date.month());
+            } else if (run == 3) {
+                out += MonthNominative(date).left(3);
+            } else {
+                out += MonthNominativeCap(date);
+            }
+            break;
+        case u'd':
+            if (run == 1)
+                out += QString::number(date.day());
+            else if (run == 2)
+                out += twoDigits(date.day());
+            else if (run == 3)
+                out += russian.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+            else if (run == 4)
+                out += russian.dayName(date.dayOfWeek(), QLocale::LongFormat);
+            else
+                out += date.toString(QStringLiteral("dd.MM.yyyy"));
+            break;
+        case u'h':
+            out += run == 1 ? QString::number(time.hour()) : twoDigits(time.hour());
+            afterHour = true;
+            i += run;
+            continue;
+        case u'n':
+            out += run == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
+            break;
+        case u's':
+            out += run == 1 ? QString::number(time.second()) : twoDigits(time.second());
+            break;
+        case u'z':
+            out += run < 3 ? QString::number(time.msec())
+                           : QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
+            break;
+        case u'/':
+            out += QString(run, QLatin1Char('.'));
+            break;
+        default:
+            out += picture.mid(i, run);
+            i += run;
+            continue; // literal text keeps a following "m" as minutes
+        }
+        afterHour = false;
+        i += run;
+    }
+    return out;
+}
+
+QString FormatIntegerPrintf(const QString &format, qint64 value)
+{
+    static const QRegularExpression valid(
+        QStringLiteral(R"(^(?:[^%]|%%)*%(-?)(\d{0,3})(?:\.(\d{0,3}))?([duxX])(?:[^%]|%%)*$)"));
+    const auto m = valid.match(format);
+    if (!m.hasMatch())
+        return QString::number(value);
+    const qsizetype start = m.capturedStart(1) - 1; // the "%"
+    const qsizetype end = m.capturedEnd(4);
+    QString directive = format.mid(start, end - start - 1);
+    const QChar conversion = m.captured(4)[0];
+    QString converted;
+    if (conversion == u'x' || conversion == u'X')
+        converted = QStringLiteral("llX"); // hexadecimal in capitals, as the templates expect
+    else if (conversion == u'u')
+        converted = QStringLiteral("llu");
+    else
+        converted = QStringLiteral("lld");
+    const QString cFormat = directive + converted;
+    const QString number = QString::asprintf(cFormat.toLatin1().constData(), (long long)value);
+    QString out = format.left(start) + number + format.mid(end);
+    out.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return out;
+}

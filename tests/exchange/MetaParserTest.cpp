@@ -1,0 +1,124 @@
+// The message envelope reader.
+#include "common/TestInstallation.h"
+
+#include "data/Codepage.h"
+#include "exchange/MetaParser.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+TMetaParser parse(const char16_t *text)
+{
+    return TMetaParser::fromText(QString::fromUtf16(text));
+}
+
+QString readFixture(const QString &name)
+{
+    QFile file(testDataPath(QStringLiteral("messages/") + name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return decodeUtf8OrCp1251(file.readAll());
+}
+
+} // namespace
+
+TEST(MetaParser, CollectsTheLinesOfEveryEnvelope)
+{
+    const TMetaParser parser = TMetaParser::fromText(readFixture(QStringLiteral("statement.txt")));
+    ASSERT_TRUE(parser.EnvelopeFound());
+    ASSERT_EQ(parser.size(), 11);
+    for (const QString &line : parser)
+        EXPECT_EQ(line.size(), TMetaParser::EnvelopeLineWidth);
+    EXPECT_TRUE(parser.first().startsWith(u";TALIRON7"));
+    EXPECT_TRUE(parser.last().startsWith(u"SECOND: part two"));
+    EXPECT_EQ(parser.EnvelopeSubject(), QStringLiteral("STATEMENT OF ACCOUNT"));
+    EXPECT_TRUE(parser.EnvelopeText().endsWith(QStringLiteral("part two") + QString(128, u' ') +
+                                               QStringLiteral("\r\n")));
+    EXPECT_EQ(parser.EnvelopeText().count(QStringLiteral("\r\n")), 11);
+}
+
+TEST(MetaParser, KeysAndValues)
+{
+    const TMetaParser parser = TMetaParser::fromText(readFixture(QStringLiteral("statement.txt")));
+    const struct
+    {
+        const char16_t *key;
+        const char16_t *value;
+    } cases[] = {
+        // Only in a comment line before the real one, and outside the envelope.
+        {u"ACCOUNT:", u"40702810900000000001"},
+        {u"CREATED:", u"20240305 10:11:12"},
+        // The value ends at the table border.
+        {u"Дата:", u"05.03.2024"},
+        {u"Сумма:", u"15.00"},
+        {u"Исходящий остаток на", u"05.03.2024: 1234.50"},
+        {u"SECOND:", u"part two"},
+        // Case matters.
+        {u"account:", u""},
+        {u"TALIRON7", u""},
+        {u"MISSING:", u""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.key).toStdString());
+        EXPECT_EQ(parser.KeyValue(QString::fromUtf16(c.key)), QString::fromUtf16(c.value));
+    }
+    int line = 0;
+    int position = 0;
+    ASSERT_TRUE(parser.FindKey(QStringLiteral("Сумма:"), &line, &position));
+    EXPECT_EQ(line, 8);
+    EXPECT_EQ(position, 23);
+}
+
+TEST(MetaParser, EnvelopeEdges)
+{
+    const struct
+    {
+        const char16_t *text;
+        bool found;
+        int lines;
+        const char16_t *subject;
+    } cases[] = {
+        {u"no envelope\r\nSUBJECT: MSG\r\n", false, 0, u""},
+        {u"YZYZ\r\nSUBJECT: MSG\r\nbody\r\nmore body", true, 3, u"MSG"},
+        {u"YZYZ  \nsubject: sync\nNNNN   \nafter", true, 1, u"sync"},
+        {u"YZYZ\rSUBJECT: re.doc | 17\rNNNN", true, 1, u"re.doc"},
+        {u"YZYZ\nSUBJECT:\nsubject: re.xml\nNNNN", true, 2, u"re.xml"},
+        {u" YZYZ\nSUBJECT: MSG\nNNNN", false, 0, u""},
+        {u"YZYZ\nNNNN", true, 0, u""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        const TMetaParser parser = parse(c.text);
+        EXPECT_EQ(parser.EnvelopeFound(), c.found);
+        EXPECT_EQ(parser.size(), c.lines);
+        EXPECT_EQ(parser.EnvelopeSubject(), QString::fromUtf16(c.subject));
+    }
+}
+
+TEST(MetaParser, CharAtAndReadFieldStayInsideTheText)
+{
+    const QString longLine = QString(150, u'x') + QStringLiteral("END");
+    const TMetaParser parser(
+        QStringList{QStringLiteral("YZYZ"), QStringLiteral("A: 1+B: 2"), longLine});
+    const struct
+    {
+        int line;
+        int column;
+        QChar expected;
+    } cases[] = {
+        {1, 1, u'A'},       {1, 4, u'1'},       {1, 5, u'+'},       {1, 144, u' '},
+        {1, 145, QChar(0)}, {0, 1, QChar(0)},   {3, 1, QChar(0)},   {1, 0, QChar(0)},
+        {2, 153, u'D'},     {2, 154, QChar(0)}, {-1, -1, QChar(0)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parser.CharAt(c.line, c.column), c.expected) << c.line << ":" << c.column;
+
+    EXPECT_EQ(parser.at(1).size(), 153) << "a longer line stays whole";
+    EXPECT_EQ(parser.ReadField(1, 3), QStringLiteral("1"));
+    EXPECT_EQ(parser.ReadField(1, 6), QStringLiteral("B: 2"));
+    EXPECT_EQ(parser.ReadField(2, 150), QStringLiteral("xEND"));
+    EXPECT_EQ(parser.ReadField(5, 1), QString());
+    EXPECT_EQ(parser.KeyValue(QStringLiteral("B:")), QStringLiteral("2"));
+}
