@@ -25,21 +25,24 @@ struct Simulator
         QFile ini(dir.filePath(QStringLiteral("bank.ini")));
         if (!ini.open(QIODevice::WriteOnly))
             return false;
-        ini.write("[bank]\nname=Bench\nbic=044525999\n\n[client_1]\nnetuid=bench\nnetpass=bench-pass\n"
-                  "number=0001\naccounts=40702810600000000001:1000\n");
+        ini.write(
+            "[bank]\nname=Bench\nbic=044525999\n\n[client_1]\nnetuid=bench\nnetpass=bench-pass\n"
+            "number=0001\naccounts=40702810600000000001:1000\n");
         ini.close();
-        const QString program = qEnvironmentVariable(
-            "TALIRON_BANKSIM", QCoreApplication::applicationDirPath() + QStringLiteral("/../taliron-banksim"));
-        process.start(program, {QStringLiteral("--config"), ini.fileName(), QStringLiteral("--state"),
-                                dir.filePath(QStringLiteral("state.db")), QStringLiteral("--listen"),
-                                QStringLiteral("127.0.0.1:0")});
+        const QString program =
+            qEnvironmentVariable("TALIRON_BANKSIM", QCoreApplication::applicationDirPath() +
+                                                        QStringLiteral("/../taliron-banksim"));
+        process.start(program, {QStringLiteral("--config"), ini.fileName(),
+                                QStringLiteral("--state"), dir.filePath(QStringLiteral("state.db")),
+                                QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
         if (!process.waitForStarted(10000) || !process.waitForReadyRead(10000))
             return false;
         const QByteArray line = process.readLine().trimmed();
         const QByteArray prefix = "listening on ";
         if (!line.startsWith(prefix))
             return false;
-        endpoint = QString::fromLatin1(line.mid(prefix.size())) + QStringLiteral("/taliron750/taliron750.asmx");
+        endpoint = QString::fromLatin1(line.mid(prefix.size())) +
+                   QStringLiteral("/taliron750/taliron750.asmx");
         return true;
     }
 
@@ -67,12 +70,14 @@ void BM_Write100K(benchmark::State &state)
     taliron750Soap soap{QUrl(g_simulator->endpoint)};
     QByteArray body = "YZYZ\r\nSUBJECT: MSG\r\n\r\n";
     while (body.size() < 100 * 1024)
-        body += "A line of a long letter to the bank's staff, repeated to fill one hundred kilobytes.\r\n";
+        body += "A line of a long letter to the bank's staff, repeated to fill one hundred "
+                "kilobytes.\r\n";
     body += "NNNN\r\n";
     const QString data = QString::fromLatin1(body.toBase64());
     for (auto _ : state) {
-        const auto result = soap.taliron750_write(QStringLiteral("bench"), QStringLiteral("bench-pass"),
-                                                  QStringLiteral("x"), QString(), data);
+        const auto result =
+            soap.taliron750_write(QStringLiteral("bench"), QStringLiteral("bench-pass"),
+                                  QStringLiteral("x"), QString(), data);
         if (result.result != 0)
             state.SkipWithError("write refused");
     }
@@ -90,7 +95,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     auto simulator = std::make_unique<Simulator>();
     if (!simulator->start()) {
-        std::fprintf(stderr, "bench_transport: cannot start taliron-banksim (set TALIRON_BANKSIM)\n");
+        std::fprintf(stderr,
+                     "bench_transport: cannot start taliron-banksim (set TALIRON_BANKSIM)\n");
         return 1;
     }
     g_simulator = simulator.get();

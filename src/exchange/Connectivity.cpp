@@ -68,9 +68,11 @@ ServerAddress ParseServerAddress(const QString &text)
     const QString trimmed = text.trimmed().toLower();
     if (trimmed.isEmpty())
         return address;
-    const QUrl url = trimmed.contains(QStringLiteral("://")) ? QUrl(trimmed)
-                                                             : QUrl(QStringLiteral("http://") + trimmed);
-    if (!url.isValid() || (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")))
+    const QUrl url = trimmed.contains(QStringLiteral("://"))
+                         ? QUrl(trimmed)
+                         : QUrl(QStringLiteral("http://") + trimmed);
+    if (!url.isValid() ||
+        (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")))
         return address;
     address.scheme = url.scheme();
     address.host = url.host();
@@ -80,7 +82,8 @@ ServerAddress ParseServerAddress(const QString &text)
 
 ServerAddress BankServerAddress()
 {
-    const ServerAddress configured = ParseServerAddress(GetSetting(QStringLiteral("taliron.server")));
+    const ServerAddress configured =
+        ParseServerAddress(GetSetting(QStringLiteral("taliron.server")));
     if (!configured.host.isEmpty())
         return configured;
     const QString type = VpnType();
@@ -89,8 +92,8 @@ ServerAddress BankServerAddress()
         address.host = ProgramConfigValue(QStringLiteral("server.bank"), "TALIRON_SERVER_BANK",
                                           QStringLiteral("192.168.250.1"));
     else if (type == QStringLiteral("openvpn"))
-        address.host = ProgramConfigValue(QStringLiteral("server.openvpn"), "TALIRON_SERVER_OPENVPN",
-                                          QStringLiteral("10.8.0.1"));
+        address.host = ProgramConfigValue(QStringLiteral("server.openvpn"),
+                                          "TALIRON_SERVER_OPENVPN", QStringLiteral("10.8.0.1"));
     return address;
 }
 
@@ -101,7 +104,8 @@ QString BankServerHost()
 
 QString CiscoClientFolder()
 {
-    QString folder = ProgramConfigValue(QStringLiteral("cisco.folder"), "TALIRON_CISCO_FOLDER", QString());
+    QString folder =
+        ProgramConfigValue(QStringLiteral("cisco.folder"), "TALIRON_CISCO_FOLDER", QString());
     while (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
         folder.chop(1);
     return folder;
@@ -134,7 +138,8 @@ bool PingHost(const QString &host)
     if (bare.isEmpty() || ping.isEmpty())
         return false;
     QProcess process;
-    process.start(ping, {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("4"), bare});
+    process.start(ping, {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
+                         QStringLiteral("4"), bare});
     if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished(2000);

@@ -27,8 +27,8 @@ struct HttpAnswer
 };
 
 // Runs one request to its end or to the time-out; the reply is always freed.
-HttpAnswer perform(QNetworkAccessManager &network, const QNetworkRequest &request, const QByteArray *body,
-                   int timeoutMs)
+HttpAnswer perform(QNetworkAccessManager &network, const QNetworkRequest &request,
+                   const QByteArray *body, int timeoutMs)
 {
     QNetworkReply *reply = body ? network.post(request, *body) : network.get(request);
     QEventLoop loop;
@@ -47,9 +47,10 @@ HttpAnswer perform(QNetworkAccessManager &network, const QNetworkRequest &reques
     if (timedOut && !reply->isFinished()) {
         reply->abort();
         reply->deleteLater();
-        throw TransportError(QStringLiteral("no answer from %1 within %2 s")
-                                 .arg(request.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
-                                 .arg(timeoutMs / 1000.0));
+        throw TransportError(
+            QStringLiteral("no answer from %1 within %2 s")
+                .arg(request.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
+                .arg(timeoutMs / 1000.0));
     }
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.error = reply->error();
@@ -129,7 +130,8 @@ QMap<QString, QString> taliron750Soap::call(const QString &operation, const Para
     w.writeEndDocument();
 
     QNetworkRequest request(m_endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("text/xml; charset=utf-8"));
     request.setRawHeader("SOAPAction", '"' + (m_namespace + operation).toUtf8() + '"');
     const HttpAnswer answer = perform(*m_network, request, &body, m_timeoutMs);
 
@@ -152,13 +154,16 @@ QMap<QString, QString> taliron750Soap::call(const QString &operation, const Para
             continue;
         }
         if (xml.name() != QString(operation + QStringLiteral("Response")))
-            throw TransportError(QStringLiteral("unexpected answer element ") + xml.name().toString());
+            throw TransportError(QStringLiteral("unexpected answer element ") +
+                                 xml.name().toString());
         found = true;
         while (xml.readNextStartElement())
-            out.insert(xml.name().toString(), xml.readElementText(QXmlStreamReader::SkipChildElements));
+            out.insert(xml.name().toString(),
+                       xml.readElementText(QXmlStreamReader::SkipChildElements));
     }
     if (xml.hasError())
-        throw TransportError(QStringLiteral("malformed answer from the server: ") + xml.errorString());
+        throw TransportError(QStringLiteral("malformed answer from the server: ") +
+                             xml.errorString());
     if (!found)
         throw TransportError(QStringLiteral("no %1 answer in the server's reply").arg(operation));
     return out;
@@ -189,8 +194,9 @@ QString taliron750Soap::Ip()
 }
 
 taliron750Soap::RequestSessionResult
-taliron750Soap::taliron750_requestsession(const QString &netuid, const QString &netcode, const QString &ver,
-                                          const QString &ipaddress, const QString &sessiondescription)
+taliron750Soap::taliron750_requestsession(const QString &netuid, const QString &netcode,
+                                          const QString &ver, const QString &ipaddress,
+                                          const QString &sessiondescription)
 {
     const QString op = QStringLiteral("taliron750_requestsession");
     const auto out = call(op, {{QStringLiteral("netuid"), netuid},
@@ -202,8 +208,8 @@ taliron750Soap::taliron750_requestsession(const QString &netuid, const QString &
             out.value(QStringLiteral("invite"))};
 }
 
-int taliron750Soap::taliron750_opensession(const QString &netuid, const QString &netcode, const QString &sessionID,
-                                           const QString &smscode)
+int taliron750Soap::taliron750_opensession(const QString &netuid, const QString &netcode,
+                                           const QString &sessionID, const QString &smscode)
 {
     const QString op = QStringLiteral("taliron750_opensession");
     return integerOut(call(op, {{QStringLiteral("netuid"), netuid},
@@ -213,7 +219,8 @@ int taliron750Soap::taliron750_opensession(const QString &netuid, const QString 
                       op + QStringLiteral("Result"));
 }
 
-int taliron750Soap::taliron750_closesession(const QString &netuid, const QString &netcode, const QString &sessionID)
+int taliron750Soap::taliron750_closesession(const QString &netuid, const QString &netcode,
+                                            const QString &sessionID)
 {
     const QString op = QStringLiteral("taliron750_closesession");
     return integerOut(call(op, {{QStringLiteral("netuid"), netuid},
@@ -222,8 +229,10 @@ int taliron750Soap::taliron750_closesession(const QString &netuid, const QString
                       op + QStringLiteral("Result"));
 }
 
-taliron750Soap::WriteResult taliron750Soap::taliron750_write(const QString &netuid, const QString &netcode,
-                                                             const QString &sessionID, const QString &reference,
+taliron750Soap::WriteResult taliron750Soap::taliron750_write(const QString &netuid,
+                                                             const QString &netcode,
+                                                             const QString &sessionID,
+                                                             const QString &reference,
                                                              const QString &data)
 {
     const QString op = QStringLiteral("taliron750_write");
@@ -242,30 +251,36 @@ taliron750Soap::WriteResult taliron750Soap::taliron750_write(const QString &netu
 int taliron750Soap::taliron750_readcount(const QString &netuid, const QString &netcode)
 {
     const QString op = QStringLiteral("taliron750_readcount");
-    return integerOut(call(op, {{QStringLiteral("netuid"), netuid}, {QStringLiteral("netcode"), netcode}}),
-                      op + QStringLiteral("Result"));
+    return integerOut(
+        call(op, {{QStringLiteral("netuid"), netuid}, {QStringLiteral("netcode"), netcode}}),
+        op + QStringLiteral("Result"));
 }
 
 taliron750Soap::DataResult taliron750Soap::dataCall(const QString &operation, const Params &params)
 {
     const auto out = call(operation, params);
-    return {integerOut(out, operation + QStringLiteral("Result")), out.value(QStringLiteral("data"))};
+    return {integerOut(out, operation + QStringLiteral("Result")),
+            out.value(QStringLiteral("data"))};
 }
 
-taliron750Soap::DataResult taliron750Soap::taliron750_listforread(const QString &netuid, const QString &netcode)
+taliron750Soap::DataResult taliron750Soap::taliron750_listforread(const QString &netuid,
+                                                                  const QString &netcode)
 {
     return dataCall(QStringLiteral("taliron750_listforread"),
                     {{QStringLiteral("netuid"), netuid}, {QStringLiteral("netcode"), netcode}});
 }
 
-taliron750Soap::DataResult taliron750Soap::taliron750_read(const QString &netuid, const QString &netcode, int mid)
+taliron750Soap::DataResult taliron750Soap::taliron750_read(const QString &netuid,
+                                                           const QString &netcode, int mid)
 {
-    return dataCall(QStringLiteral("taliron750_read"), {{QStringLiteral("netuid"), netuid},
-                                                         {QStringLiteral("netcode"), netcode},
-                                                         {QStringLiteral("mid"), QString::number(mid)}});
+    return dataCall(QStringLiteral("taliron750_read"),
+                    {{QStringLiteral("netuid"), netuid},
+                     {QStringLiteral("netcode"), netcode},
+                     {QStringLiteral("mid"), QString::number(mid)}});
 }
 
-int taliron750Soap::taliron750_confirmreading(const QString &netuid, const QString &netcode, int mid)
+int taliron750Soap::taliron750_confirmreading(const QString &netuid, const QString &netcode,
+                                              int mid)
 {
     const QString op = QStringLiteral("taliron750_confirmreading");
     return integerOut(call(op, {{QStringLiteral("netuid"), netuid},
@@ -274,19 +289,20 @@ int taliron750Soap::taliron750_confirmreading(const QString &netuid, const QStri
                       op + QStringLiteral("Result"));
 }
 
-taliron750Soap::DataResult taliron750Soap::taliron750_readmail(const QString &netuid, const QString &netcode)
+taliron750Soap::DataResult taliron750Soap::taliron750_readmail(const QString &netuid,
+                                                               const QString &netcode)
 {
     return dataCall(QStringLiteral("taliron750_readmail"),
                     {{QStringLiteral("netuid"), netuid}, {QStringLiteral("netcode"), netcode}});
 }
 
-#define TALIRON_VRL_CALL(name)                                                                              \
-    taliron750Soap::DataResult taliron750Soap::name(const QString &netuid, const QString &ticketID,         \
-                                                    const QString &srequest)                               \
-    {                                                                                                       \
-        return dataCall(QStringLiteral(#name), {{QStringLiteral("netuid"), netuid},                         \
-                                                {QStringLiteral("ticketID"), ticketID},                     \
-                                                {QStringLiteral("srequest"), srequest}});                   \
+#define TALIRON_VRL_CALL(name)                                                                     \
+    taliron750Soap::DataResult taliron750Soap::name(                                               \
+        const QString &netuid, const QString &ticketID, const QString &srequest)                   \
+    {                                                                                              \
+        return dataCall(QStringLiteral(#name), {{QStringLiteral("netuid"), netuid},                \
+                                                {QStringLiteral("ticketID"), ticketID},            \
+                                                {QStringLiteral("srequest"), srequest}});          \
     }
 TALIRON_VRL_CALL(taliron6_vrl_webhelo)
 TALIRON_VRL_CALL(taliron6_vrl_webstatement)
@@ -308,7 +324,8 @@ std::unique_ptr<taliron750Soap> CreateServiceProxy(bool useDescription, const QS
 {
     QString where = address.trimmed();
     if (!useDescription)
-        return std::make_unique<taliron750Soap>(QUrl(where.isEmpty() ? DefaultServiceAddress() : where));
+        return std::make_unique<taliron750Soap>(
+            QUrl(where.isEmpty() ? DefaultServiceAddress() : where));
     if (where.isEmpty())
         where = DefaultServiceAddress() + QStringLiteral("?wsdl");
     const QByteArray description = FetchUrl(QUrl(where));
@@ -332,19 +349,22 @@ std::unique_ptr<taliron750Soap> CreateServiceProxy(bool useDescription, const QS
         else if (xml.name() == QStringLiteral("service"))
             inService = attrs.value(QStringLiteral("name")) == QStringLiteral("taliron750");
         else if (xml.name() == QStringLiteral("port"))
-            inPort = inService && attrs.value(QStringLiteral("name")) == QStringLiteral("taliron750Soap");
+            inPort = inService &&
+                     attrs.value(QStringLiteral("name")) == QStringLiteral("taliron750Soap");
         else if (inPort && xml.name() == QStringLiteral("address") && location.isEmpty())
             location = attrs.value(QStringLiteral("location")).toString();
     }
     if (xml.hasError())
         throw TransportError(QStringLiteral("malformed service description: ") + xml.errorString());
     if (location.isEmpty() || targetNamespace.isEmpty())
-        throw TransportError(QStringLiteral("the service description has no port taliron750Soap of service taliron750"));
+        throw TransportError(QStringLiteral(
+            "the service description has no port taliron750Soap of service taliron750"));
     return std::make_unique<taliron750Soap>(QUrl(location), targetNamespace);
 }
 
 QString ServiceEndpoint()
 {
     const ServerAddress server = BankServerAddress();
-    return server.scheme + QStringLiteral("://") + server.hostAndPort() + QStringLiteral("/taliron750/taliron750.asmx");
+    return server.scheme + QStringLiteral("://") + server.hostAndPort() +
+           QStringLiteral("/taliron750/taliron750.asmx");
 }

@@ -15,7 +15,10 @@ class QNetworkAccessManager;
 class TransportError : public std::runtime_error
 {
 public:
-    explicit TransportError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit TransportError(const QString &text)
+        : std::runtime_error(text.toStdString()), m_text(text)
+    {
+    }
     QString text() const { return m_text; }
 
 private:
@@ -56,7 +59,8 @@ public:
         QString data;
     };
 
-    explicit taliron750Soap(const QUrl &endpoint, const QString &serviceNamespace = TransportNamespace());
+    explicit taliron750Soap(const QUrl &endpoint,
+                            const QString &serviceNamespace = TransportNamespace());
     ~taliron750Soap();
     taliron750Soap(const taliron750Soap &) = delete;
     taliron750Soap &operator=(const taliron750Soap &) = delete;
@@ -72,21 +76,28 @@ public:
     RequestSessionResult taliron750_requestsession(const QString &netuid, const QString &netcode,
                                                    const QString &ver, const QString &ipaddress,
                                                    const QString &sessiondescription);
-    int taliron750_opensession(const QString &netuid, const QString &netcode, const QString &sessionID,
-                               const QString &smscode);
-    int taliron750_closesession(const QString &netuid, const QString &netcode, const QString &sessionID);
-    WriteResult taliron750_write(const QString &netuid, const QString &netcode, const QString &sessionID,
-                                 const QString &reference, const QString &data);
+    int taliron750_opensession(const QString &netuid, const QString &netcode,
+                               const QString &sessionID, const QString &smscode);
+    int taliron750_closesession(const QString &netuid, const QString &netcode,
+                                const QString &sessionID);
+    WriteResult taliron750_write(const QString &netuid, const QString &netcode,
+                                 const QString &sessionID, const QString &reference,
+                                 const QString &data);
     int taliron750_readcount(const QString &netuid, const QString &netcode);
     DataResult taliron750_listforread(const QString &netuid, const QString &netcode);
     DataResult taliron750_read(const QString &netuid, const QString &netcode, int mid);
     int taliron750_confirmreading(const QString &netuid, const QString &netcode, int mid);
     DataResult taliron750_readmail(const QString &netuid, const QString &netcode);
-    DataResult taliron6_vrl_webhelo(const QString &netuid, const QString &ticketID, const QString &srequest);
-    DataResult taliron6_vrl_webstatement(const QString &netuid, const QString &ticketID, const QString &srequest);
-    DataResult taliron6_vrl_xmlstatement(const QString &netuid, const QString &ticketID, const QString &srequest);
-    DataResult taliron6_vrl_txtstatement(const QString &netuid, const QString &ticketID, const QString &srequest);
-    DataResult taliron6_vrl_1cstatement(const QString &netuid, const QString &ticketID, const QString &srequest);
+    DataResult taliron6_vrl_webhelo(const QString &netuid, const QString &ticketID,
+                                    const QString &srequest);
+    DataResult taliron6_vrl_webstatement(const QString &netuid, const QString &ticketID,
+                                         const QString &srequest);
+    DataResult taliron6_vrl_xmlstatement(const QString &netuid, const QString &ticketID,
+                                         const QString &srequest);
+    DataResult taliron6_vrl_txtstatement(const QString &netuid, const QString &ticketID,
+                                         const QString &srequest);
+    DataResult taliron6_vrl_1cstatement(const QString &netuid, const QString &ticketID,
+                                        const QString &srequest);
 
 private:
     using Params = QList<QPair<QString, QString>>;

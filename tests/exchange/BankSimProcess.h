@@ -69,9 +69,10 @@ public:
     void start()
     {
         m_process.setProgram(QStringLiteral(TALIRON_BINARY_DIR "/taliron-banksim"));
-        m_process.setArguments({QStringLiteral("--config"), configPath(), QStringLiteral("--state"), statePath(),
-                                QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                                QStringLiteral("--fixed-sms-code"), kSmsCode});
+        m_process.setArguments({QStringLiteral("--config"), configPath(), QStringLiteral("--state"),
+                                statePath(), QStringLiteral("--listen"),
+                                QStringLiteral("127.0.0.1:0"), QStringLiteral("--fixed-sms-code"),
+                                kSmsCode});
         m_process.start();
         ASSERT_TRUE(m_process.waitForStarted(10000)) << "cannot start taliron-banksim";
         QByteArray line;
@@ -81,8 +82,8 @@ public:
             line += m_process.readLine();
         }
         const QByteArray prefix = "listening on http://127.0.0.1:";
-        ASSERT_TRUE(line.startsWith(prefix)) << "first line: " << line.constData()
-                                             << m_process.readAllStandardError().constData();
+        ASSERT_TRUE(line.startsWith(prefix))
+            << "first line: " << line.constData() << m_process.readAllStandardError().constData();
         m_port = quint16(line.mid(prefix.size()).trimmed().toUInt());
         ASSERT_NE(m_port, 0);
     }
@@ -100,11 +101,13 @@ public:
     }
 
     // One request to the simulator, within 10 s; returns the status and body.
-    QPair<int, QByteArray> http(const QString &path, const QByteArray &method = "GET", const QByteArray &body = {})
+    QPair<int, QByteArray> http(const QString &path, const QByteArray &method = "GET",
+                                const QByteArray &body = {})
     {
         QNetworkAccessManager network;
         QNetworkRequest request(QUrl(base() + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/json"));
         QNetworkReply *reply = network.sendCustomRequest(request, method, body);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -120,14 +123,16 @@ public:
 
     QJsonObject control(const QString &what, const QJsonObject &body)
     {
-        const auto [status, answer] = http(QStringLiteral("/sim/") + what, "POST", QJsonDocument(body).toJson());
+        const auto [status, answer] =
+            http(QStringLiteral("/sim/") + what, "POST", QJsonDocument(body).toJson());
         EXPECT_EQ(status, 200) << answer.constData();
         return QJsonDocument::fromJson(answer).object();
     }
 
     QJsonObject state(const QString &netuid = {})
     {
-        return QJsonDocument::fromJson(http(QStringLiteral("/sim/state?netuid=") + netuid).second).object();
+        return QJsonDocument::fromJson(http(QStringLiteral("/sim/state?netuid=") + netuid).second)
+            .object();
     }
 
     double balance(const QString &account)
@@ -140,18 +145,18 @@ private:
     {
         QFile file(configPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QString ini = QStringLiteral(
-                                "[bank]\nname=\"Bank Test\"\nbic=%1\ncorr_account=30101810400000000999\n"
-                                "execute_delay_ms=%2\nsession_seconds=%3\n\n"
-                                "[client_1]\nnetuid=%4\nnetpass=%5\nnumber=0001\nname=\"OOO Alpha\"\n"
-                                "inn=7701234567\nkpp=770101001\naccounts=%6:1000.00, %7:500.00\n\n"
-                                "[client_2]\nnetuid=%8\nnetpass=%9\nnumber=0002\nname=\"OOO Beta\"\n"
-                                "inn=7702345678\nkpp=770201001\naccounts=%10:0\n\n")
-                                .arg(kBic)
-                                .arg(m_options.executeDelayMs)
-                                .arg(m_options.sessionSeconds)
-                                .arg(kClientA, kPassA, kRubA, kUsdA, kClientB, kPassB, kRubB) +
-                            m_options.extraIni;
+        const QString ini =
+            QStringLiteral("[bank]\nname=\"Bank Test\"\nbic=%1\ncorr_account=30101810400000000999\n"
+                           "execute_delay_ms=%2\nsession_seconds=%3\n\n"
+                           "[client_1]\nnetuid=%4\nnetpass=%5\nnumber=0001\nname=\"OOO Alpha\"\n"
+                           "inn=7701234567\nkpp=770101001\naccounts=%6:1000.00, %7:500.00\n\n"
+                           "[client_2]\nnetuid=%8\nnetpass=%9\nnumber=0002\nname=\"OOO Beta\"\n"
+                           "inn=7702345678\nkpp=770201001\naccounts=%10:0\n\n")
+                .arg(kBic)
+                .arg(m_options.executeDelayMs)
+                .arg(m_options.sessionSeconds)
+                .arg(kClientA, kPassA, kRubA, kUsdA, kClientB, kPassB, kRubB) +
+            m_options.extraIni;
         file.write(ini.toUtf8());
     }
 
@@ -176,7 +181,8 @@ struct PaymentFields
 
 inline QString paymentMessage(const PaymentFields &f)
 {
-    return QStringLiteral("YZYZ\r\n;TALIRON7 DATA RECORD\r\nSUBJECT: %1\r\n:: ПЛАТЕЖНОЕ ПОРУЧЕНИЕ No %2\r\n\r\n"
+    return QStringLiteral("YZYZ\r\n;TALIRON7 DATA RECORD\r\nSUBJECT: %1\r\n:: ПЛАТЕЖНОЕ ПОРУЧЕНИЕ "
+                          "No %2\r\n\r\n"
                           "DocumentID: 1\r\n"
                           "+------------------------------+\r\n"
                           "|DocNumber: %2      |TheDate: %3|\r\n"

@@ -20,7 +20,8 @@ namespace {
 class ScopedEnv
 {
 public:
-    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
     {
         qputenv(name, value);
     }
@@ -65,9 +66,12 @@ TEST_F(ConnectivityTest, ServerAddressFollowsTheVpnTypeUnlessTheServerIsSet)
         {"openvpn", "", "10.8.0.1", "http://10.8.0.1/taliron750/taliron750.asmx"},
         {"", "", "", "http:///taliron750/taliron750.asmx"},
         {"cisco", "bank.example", "bank.example", "http://bank.example/taliron750/taliron750.asmx"},
-        {"cisco", "Bank.Example:8443", "bank.example:8443", "http://bank.example:8443/taliron750/taliron750.asmx"},
-        {"", "https://bank.example", "bank.example", "https://bank.example/taliron750/taliron750.asmx"},
-        {"", "http://127.0.0.1:8750/taliron750/", "127.0.0.1:8750", "http://127.0.0.1:8750/taliron750/taliron750.asmx"},
+        {"cisco", "Bank.Example:8443", "bank.example:8443",
+         "http://bank.example:8443/taliron750/taliron750.asmx"},
+        {"", "https://bank.example", "bank.example",
+         "https://bank.example/taliron750/taliron750.asmx"},
+        {"", "http://127.0.0.1:8750/taliron750/", "127.0.0.1:8750",
+         "http://127.0.0.1:8750/taliron750/taliron750.asmx"},
         {"openvpn", "ftp://bank.example", "10.8.0.1", "http://10.8.0.1/taliron750/taliron750.asmx"},
     };
     for (const Case &c : cases) {

@@ -5,6 +5,7 @@
 #include "BankSimProcess.h"
 
 #include "data/Scramble.h"
+#include "exchange/MetaParser.h"
 #include "exchange/TransportService.h"
 
 #include <QElapsedTimer>
@@ -35,15 +36,16 @@ protected:
     // A confirmation session opened with the right code.
     QString openedSession(const QString &netuid = kClientA, const QString &pass = kPassA)
     {
-        const auto session =
-            soap->taliron750_requestsession(netuid, pass, QStringLiteral("3.0.0.1"), QStringLiteral("x.x.x.x"),
-                                            base64Cp1251(QStringLiteral("No 17 - 05.03.2024 - 150.00")));
+        const auto session = soap->taliron750_requestsession(
+            netuid, pass, QStringLiteral("3.0.0.1"), QStringLiteral("x.x.x.x"),
+            base64Cp1251(QStringLiteral("No 17 - 05.03.2024 - 150.00")));
         EXPECT_EQ(session.result, 0);
         EXPECT_EQ(soap->taliron750_opensession(netuid, pass, session.sessionID, kSmsCode), 0);
         return session.sessionID;
     }
 
-    taliron750Soap::WriteResult sendPayment(const QString &reference, const PaymentFields &fields = {})
+    taliron750Soap::WriteResult sendPayment(const QString &reference,
+                                            const PaymentFields &fields = {})
     {
         const QString session = openedSession();
         auto result = soap->taliron750_write(kClientA, kPassA, session, reference,
@@ -95,21 +97,27 @@ TEST_F(TransportTest, ServiceInformationOperations)
 
 TEST_F(TransportTest, WrongCredentialsGetANegativeResultAndNoData)
 {
-    sim->control(QStringLiteral("letter"), {{QStringLiteral("netuid"), kClientA}, {QStringLiteral("text"), QStringLiteral("secret letter")}});
-    sim->control(QStringLiteral("notice"), {{QStringLiteral("netuid"), kClientA}, {QStringLiteral("text"), QStringLiteral("notice")}});
+    sim->control(QStringLiteral("letter"),
+                 {{QStringLiteral("netuid"), kClientA},
+                  {QStringLiteral("text"), QStringLiteral("secret letter")}});
+    sim->control(QStringLiteral("notice"), {{QStringLiteral("netuid"), kClientA},
+                                            {QStringLiteral("text"), QStringLiteral("notice")}});
     // A right netuid with another client's password, an unknown netuid, an empty pair.
-    const QList<QPair<QString, QString>> pairs{{kClientA, kPassB}, {QStringLiteral("nobody"), kPassA}, {QString(), QString()}};
+    const QList<QPair<QString, QString>> pairs{
+        {kClientA, kPassB}, {QStringLiteral("nobody"), kPassA}, {QString(), QString()}};
     for (const auto &[uid, code] : pairs) {
         SCOPED_TRACE(uid.toStdString() + "/" + code.toStdString());
         EXPECT_LT(soap->taliron750_requestsession(uid, code, {}, {}, {}).result, 0);
         EXPECT_LT(soap->taliron750_opensession(uid, code, QStringLiteral("x"), kSmsCode), 0);
         EXPECT_LT(soap->taliron750_closesession(uid, code, QStringLiteral("x")), 0);
-        const auto write = soap->taliron750_write(uid, code, QStringLiteral("x"), QStringLiteral("0001.ref"),
-                                                  base64Cp1251(QStringLiteral("text")));
+        const auto write =
+            soap->taliron750_write(uid, code, QStringLiteral("x"), QStringLiteral("0001.ref"),
+                                   base64Cp1251(QStringLiteral("text")));
         EXPECT_LT(write.result, 0);
         EXPECT_LT(soap->taliron750_readcount(uid, code), 0);
-        for (const auto &data : {soap->taliron750_listforread(uid, code), soap->taliron750_read(uid, code, 1),
-                                 soap->taliron750_readmail(uid, code)}) {
+        for (const auto &data :
+             {soap->taliron750_listforread(uid, code), soap->taliron750_read(uid, code, 1),
+              soap->taliron750_readmail(uid, code)}) {
             EXPECT_LT(data.result, 0);
             EXPECT_TRUE(data.data.isEmpty());
         }
@@ -125,28 +133,36 @@ TEST_F(TransportTest, WrongCredentialsGetANegativeResultAndNoData)
 TEST_F(TransportTest, ConfirmationSessionRules)
 {
     // The code goes to the log as the SMS, with the decoded description.
-    const auto session = soap->taliron750_requestsession(kClientA, kPassA, QStringLiteral("3.0.0.1"),
-                                                         QStringLiteral("x.x.x.x"),
-                                                         base64Cp1251(QStringLiteral("No 17 - 05.03.2024 - 150.00")));
+    const auto session = soap->taliron750_requestsession(
+        kClientA, kPassA, QStringLiteral("3.0.0.1"), QStringLiteral("x.x.x.x"),
+        base64Cp1251(QStringLiteral("No 17 - 05.03.2024 - 150.00")));
     ASSERT_EQ(session.result, 0);
     EXPECT_FALSE(session.sessionID.isEmpty());
     QThread::msleep(100);
-    EXPECT_TRUE(sim->log().contains(QStringLiteral("code 424242 for \"No 17 - 05.03.2024 - 150.00\"")));
+    EXPECT_TRUE(
+        sim->log().contains(QStringLiteral("code 424242 for \"No 17 - 05.03.2024 - 150.00\"")));
 
     // Another client cannot open it, even with the right code.
     EXPECT_NE(soap->taliron750_opensession(kClientB, kPassB, session.sessionID, kSmsCode), 0);
     // Two wrong codes, then the right one: opened.
-    EXPECT_NE(soap->taliron750_opensession(kClientA, kPassA, session.sessionID, QStringLiteral("000000")), 0);
-    EXPECT_NE(soap->taliron750_opensession(kClientA, kPassA, session.sessionID, QStringLiteral("111111")), 0);
+    EXPECT_NE(
+        soap->taliron750_opensession(kClientA, kPassA, session.sessionID, QStringLiteral("000000")),
+        0);
+    EXPECT_NE(
+        soap->taliron750_opensession(kClientA, kPassA, session.sessionID, QStringLiteral("111111")),
+        0);
     EXPECT_EQ(soap->taliron750_opensession(kClientA, kPassA, session.sessionID, kSmsCode), 0);
 
     // Three wrong codes kill a session: the right code is refused afterwards.
     const auto second = soap->taliron750_requestsession(kClientA, kPassA, {}, {}, {});
     for (int i = 0; i < 3; ++i)
-        EXPECT_NE(soap->taliron750_opensession(kClientA, kPassA, second.sessionID, QStringLiteral("999999")), 0);
+        EXPECT_NE(soap->taliron750_opensession(kClientA, kPassA, second.sessionID,
+                                               QStringLiteral("999999")),
+                  0);
     EXPECT_NE(soap->taliron750_opensession(kClientA, kPassA, second.sessionID, kSmsCode), 0);
-    const auto refused = soap->taliron750_write(kClientA, kPassA, second.sessionID, QStringLiteral("0001.dead"),
-                                                base64Cp1251(paymentMessage({})));
+    const auto refused =
+        soap->taliron750_write(kClientA, kPassA, second.sessionID, QStringLiteral("0001.dead"),
+                               base64Cp1251(paymentMessage({})));
     EXPECT_NE(refused.result, 0);
 }
 
@@ -154,23 +170,30 @@ TEST_F(TransportTest, PaymentsNeedAnOpenedSessionThatConfirmsOneMessage)
 {
     const QString text = base64Cp1251(paymentMessage({}));
     // No session ("x"), and a session whose code was never given.
-    auto write = soap->taliron750_write(kClientA, kPassA, QStringLiteral("x"), QStringLiteral("0001.a"), text);
+    auto write = soap->taliron750_write(kClientA, kPassA, QStringLiteral("x"),
+                                        QStringLiteral("0001.a"), text);
     EXPECT_NE(write.result, 0);
     EXPECT_FALSE(write.reply.isEmpty());
     const auto unopened = soap->taliron750_requestsession(kClientA, kPassA, {}, {}, {});
-    write = soap->taliron750_write(kClientA, kPassA, unopened.sessionID, QStringLiteral("0001.a"), text);
+    write = soap->taliron750_write(kClientA, kPassA, unopened.sessionID, QStringLiteral("0001.a"),
+                                   text);
     EXPECT_NE(write.result, 0);
     EXPECT_DOUBLE_EQ(sim->balance(kRubA), 1000.0);
 
     // One opened session confirms one document, not a second one.
     const QString session = openedSession();
-    EXPECT_EQ(soap->taliron750_write(kClientA, kPassA, session, QStringLiteral("0001.a"), text).result, 0);
-    EXPECT_NE(soap->taliron750_write(kClientA, kPassA, session, QStringLiteral("0001.b"), text).result, 0);
+    EXPECT_EQ(
+        soap->taliron750_write(kClientA, kPassA, session, QStringLiteral("0001.a"), text).result,
+        0);
+    EXPECT_NE(
+        soap->taliron750_write(kClientA, kPassA, session, QStringLiteral("0001.b"), text).result,
+        0);
     EXPECT_DOUBLE_EQ(sim->balance(kRubA), 850.0);
 
     // Messages that move no money need no session.
-    write = soap->taliron750_write(kClientA, kPassA, QStringLiteral("x"), QString(),
-                                   base64Cp1251(QStringLiteral("YZYZ\r\nSUBJECT: MSG\r\n\r\nДобрый день\r\nNNNN\r\n")));
+    write = soap->taliron750_write(
+        kClientA, kPassA, QStringLiteral("x"), QString(),
+        base64Cp1251(QStringLiteral("YZYZ\r\nSUBJECT: MSG\r\n\r\nДобрый день\r\nNNNN\r\n")));
     EXPECT_EQ(write.result, 0);
 }
 
@@ -185,8 +208,9 @@ TEST(TransportSessionExpiry, ASessionDiesAfterItsLifetime)
     const auto session = soap.taliron750_requestsession(kClientA, kPassA, {}, {}, {});
     ASSERT_EQ(soap.taliron750_opensession(kClientA, kPassA, session.sessionID, kSmsCode), 0);
     QThread::msleep(2100);
-    const auto write = soap.taliron750_write(kClientA, kPassA, session.sessionID, QStringLiteral("0001.late"),
-                                             base64Cp1251(paymentMessage({})));
+    const auto write =
+        soap.taliron750_write(kClientA, kPassA, session.sessionID, QStringLiteral("0001.late"),
+                              base64Cp1251(paymentMessage({})));
     EXPECT_NE(write.result, 0);
     const auto late = soap.taliron750_requestsession(kClientA, kPassA, {}, {}, {});
     QThread::msleep(2100);
@@ -207,7 +231,8 @@ TEST_F(TransportTest, AcceptedPaymentIsExecutedWithRepliesAndBalances)
     const QStringList replies = receiveAll();
     ASSERT_EQ(replies.size(), 2);
     EXPECT_EQ(subjectOf(replies[0]), QStringLiteral("re.doc"));
-    EXPECT_TRUE(replies[0].contains(QStringLiteral("<rec uid=\"0001.pay1\" re=\"%1\">").arg(write.reply)));
+    EXPECT_TRUE(
+        replies[0].contains(QStringLiteral("<rec uid=\"0001.pay1\" re=\"%1\">").arg(write.reply)));
     EXPECT_EQ(subjectOf(replies[1]), QStringLiteral("re.doc"));
     const QString executed = replies[1].mid(replies[1].indexOf(QStringLiteral("<re>")));
     QXmlStreamReader xml(executed.left(executed.indexOf(QStringLiteral("</re>")) + 5));
@@ -228,7 +253,8 @@ TEST_F(TransportTest, AcceptedPaymentIsExecutedWithRepliesAndBalances)
     EXPECT_EQ(uid, QStringLiteral("0001.pay1"));
     EXPECT_TRUE(status.startsWith(QStringLiteral("Проведен ")));
     EXPECT_EQ(icon, QStringLiteral("OK"));
-    EXPECT_TRUE(QDateTime::fromString(serverDate, QStringLiteral("yyyyMMdd HH:mm:ss")).isValid()) << serverDate.toStdString();
+    EXPECT_TRUE(QDateTime::fromString(serverDate, QStringLiteral("yyyyMMdd HH:mm:ss")).isValid())
+        << serverDate.toStdString();
 
     // Confirmed messages are never listed again.
     EXPECT_EQ(soap->taliron750_readcount(kClientA, kPassA), 0);
@@ -288,32 +314,50 @@ TEST_F(TransportTest, DocumentsThatFailTheChecksAreRefusedWithAReason)
 TEST_F(TransportTest, StatementAndPaymentListOverThePeriod)
 {
     ASSERT_EQ(sendPayment(QStringLiteral("0001.st1")).result, 0);
-    sim->control(QStringLiteral("credit"), {{QStringLiteral("account"), kRubA},
-                                            {QStringLiteral("amount"), 300.5},
-                                            {QStringLiteral("docnumber"), QStringLiteral("901")},
-                                            {QStringLiteral("payer_name"), QStringLiteral("ООО Гамма")},
-                                            {QStringLiteral("payer_account"), QStringLiteral("40702810900000002851")},
-                                            {QStringLiteral("payer_bic"), QStringLiteral("044030827")},
-                                            {QStringLiteral("details"), QStringLiteral("возврат | займа")}});
+    sim->control(QStringLiteral("credit"),
+                 {{QStringLiteral("account"), kRubA},
+                  {QStringLiteral("amount"), 300.5},
+                  {QStringLiteral("docnumber"), QStringLiteral("901")},
+                  {QStringLiteral("payer_name"), QStringLiteral("ООО Гамма")},
+                  {QStringLiteral("payer_account"), QStringLiteral("40702810900000002851")},
+                  {QStringLiteral("payer_bic"), QStringLiteral("044030827")},
+                  {QStringLiteral("details"), QStringLiteral("возврат | займа")}});
     receiveAll();
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-    const QString request = QStringLiteral("YZYZ\r\nSUBJECT: %1\r\n\r\nOriginator: %2\r\nDate1: %3\r\nDate2: %3\r\nNNNN\r\n");
-    EXPECT_EQ(soap->taliron750_write(kClientA, kPassA, QStringLiteral("x"), QString(),
-                                     base64Cp1251(request.arg(QStringLiteral("STMTREQ"), kRubA, today))).result, 0);
-    EXPECT_EQ(soap->taliron750_write(kClientA, kPassA, QStringLiteral("x"), QString(),
-                                     base64Cp1251(request.arg(QStringLiteral("SYNCREQ"), kRubA, today))).result, 0);
+    const QString request = QStringLiteral(
+        "YZYZ\r\nSUBJECT: %1\r\n\r\nOriginator: %2\r\nDate1: %3\r\nDate2: %3\r\nNNNN\r\n");
+    EXPECT_EQ(
+        soap->taliron750_write(kClientA, kPassA, QStringLiteral("x"), QString(),
+                               base64Cp1251(request.arg(QStringLiteral("STMTREQ"), kRubA, today)))
+            .result,
+        0);
+    EXPECT_EQ(
+        soap->taliron750_write(kClientA, kPassA, QStringLiteral("x"), QString(),
+                               base64Cp1251(request.arg(QStringLiteral("SYNCREQ"), kRubA, today)))
+            .result,
+        0);
     // Another client's account is not shown.
-    EXPECT_NE(soap->taliron750_write(kClientA, kPassA, QStringLiteral("x"), QString(),
-                                     base64Cp1251(request.arg(QStringLiteral("STMTREQ"), kRubB, today))).result, 0);
+    EXPECT_NE(
+        soap->taliron750_write(kClientA, kPassA, QStringLiteral("x"), QString(),
+                               base64Cp1251(request.arg(QStringLiteral("STMTREQ"), kRubB, today)))
+            .result,
+        0);
     const QStringList messages = receiveAll();
     ASSERT_EQ(messages.size(), 2);
 
-    const QString statement = messages[0];
-    EXPECT_EQ(subjectOf(statement), QStringLiteral("STATEMENT OF ACCOUNT"));
-    EXPECT_TRUE(statement.contains(QStringLiteral("ACCOUNT: ") + kRubA));
-    EXPECT_TRUE(statement.contains(QStringLiteral("Исходящий остаток на %1: 1150.50").arg(today)));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("CREATED: \\d{8} \\d\\d:\\d\\d")).match(statement).hasMatch());
-    EXPECT_TRUE(statement.contains(QStringLiteral("ООО Гамма")));
+    // The statement as the workstation's envelope reader sees it.
+    const TMetaParser statement = TMetaParser::fromText(messages[0]);
+    EXPECT_TRUE(statement.EnvelopeFound());
+    EXPECT_EQ(statement.EnvelopeSubject(), QStringLiteral("STATEMENT OF ACCOUNT"));
+    EXPECT_EQ(statement.KeyValue(QStringLiteral("ACCOUNT:")), kRubA);
+    EXPECT_EQ(statement.KeyValue(QStringLiteral("Исходящий остаток на")),
+              today + QStringLiteral(": 1150.50"));
+    EXPECT_EQ(statement.KeyValue(QStringLiteral("Дата:")), today + QStringLiteral(" - ") + today);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8} \\d\\d:\\d\\d$"))
+                    .match(statement.KeyValue(QStringLiteral("CREATED:")))
+                    .hasMatch());
+    EXPECT_TRUE(statement.EnvelopeText().contains(QStringLiteral("ООО Гамма")));
+    EXPECT_EQ(TMetaParser::fromText(messages[1]).EnvelopeSubject(), QStringLiteral("SYNC"));
 
     const QString sync = messages[1];
     EXPECT_EQ(subjectOf(sync), QStringLiteral("SYNC"));
@@ -337,9 +381,11 @@ TEST_F(TransportTest, StatementAndPaymentListOverThePeriod)
         if (depth == 1)
             listAccount = a.value(QStringLiteral("account")).toString();
         else if (depth == 2)
-            entries.append(QStringLiteral("%1/%2/%3").arg(a.value(QStringLiteral("ref")).toString(),
-                                                          QString::number(a.value(QStringLiteral("serverID")).toInt() > 0),
-                                                          QString::number(a.value(QStringLiteral("tlserverID")).toInt() > 0)));
+            entries.append(
+                QStringLiteral("%1/%2/%3")
+                    .arg(a.value(QStringLiteral("ref")).toString(),
+                         QString::number(a.value(QStringLiteral("serverID")).toInt() > 0),
+                         QString::number(a.value(QStringLiteral("tlserverID")).toInt() > 0)));
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(listAccount, kRubA);
@@ -358,14 +404,19 @@ TEST(TransportStopPayment, WithdrawsOnlyANotYetExecutedPayment)
     auto confirmedWrite = [&](const QString &reference, const QString &text) {
         const auto session = soap.taliron750_requestsession(kClientA, kPassA, {}, {}, {});
         EXPECT_EQ(soap.taliron750_opensession(kClientA, kPassA, session.sessionID, kSmsCode), 0);
-        return soap.taliron750_write(kClientA, kPassA, session.sessionID, reference, base64Cp1251(text));
+        return soap.taliron750_write(kClientA, kPassA, session.sessionID, reference,
+                                     base64Cp1251(text));
     };
-    const QString stop = QStringLiteral("YZYZ\r\nSUBJECT: STOPPAYMENT\r\n\r\nОтзыв документа\r\n"
-                                        "> DocNumber: 17\r\n> Amount: 150.00\r\n> OriginatorAccount: %1\r\nNNNN\r\n")
-                             .arg(kRubA);
+    const QString stop =
+        QStringLiteral("YZYZ\r\nSUBJECT: STOPPAYMENT\r\n\r\nОтзыв документа\r\n"
+                       "> DocNumber: 17\r\n> Amount: 150.00\r\n> OriginatorAccount: %1\r\nNNNN\r\n")
+            .arg(kRubA);
     ASSERT_EQ(confirmedWrite(QStringLiteral("0001.p1"), paymentMessage({})).result, 0);
     // Without confirmation the stop-payment is refused, too.
-    EXPECT_NE(soap.taliron750_write(kClientA, kPassA, QStringLiteral("x"), QString(), base64Cp1251(stop)).result, 0);
+    EXPECT_NE(
+        soap.taliron750_write(kClientA, kPassA, QStringLiteral("x"), QString(), base64Cp1251(stop))
+            .result,
+        0);
     EXPECT_EQ(confirmedWrite(QString(), stop).result, 0);
     EXPECT_NE(confirmedWrite(QString(), stop).result, 0); // already withdrawn
     sim.control(QStringLiteral("execute"), {});
@@ -374,7 +425,8 @@ TEST(TransportStopPayment, WithdrawsOnlyANotYetExecutedPayment)
     PaymentFields second;
     second.number = QStringLiteral("18");
     ASSERT_EQ(confirmedWrite(QStringLiteral("0001.p2"), paymentMessage(second)).result, 0);
-    EXPECT_EQ(sim.control(QStringLiteral("execute"), {}).value(QStringLiteral("executed")).toInt(), 1);
+    EXPECT_EQ(sim.control(QStringLiteral("execute"), {}).value(QStringLiteral("executed")).toInt(),
+              1);
     QString stopSecond = stop;
     stopSecond.replace(QStringLiteral("DocNumber: 17"), QStringLiteral("DocNumber: 18"));
     const auto late = confirmedWrite(QString(), stopSecond);
@@ -385,8 +437,11 @@ TEST(TransportStopPayment, WithdrawsOnlyANotYetExecutedPayment)
 
 TEST_F(TransportTest, BankLettersOneAtATimeScrambledWithTheNetpass)
 {
-    sim->control(QStringLiteral("letter"), {{QStringLiteral("netuid"), kClientA}, {QStringLiteral("text"), QStringLiteral("Уважаемый клиент!\nПервое")}});
-    sim->control(QStringLiteral("letter"), {{QStringLiteral("netuid"), kClientA}, {QStringLiteral("text"), QStringLiteral("Второе")}});
+    sim->control(QStringLiteral("letter"),
+                 {{QStringLiteral("netuid"), kClientA},
+                  {QStringLiteral("text"), QStringLiteral("Уважаемый клиент!\nПервое")}});
+    sim->control(QStringLiteral("letter"), {{QStringLiteral("netuid"), kClientA},
+                                            {QStringLiteral("text"), QStringLiteral("Второе")}});
     QStringList letters;
     for (int i = 0; i < 3; ++i) {
         const auto mail = soap->taliron750_readmail(kClientA, kPassA);
@@ -412,18 +467,22 @@ TEST_F(TransportTest, BankLettersOneAtATimeScrambledWithTheNetpass)
         EXPECT_FALSE(date.isEmpty());
         letters.append(text);
     }
-    EXPECT_EQ(letters, (QStringList{QStringLiteral("Уважаемый клиент!\nПервое"), QStringLiteral("Второе")}));
+    EXPECT_EQ(letters,
+              (QStringList{QStringLiteral("Уважаемый клиент!\nПервое"), QStringLiteral("Второе")}));
     EXPECT_EQ(soap->taliron750_readmail(kClientB, kPassB).result, 0);
 }
 
 TEST_F(TransportTest, NoticesAndTextFilesAndCertificates)
 {
-    sim->control(QStringLiteral("notice"), {{QStringLiteral("netuid"), kClientA}, {QStringLiteral("text"), QStringLiteral("Банк закрыт 8 марта")}});
+    sim->control(QStringLiteral("notice"),
+                 {{QStringLiteral("netuid"), kClientA},
+                  {QStringLiteral("text"), QStringLiteral("Банк закрыт 8 марта")}});
     auto write = soap->taliron750_write(kClientA, kPassA, QStringLiteral("x"), QString(),
                                         base64Cp1251(QStringLiteral("plain text file\r\n")));
     EXPECT_EQ(write.result, 0);
-    write = soap->taliron750_write(kClientA, kPassA, QStringLiteral("x"), QStringLiteral("0001.cert"),
-                                   base64Cp1251(QStringLiteral("YZYZ\r\nSUBJECT: V138.SPD\r\n\r\n<spd/>\r\nNNNN\r\n")));
+    write = soap->taliron750_write(
+        kClientA, kPassA, QStringLiteral("x"), QStringLiteral("0001.cert"),
+        base64Cp1251(QStringLiteral("YZYZ\r\nSUBJECT: V138.SPD\r\n\r\n<spd/>\r\nNNNN\r\n")));
     EXPECT_EQ(write.result, 0);
     const QStringList messages = receiveAll();
     ASSERT_EQ(messages.size(), 2);
@@ -433,7 +492,8 @@ TEST_F(TransportTest, NoticesAndTextFilesAndCertificates)
     EXPECT_TRUE(messages[1].contains(QStringLiteral("uid=\"0001.cert\"")));
     const QJsonArray staff = sim->state(kClientA).value(QStringLiteral("staff")).toArray();
     ASSERT_EQ(staff.size(), 2);
-    EXPECT_EQ(staff[0].toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("FILE-TXT"));
+    EXPECT_EQ(staff[0].toObject().value(QStringLiteral("kind")).toString(),
+              QStringLiteral("FILE-TXT"));
 }
 
 TEST_F(TransportTest, InternetBankForARegisteredAccessKey)
@@ -441,8 +501,9 @@ TEST_F(TransportTest, InternetBankForARegisteredAccessKey)
     const QString uid = QStringLiteral("UID0123456789abcdefghijklmnopqrstuvABCDE");
     const QString net = QStringLiteral("NET0123456789abcdefghijklmnopqrstuvABCDE");
     const QString request =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"WINDOWS-1251\"?><taliron><stmtreq account=\"%1\" "
-                       "date1=\"%2\" date2=\"%2\"  /></taliron>")
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"WINDOWS-1251\"?><taliron><stmtreq account=\"%1\" "
+            "date1=\"%2\" date2=\"%2\"  /></taliron>")
             .arg(kRubA, QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
     const QString srequest = ScrambleToBase64(request, net);
     // Before the key is registered: nothing.
@@ -450,35 +511,47 @@ TEST_F(TransportTest, InternetBankForARegisteredAccessKey)
     EXPECT_LT(page.result, 0);
     EXPECT_TRUE(page.data.isEmpty());
 
-    const QString key = QStringLiteral("YZYZ\r\n;TALIRON7 DATA RECORD\r\nSUBJECT: vireline.orange\r\n::vireline.orange\r\n\r\n"
-                                       "<?xml version=\"1.0\" encoding=\"windows-1251\" ?> \r\n"
-                                       "<orange uid=\"%1\" cnum=\"0001\" net=\"%2\" version=\"tl.6\">\r\n\r\n"
-                                       "<pub len=\"4\" crc=\"X\">\r  0102030A\r</pub>\r\n\r\n</orange>\r\n\r\nNNNN")
-                            .arg(uid, net);
-    ASSERT_EQ(soap->taliron750_write(kClientA, kPassA, QStringLiteral("x"), QString(), base64Cp1251(key)).result, 0);
+    const QString key =
+        QStringLiteral(
+            "YZYZ\r\n;TALIRON7 DATA RECORD\r\nSUBJECT: vireline.orange\r\n::vireline.orange\r\n\r\n"
+            "<?xml version=\"1.0\" encoding=\"windows-1251\" ?> \r\n"
+            "<orange uid=\"%1\" cnum=\"0001\" net=\"%2\" version=\"tl.6\">\r\n\r\n"
+            "<pub len=\"4\" crc=\"X\">\r  0102030A\r</pub>\r\n\r\n</orange>\r\n\r\nNNNN")
+            .arg(uid, net);
+    ASSERT_EQ(
+        soap->taliron750_write(kClientA, kPassA, QStringLiteral("x"), QString(), base64Cp1251(key))
+            .result,
+        0);
     ASSERT_EQ(sendPayment(QStringLiteral("0001.web")).result, 0);
 
     page = soap->taliron6_vrl_webhelo(uid, QString(), QString());
     EXPECT_EQ(page.result, 0);
     const QString helo = UnscrambleFromBase64(page.data, net);
-    EXPECT_TRUE(helo.contains(kRubA) && helo.contains(QStringLiteral("850.00"))) << helo.toStdString();
+    EXPECT_TRUE(helo.contains(kRubA) && helo.contains(QStringLiteral("850.00")))
+        << helo.toStdString();
 
-    const QString statementPage = UnscrambleFromBase64(soap->taliron6_vrl_webstatement(uid, {}, srequest).data, net);
-    EXPECT_TRUE(statementPage.contains(QStringLiteral("<html")) && statementPage.contains(QStringLiteral("150.00")));
-    const QString text = UnscrambleFromBase64(soap->taliron6_vrl_txtstatement(uid, {}, srequest).data, net);
+    const QString statementPage =
+        UnscrambleFromBase64(soap->taliron6_vrl_webstatement(uid, {}, srequest).data, net);
+    EXPECT_TRUE(statementPage.contains(QStringLiteral("<html")) &&
+                statementPage.contains(QStringLiteral("150.00")));
+    const QString text =
+        UnscrambleFromBase64(soap->taliron6_vrl_txtstatement(uid, {}, srequest).data, net);
     EXPECT_TRUE(text.contains(QStringLiteral("-150.00")));
-    const QString sheet = UnscrambleFromBase64(soap->taliron6_vrl_xmlstatement(uid, {}, srequest).data, net);
+    const QString sheet =
+        UnscrambleFromBase64(soap->taliron6_vrl_xmlstatement(uid, {}, srequest).data, net);
     QXmlStreamReader sheetXml(sheet);
     while (!sheetXml.atEnd())
         sheetXml.readNext();
     EXPECT_FALSE(sheetXml.hasError()) << sheetXml.errorString().toStdString();
-    const QString oneC = UnscrambleFromBase64(soap->taliron6_vrl_1cstatement(uid, {}, srequest).data, net);
+    const QString oneC =
+        UnscrambleFromBase64(soap->taliron6_vrl_1cstatement(uid, {}, srequest).data, net);
     const QStringList lines = oneC.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), QStringLiteral("1CClientBankExchange"));
     EXPECT_EQ(lines.last(), QStringLiteral("КонецФайла"));
     EXPECT_TRUE(lines.contains(QStringLiteral("КонечныйОстаток=850.00")));
-    EXPECT_EQ(lines.count(QStringLiteral("СекцияДокумент=Платежное поручение")), lines.count(QStringLiteral("КонецДокумента")));
+    EXPECT_EQ(lines.count(QStringLiteral("СекцияДокумент=Платежное поручение")),
+              lines.count(QStringLiteral("КонецДокумента")));
 
     // Another client's account through this key: nothing.
     const QString foreign = ScrambleToBase64(QString(request).replace(kRubA, kRubB), net);
@@ -500,16 +573,18 @@ TEST_F(TransportTest, EveryInjectedFaultReachesTheCallerAsAnError)
                           {"close", ""}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
-        sim->control(QStringLiteral("fault"), {{QStringLiteral("operation"), QStringLiteral("Ver")},
-                                               {QStringLiteral("mode"), QString::fromLatin1(c.mode)},
-                                               {QStringLiteral("delay_ms"), 4000}});
+        sim->control(QStringLiteral("fault"),
+                     {{QStringLiteral("operation"), QStringLiteral("Ver")},
+                      {QStringLiteral("mode"), QString::fromLatin1(c.mode)},
+                      {QStringLiteral("delay_ms"), 4000}});
         QElapsedTimer timer;
         timer.start();
         try {
             soap->Ver();
             ADD_FAILURE() << "no error";
         } catch (const TransportError &error) {
-            EXPECT_TRUE(error.text().contains(QString::fromLatin1(c.expected))) << error.text().toStdString();
+            EXPECT_TRUE(error.text().contains(QString::fromLatin1(c.expected)))
+                << error.text().toStdString();
         }
         EXPECT_LT(timer.elapsed(), 4000);
         EXPECT_FALSE(soap->Ver().isEmpty()); // the fault was for one call only
@@ -518,8 +593,9 @@ TEST_F(TransportTest, EveryInjectedFaultReachesTheCallerAsAnError)
 
 TEST_F(TransportTest, AWriteWhoseAnswerIsLostCanBeSentAgain)
 {
-    sim->control(QStringLiteral("fault"), {{QStringLiteral("operation"), QStringLiteral("taliron750_write")},
-                                           {QStringLiteral("mode"), QStringLiteral("close")}});
+    sim->control(QStringLiteral("fault"),
+                 {{QStringLiteral("operation"), QStringLiteral("taliron750_write")},
+                  {QStringLiteral("mode"), QStringLiteral("close")}});
     EXPECT_THROW(sendPayment(QStringLiteral("0001.lost")), TransportError);
     EXPECT_DOUBLE_EQ(sim->balance(kRubA), 850.0); // the bank did accept it
     const auto again = sendPayment(QStringLiteral("0001.lost"));
@@ -549,7 +625,8 @@ TEST_F(TransportTest, ProxyFromTheServiceDescription)
     EXPECT_FALSE(proxy->Ver().isEmpty());
     auto direct = CreateServiceProxy(false, sim->endpoint());
     EXPECT_EQ(direct->taliron750_readcount(kClientA, kPassA), 0);
-    EXPECT_THROW(CreateServiceProxy(true, sim->base() + QStringLiteral("/nothing?wsdl")), TransportError);
+    EXPECT_THROW(CreateServiceProxy(true, sim->base() + QStringLiteral("/nothing?wsdl")),
+                 TransportError);
 }
 
 TEST(TransportUnreachable, ARefusedConnectionIsAnError)
@@ -560,7 +637,8 @@ TEST(TransportUnreachable, ARefusedConnectionIsAnError)
         BankSimProcess sim;
         port = sim.port();
     }
-    taliron750Soap soap{QUrl(QStringLiteral("http://127.0.0.1:%1/taliron750/taliron750.asmx").arg(port))};
+    taliron750Soap soap{
+        QUrl(QStringLiteral("http://127.0.0.1:%1/taliron750/taliron750.asmx").arg(port))};
     soap.setTimeoutMs(5000);
     EXPECT_THROW(soap.Ver(), TransportError);
     taliron750Soap noHost{QUrl(QStringLiteral("http:///taliron750/taliron750.asmx"))};

@@ -15,16 +15,18 @@ TEST(WsdlToolkit, GeneratedClientCallsTheService)
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     const QString folder = QStringLiteral(TALIRON_SOURCE_DIR "/tools/banksim/wsdl-check");
     if (node.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/node_modules/soap")))
-        GTEST_SKIP() << "node or the soap toolkit is missing; run tools/banksim/wsdl-check/install.sh";
+        GTEST_SKIP()
+            << "node or the soap toolkit is missing; run tools/banksim/wsdl-check/install.sh";
 
     banksim::BankSimProcess sim;
     ASSERT_NE(sim.port(), 0);
-    sim.control(QStringLiteral("notice"), {{QStringLiteral("netuid"), banksim::kClientA},
-                                           {QStringLiteral("text"), QStringLiteral("notice for the toolkit")}});
+    sim.control(QStringLiteral("notice"),
+                {{QStringLiteral("netuid"), banksim::kClientA},
+                 {QStringLiteral("text"), QStringLiteral("notice for the toolkit")}});
     QProcess process;
     process.setWorkingDirectory(folder);
-    process.start(node, {QStringLiteral("check.js"), sim.endpoint() + QStringLiteral("?wsdl"), banksim::kClientA,
-                         banksim::kPassA, banksim::kSmsCode});
+    process.start(node, {QStringLiteral("check.js"), sim.endpoint() + QStringLiteral("?wsdl"),
+                         banksim::kClientA, banksim::kPassA, banksim::kSmsCode});
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished(5000);
@@ -43,7 +45,9 @@ TEST(WsdlToolkit, GeneratedClientCallsTheService)
     // The notice queued for the test is listed, read and confirmed.
     EXPECT_EQ(out.value(QStringLiteral("listforread")).toInt(-99), 1);
     EXPECT_EQ(out.value(QStringLiteral("read")).toInt(-99), 0);
-    EXPECT_TRUE(out.value(QStringLiteral("message")).toString().contains(QStringLiteral("notice for the toolkit")));
+    EXPECT_TRUE(out.value(QStringLiteral("message"))
+                    .toString()
+                    .contains(QStringLiteral("notice for the toolkit")));
     EXPECT_EQ(out.value(QStringLiteral("confirm")).toInt(-99), 0);
     EXPECT_EQ(out.value(QStringLiteral("readcount")).toInt(-99), 0);
     EXPECT_LT(out.value(QStringLiteral("wrong")).toInt(0), 0);

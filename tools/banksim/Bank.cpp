@@ -78,9 +78,8 @@ bool accountKeyValid(const QString &account, const QString &bic)
         return false;
     // Accounts in a division of the Bank of Russia take "0" and digits 5-6 of
     // its BIC; accounts in a credit institution the BIC's last three digits.
-    const QString prefix = bic.mid(6, 2) == QStringLiteral("00")
-                               ? QStringLiteral("0") + bic.mid(4, 2)
-                               : bic.right(3);
+    const QString prefix =
+        bic.mid(6, 2) == QStringLiteral("00") ? QStringLiteral("0") + bic.mid(4, 2) : bic.right(3);
     const QString all = prefix + account;
     static const int weights[3] = {7, 1, 3};
     int sum = 0;
@@ -128,8 +127,9 @@ QString Bank::newSmsCode() const
                                     QLatin1Char('0'));
 }
 
-SessionOutcome Bank::requestSession(const QString &netuid, const QString &netcode, const QString &ver,
-                                    const QString &ipaddress, const QString &descriptionBase64)
+SessionOutcome Bank::requestSession(const QString &netuid, const QString &netcode,
+                                    const QString &ver, const QString &ipaddress,
+                                    const QString &descriptionBase64)
 {
     SessionOutcome out;
     const BankClient *client = authenticate(netuid, netcode);
@@ -150,7 +150,8 @@ SessionOutcome Bank::requestSession(const QString &netuid, const QString &netcod
                   {QStringLiteral("created"), QDateTime::currentSecsSinceEpoch()}});
     out.invite = QStringLiteral("Код подтверждения отправлен на номер ") + client->phone;
     // The simulator's stand-in for the SMS gateway: the log is the phone.
-    log(QStringLiteral("SMS to %1 (%2): code %3 for \"%4\" [session %5, client version %6, address %7]")
+    log(QStringLiteral(
+            "SMS to %1 (%2): code %3 for \"%4\" [session %5, client version %6, address %7]")
             .arg(client->phone, client->name, code, description, out.sessionID, ver, ipaddress));
     return out;
 }
@@ -160,13 +161,14 @@ int Bank::openSession(const QString &netuid, const QString &netcode, const QStri
 {
     if (!authenticate(netuid, netcode))
         return BankResult::BadCredentials;
-    const QList<QVariantMap> found = m_state.rows(
-        QStringLiteral("SELECT * FROM sessions WHERE id = :id AND netuid = :netuid"),
-        {{QStringLiteral("id"), sessionID}, {QStringLiteral("netuid"), netuid}});
+    const QList<QVariantMap> found =
+        m_state.rows(QStringLiteral("SELECT * FROM sessions WHERE id = :id AND netuid = :netuid"),
+                     {{QStringLiteral("id"), sessionID}, {QStringLiteral("netuid"), netuid}});
     if (found.isEmpty())
         return BankResult::SessionDead;
     const QVariantMap &session = found.first();
-    const qint64 age = QDateTime::currentSecsSinceEpoch() - session.value(QStringLiteral("created")).toLongLong();
+    const qint64 age =
+        QDateTime::currentSecsSinceEpoch() - session.value(QStringLiteral("created")).toLongLong();
     const int state = session.value(QStringLiteral("state")).toInt();
     if (state == 2 || state == 3 || age > m_config.sessionSeconds) {
         m_state.exec(QStringLiteral("UPDATE sessions SET state = 2 WHERE id = :id AND state < 2"),
@@ -182,10 +184,11 @@ int Bank::openSession(const QString &netuid, const QString &netcode, const QStri
         return BankResult::Ok;
     }
     const int failures = session.value(QStringLiteral("failures")).toInt() + 1;
-    m_state.exec(QStringLiteral("UPDATE sessions SET failures = :failures, state = :state WHERE id = :id"),
-                 {{QStringLiteral("id"), sessionID},
-                  {QStringLiteral("failures"), failures},
-                  {QStringLiteral("state"), failures >= 3 ? 2 : 0}});
+    m_state.exec(
+        QStringLiteral("UPDATE sessions SET failures = :failures, state = :state WHERE id = :id"),
+        {{QStringLiteral("id"), sessionID},
+         {QStringLiteral("failures"), failures},
+         {QStringLiteral("state"), failures >= 3 ? 2 : 0}});
     log(QStringLiteral("session %1: wrong code (%2 of 3)").arg(sessionID).arg(failures));
     return BankResult::WrongCode;
 }
@@ -194,8 +197,9 @@ int Bank::closeSession(const QString &netuid, const QString &netcode, const QStr
 {
     if (!authenticate(netuid, netcode))
         return BankResult::BadCredentials;
-    m_state.exec(QStringLiteral("UPDATE sessions SET state = 3 WHERE id = :id AND netuid = :netuid"),
-                 {{QStringLiteral("id"), sessionID}, {QStringLiteral("netuid"), netuid}});
+    m_state.exec(
+        QStringLiteral("UPDATE sessions SET state = 3 WHERE id = :id AND netuid = :netuid"),
+        {{QStringLiteral("id"), sessionID}, {QStringLiteral("netuid"), netuid}});
     return BankResult::Ok;
 }
 
@@ -211,7 +215,8 @@ int Bank::checkSession(const BankClient &client, const QString &sessionID, QStri
         return BankResult::NotConfirmed;
     }
     const QVariantMap &session = found.first();
-    const qint64 age = QDateTime::currentSecsSinceEpoch() - session.value(QStringLiteral("created")).toLongLong();
+    const qint64 age =
+        QDateTime::currentSecsSinceEpoch() - session.value(QStringLiteral("created")).toLongLong();
     const int state = session.value(QStringLiteral("state")).toInt();
     if (state == 0) {
         reason = QStringLiteral("Документ не подтвержден кодом из SMS-сообщения");
@@ -238,7 +243,8 @@ WriteOutcome Bank::write(const QString &netuid, const QString &netcode, const QS
     // nothing is booked twice: the client may have lost that answer.
     if (!reference.isEmpty()) {
         const QList<QVariantMap> done = m_state.rows(
-            QStringLiteral("SELECT result, reply, refid FROM writes WHERE netuid = :netuid AND reference = :reference"),
+            QStringLiteral("SELECT result, reply, refid FROM writes WHERE netuid = :netuid AND "
+                           "reference = :reference"),
             {{QStringLiteral("netuid"), netuid}, {QStringLiteral("reference"), reference}});
         if (!done.isEmpty()) {
             out.result = done.first().value(QStringLiteral("result")).toInt();
@@ -266,7 +272,10 @@ WriteOutcome Bank::write(const QString &netuid, const QString &netcode, const QS
                       {QStringLiteral("refid"), out.refID}});
     }
     transaction.commit();
-    log(QStringLiteral("write %1 from %2: %3 %4").arg(reference, netuid).arg(out.result).arg(out.reply));
+    log(QStringLiteral("write %1 from %2: %3 %4")
+            .arg(reference, netuid)
+            .arg(out.result)
+            .arg(out.reply));
     if (out.result == BankResult::Ok && m_config.executeDelayMs == 0)
         executePending(false);
     return out;
@@ -304,11 +313,12 @@ WriteOutcome Bank::handleMessage(const BankClient &client, const QString &sessio
         return storeForStaff(client, QStringLiteral("MSG"), reference, text,
                              QStringLiteral("Сообщение принято"));
     if (subject.startsWith(QStringLiteral("V138"))) {
-        WriteOutcome out = storeForStaff(client, subject, reference, text,
-                                         QStringLiteral("Справка принята"));
+        WriteOutcome out =
+            storeForStaff(client, subject, reference, text, QStringLiteral("Справка принята"));
         queueReply(client.netuid, QStringLiteral("re.xml"), reference,
                    QStringLiteral("Справка принята банком"),
-                   {{QStringLiteral("receivedate"), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))}});
+                   {{QStringLiteral("receivedate"),
+                     QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))}});
         return out;
     }
     // Anything else is a text for the bank's staff, as a text file is.
@@ -317,16 +327,17 @@ WriteOutcome Bank::handleMessage(const BankClient &client, const QString &sessio
 }
 
 WriteOutcome Bank::storeForStaff(const BankClient &client, const QString &kind,
-                                 const QString &reference, const QString &text, const QString &reply)
+                                 const QString &reference, const QString &text,
+                                 const QString &reply)
 {
-    const qint64 id = m_state.insert(
-        QStringLiteral("INSERT INTO staff (netuid, kind, reference, text, received) "
-                       "VALUES (:netuid, :kind, :reference, :text, :received)"),
-        {{QStringLiteral("netuid"), client.netuid},
-         {QStringLiteral("kind"), kind},
-         {QStringLiteral("reference"), reference},
-         {QStringLiteral("text"), text},
-         {QStringLiteral("received"), nowStamp()}});
+    const qint64 id =
+        m_state.insert(QStringLiteral("INSERT INTO staff (netuid, kind, reference, text, received) "
+                                      "VALUES (:netuid, :kind, :reference, :text, :received)"),
+                       {{QStringLiteral("netuid"), client.netuid},
+                        {QStringLiteral("kind"), kind},
+                        {QStringLiteral("reference"), reference},
+                        {QStringLiteral("text"), text},
+                        {QStringLiteral("received"), nowStamp()}});
     return WriteOutcome{BankResult::Ok, reply, int(id)};
 }
 
@@ -336,8 +347,9 @@ void Bank::queueReply(const QString &netuid, const QString &subject, const QStri
     QString attrs;
     for (const auto &pair : data)
         attrs += QStringLiteral(" %1=\"%2\"").arg(pair.first, xmlAttr(pair.second));
-    const QString xml = QStringLiteral("<re><rec uid=\"%1\" re=\"%2\"><data%3/><server date=\"%4\"/></rec></re>")
-                            .arg(xmlAttr(reference), xmlAttr(status), attrs, nowStamp());
+    const QString xml =
+        QStringLiteral("<re><rec uid=\"%1\" re=\"%2\"><data%3/><server date=\"%4\"/></rec></re>")
+            .arg(xmlAttr(reference), xmlAttr(status), attrs, nowStamp());
     queueMessage(netuid, subject,
                  BankEnvelope::compose(subject, QStringLiteral("ОТВЕТ БАНКА"), {xml}));
 }
@@ -354,20 +366,26 @@ qint64 Bank::queueMessage(const QString &netuid, const QString &subject, const Q
 
 qint64 Bank::queueLetter(const QString &netuid, const QString &text)
 {
-    return m_state.insert(QStringLiteral("INSERT INTO letters (netuid, date, text) VALUES (:netuid, :date, :text)"),
-                          {{QStringLiteral("netuid"), netuid},
-                           {QStringLiteral("date"), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))},
-                           {QStringLiteral("text"), text}});
+    return m_state.insert(
+        QStringLiteral("INSERT INTO letters (netuid, date, text) VALUES (:netuid, :date, :text)"),
+        {{QStringLiteral("netuid"), netuid},
+         {QStringLiteral("date"), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))},
+         {QStringLiteral("text"), text}});
 }
 
-WriteOutcome Bank::statementRequest(const BankClient &client, const BankEnvelope &envelope, bool sync)
+WriteOutcome Bank::statementRequest(const BankClient &client, const BankEnvelope &envelope,
+                                    bool sync)
 {
-    const QString account = envelope.firstValue(
-        {QStringLiteral("Originator:"), QStringLiteral("ACCOUNT:"), QStringLiteral("Account:"), key("Счет:")});
-    QDate from = parseBankDate(envelope.firstValue({QStringLiteral("Date1:"), QStringLiteral("FROM:"), key("С:")}));
-    QDate to = parseBankDate(envelope.firstValue({QStringLiteral("Date2:"), QStringLiteral("TO:"), key("По:")}));
+    const QString account =
+        envelope.firstValue({QStringLiteral("Originator:"), QStringLiteral("ACCOUNT:"),
+                             QStringLiteral("Account:"), key("Счет:")});
+    QDate from = parseBankDate(
+        envelope.firstValue({QStringLiteral("Date1:"), QStringLiteral("FROM:"), key("С:")}));
+    QDate to = parseBankDate(
+        envelope.firstValue({QStringLiteral("Date2:"), QStringLiteral("TO:"), key("По:")}));
     if (m_config.clientByAccount(account) != &client)
-        return WriteOutcome{BankResult::Refused, QStringLiteral("Счет ") + account + QStringLiteral(" не найден"), 0};
+        return WriteOutcome{BankResult::Refused,
+                            QStringLiteral("Счет ") + account + QStringLiteral(" не найден"), 0};
     if (!from.isValid() || !to.isValid() || from > to)
         return WriteOutcome{BankResult::Refused, QStringLiteral("Неверно указан период"), 0};
     if (sync) {
@@ -385,7 +403,8 @@ WriteOutcome Bank::registerAccessKey(const BankClient &client, const QString &te
     const qsizetype start = text.indexOf(QStringLiteral("<orange"));
     const qsizetype end = text.indexOf(QStringLiteral("</orange>"));
     if (start < 0 || end < start)
-        return WriteOutcome{BankResult::Refused, QStringLiteral("Нет ключа доступа в сообщении"), 0};
+        return WriteOutcome{BankResult::Refused, QStringLiteral("Нет ключа доступа в сообщении"),
+                            0};
     QXmlStreamReader xml(text.mid(start, end - start + 9));
     QString uid, net, cnum;
     bool hasPublicKey = false;
@@ -419,8 +438,10 @@ int Bank::readCount(const QString &netuid, const QString &netcode)
 {
     if (!authenticate(netuid, netcode))
         return BankResult::BadCredentials;
-    return m_state.scalar(QStringLiteral("SELECT COUNT(*) FROM queue WHERE netuid = :netuid AND confirmed = 0"),
-                          {{QStringLiteral("netuid"), netuid}})
+    return m_state
+        .scalar(
+            QStringLiteral("SELECT COUNT(*) FROM queue WHERE netuid = :netuid AND confirmed = 0"),
+            {{QStringLiteral("netuid"), netuid}})
         .toInt();
 }
 
@@ -430,7 +451,8 @@ DataOutcome Bank::listForRead(const QString &netuid, const QString &netcode)
         return DataOutcome{BankResult::BadCredentials, QString()};
     QStringList ids;
     const QList<QVariantMap> found = m_state.rows(
-        QStringLiteral("SELECT mid FROM queue WHERE netuid = :netuid AND confirmed = 0 ORDER BY mid"),
+        QStringLiteral(
+            "SELECT mid FROM queue WHERE netuid = :netuid AND confirmed = 0 ORDER BY mid"),
         {{QStringLiteral("netuid"), netuid}});
     for (const QVariantMap &row : found)
         ids.append(row.value(QStringLiteral("mid")).toString());
@@ -442,7 +464,8 @@ DataOutcome Bank::read(const QString &netuid, const QString &netcode, int mid)
     if (!authenticate(netuid, netcode))
         return DataOutcome{BankResult::BadCredentials, QString()};
     const QVariant text = m_state.scalar(
-        QStringLiteral("SELECT text FROM queue WHERE mid = :mid AND netuid = :netuid AND confirmed = 0"),
+        QStringLiteral(
+            "SELECT text FROM queue WHERE mid = :mid AND netuid = :netuid AND confirmed = 0"),
         {{QStringLiteral("mid"), mid}, {QStringLiteral("netuid"), netuid}});
     if (text.isNull())
         return DataOutcome{BankResult::UnknownMessage, QString()};
@@ -453,9 +476,10 @@ int Bank::confirmReading(const QString &netuid, const QString &netcode, int mid)
 {
     if (!authenticate(netuid, netcode))
         return BankResult::BadCredentials;
-    const int changed = m_state.exec(
-        QStringLiteral("UPDATE queue SET confirmed = 1 WHERE mid = :mid AND netuid = :netuid AND confirmed = 0"),
-        {{QStringLiteral("mid"), mid}, {QStringLiteral("netuid"), netuid}});
+    const int changed =
+        m_state.exec(QStringLiteral("UPDATE queue SET confirmed = 1 WHERE mid = :mid AND netuid = "
+                                    ":netuid AND confirmed = 0"),
+                     {{QStringLiteral("mid"), mid}, {QStringLiteral("netuid"), netuid}});
     return changed == 1 ? BankResult::Ok : BankResult::UnknownMessage;
 }
 
@@ -465,7 +489,8 @@ DataOutcome Bank::readMail(const QString &netuid, const QString &netcode)
     if (!client)
         return DataOutcome{BankResult::BadCredentials, QString()};
     const QList<QVariantMap> found = m_state.rows(
-        QStringLiteral("SELECT * FROM letters WHERE netuid = :netuid AND delivered = 0 ORDER BY id LIMIT 1"),
+        QStringLiteral(
+            "SELECT * FROM letters WHERE netuid = :netuid AND delivered = 0 ORDER BY id LIMIT 1"),
         {{QStringLiteral("netuid"), netuid}});
     if (found.isEmpty())
         return DataOutcome{0, QString()};
@@ -477,16 +502,20 @@ DataOutcome Bank::readMail(const QString &netuid, const QString &netcode)
                        "<date>%2</date><text>%3</text></mail></mails>")
             .arg(letter.value(QStringLiteral("id")).toString(),
                  letter.value(QStringLiteral("date")).toString().toHtmlEscaped(),
-                 QString::fromLatin1(toCp1251(letter.value(QStringLiteral("text")).toString()).toBase64()));
+                 QString::fromLatin1(
+                     toCp1251(letter.value(QStringLiteral("text")).toString()).toBase64()));
     return DataOutcome{1, ScrambleToBase64(xml, client->netpass)};
 }
 
 DataOutcome Bank::webBank(const QString &operation, const QString &uid, const QString &srequest)
 {
-    const QList<QVariantMap> keys = m_state.rows(
-        QStringLiteral("SELECT netuid, net FROM access_keys WHERE uid = :uid"), {{QStringLiteral("uid"), uid}});
+    const QList<QVariantMap> keys =
+        m_state.rows(QStringLiteral("SELECT netuid, net FROM access_keys WHERE uid = :uid"),
+                     {{QStringLiteral("uid"), uid}});
     const BankClient *client =
-        keys.isEmpty() ? nullptr : m_config.clientByNetuid(keys.first().value(QStringLiteral("netuid")).toString());
+        keys.isEmpty()
+            ? nullptr
+            : m_config.clientByNetuid(keys.first().value(QStringLiteral("netuid")).toString());
     if (!client) {
         log(QStringLiteral("internet bank: unknown key %1").arg(uid));
         return DataOutcome{BankResult::BadCredentials, QString()};

@@ -16,10 +16,10 @@ class BankEnvelope;
 namespace BankResult {
 constexpr int Ok = 0;
 constexpr int BadCredentials = -1;
-constexpr int NotConfirmed = -2;  // no opened confirmation session for the message
-constexpr int SessionDead = -3;   // expired, closed or killed by wrong codes
+constexpr int NotConfirmed = -2; // no opened confirmation session for the message
+constexpr int SessionDead = -3;  // expired, closed or killed by wrong codes
 constexpr int WrongCode = -4;
-constexpr int Refused = -5;       // the message was checked and refused; reply says why
+constexpr int Refused = -5;        // the message was checked and refused; reply says why
 constexpr int UnknownMessage = -6; // no such message in the client's queue
 } // namespace BankResult
 
@@ -108,7 +108,8 @@ private:
                                const QString &reference, const BankEnvelope &envelope,
                                const QString &text);
     WriteOutcome stopPayment(const BankClient &client, const BankEnvelope &envelope);
-    WriteOutcome statementRequest(const BankClient &client, const BankEnvelope &envelope, bool sync);
+    WriteOutcome statementRequest(const BankClient &client, const BankEnvelope &envelope,
+                                  bool sync);
     WriteOutcome registerAccessKey(const BankClient &client, const QString &text);
     WriteOutcome storeForStaff(const BankClient &client, const QString &kind,
                                const QString &reference, const QString &text, const QString &reply);

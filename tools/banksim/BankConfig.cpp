@@ -35,8 +35,8 @@ BankAccount parseAccount(const QString &text, const QString &section)
     if (parts.size() > 1)
         account.openingBalance = parts.at(1).toDouble(&ok);
     if (!ok)
-        throw ConfigError(QStringLiteral("[%1] accounts: bad opening balance \"%2\"")
-                              .arg(section, parts.at(1)));
+        throw ConfigError(
+            QStringLiteral("[%1] accounts: bad opening balance \"%2\"").arg(section, parts.at(1)));
     return account;
 }
 
@@ -81,19 +81,22 @@ BankConfig BankConfig::load(const QString &path)
         client.name = ini.value(QStringLiteral("name")).toString();
         client.inn = ini.value(QStringLiteral("inn")).toString();
         client.kpp = ini.value(QStringLiteral("kpp")).toString();
-        client.phone = ini.value(QStringLiteral("phone"), QStringLiteral("+7XXXXXXXXXX")).toString();
+        client.phone =
+            ini.value(QStringLiteral("phone"), QStringLiteral("+7XXXXXXXXXX")).toString();
         const QStringList accounts = ini.value(QStringLiteral("accounts")).toStringList();
         ini.endGroup();
         if (client.netuid.isEmpty() || client.netpass.isEmpty())
             throw ConfigError(QStringLiteral("[%1] needs netuid and netpass").arg(section));
         if (config.clientByNetuid(client.netuid))
-            throw ConfigError(QStringLiteral("[%1] netuid %2 is used twice").arg(section, client.netuid));
+            throw ConfigError(
+                QStringLiteral("[%1] netuid %2 is used twice").arg(section, client.netuid));
         for (const QString &entry : accounts) {
             if (entry.trimmed().isEmpty())
                 continue;
             const BankAccount account = parseAccount(entry, section);
             if (config.clientByAccount(account.number))
-                throw ConfigError(QStringLiteral("[%1] account %2 is held twice").arg(section, account.number));
+                throw ConfigError(
+                    QStringLiteral("[%1] account %2 is held twice").arg(section, account.number));
             client.accounts.append(account);
         }
         config.clients.append(client);

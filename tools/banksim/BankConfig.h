@@ -16,7 +16,7 @@ public:
 
 struct BankAccount
 {
-    QString number;       // 20 digits
+    QString number; // 20 digits
     double openingBalance = 0;
     QString currencyCode() const { return number.mid(5, 3); } // "810" for roubles
 };

@@ -89,11 +89,14 @@ QVariantMap paymentBinds(const PaymentData &p)
 const QString kInsertPayment = QStringLiteral(
     "INSERT INTO payments (netuid, reference, kind, state, incoming, docnumber, docdate, amount, "
     "priority, details, payer_account, payer_name, payer_inn, payer_kpp, payer_bic, payer_bank, "
-    "payer_ca, ben_account, ben_name, ben_inn, ben_kpp, ben_bic, ben_bank, ben_ca, stp, f104, f105, "
-    "f106, f107, f108, f109, f110, uin, accepted, due, message) VALUES (:netuid, :reference, :kind, "
+    "payer_ca, ben_account, ben_name, ben_inn, ben_kpp, ben_bic, ben_bank, ben_ca, stp, f104, "
+    "f105, "
+    "f106, f107, f108, f109, f110, uin, accepted, due, message) VALUES (:netuid, :reference, "
+    ":kind, "
     ":state, :incoming, :docnumber, :docdate, :amount, :priority, :details, :payer_account, "
     ":payer_name, :payer_inn, :payer_kpp, :payer_bic, :payer_bank, :payer_ca, :ben_account, "
-    ":ben_name, :ben_inn, :ben_kpp, :ben_bic, :ben_bank, :ben_ca, :stp, :f104, :f105, :f106, :f107, "
+    ":ben_name, :ben_inn, :ben_kpp, :ben_bic, :ben_bank, :ben_ca, :stp, :f104, :f105, :f106, "
+    ":f107, "
     ":f108, :f109, :f110, :uin, :accepted, :due, :message)");
 
 } // namespace
@@ -103,7 +106,9 @@ WriteOutcome Bank::acceptPayment(const BankClient &client, const QString &kind,
                                  const QString &text)
 {
     PaymentData p = readPayment(kind, envelope);
-    auto refuse = [](const QString &reason) { return WriteOutcome{BankResult::Refused, reason, 0}; };
+    auto refuse = [](const QString &reason) {
+        return WriteOutcome{BankResult::Refused, reason, 0};
+    };
     if (reference.isEmpty())
         return refuse(QStringLiteral("Отказ: документ без ссылки"));
     if (m_config.clientByAccount(p.payerAccount) != &client)
@@ -115,12 +120,14 @@ WriteOutcome Bank::acceptPayment(const BankClient &client, const QString &kind,
         if (p.benBic.isEmpty() || p.benAccount.isEmpty())
             return refuse(QStringLiteral("Отказ: не указаны счет или БИК получателя"));
         if (!accountKeyValid(p.benAccount, p.benBic))
-            return refuse(QStringLiteral("Отказ: ошибка ключевания счета получателя ") + p.benAccount);
+            return refuse(QStringLiteral("Отказ: ошибка ключевания счета получателя ") +
+                          p.benAccount);
     }
     const double reserved =
-        m_state.scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM payments "
-                                      "WHERE payer_account = :account AND state = 'accepted'"),
-                       {{QStringLiteral("account"), p.payerAccount}})
+        m_state
+            .scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM payments "
+                                   "WHERE payer_account = :account AND state = 'accepted'"),
+                    {{QStringLiteral("account"), p.payerAccount}})
             .toDouble();
     if (p.amount > balance(p.payerAccount) - reserved + 0.004)
         return refuse(QStringLiteral("Отказ: недостаточно средств на счете ") + p.payerAccount);
@@ -137,8 +144,10 @@ WriteOutcome Bank::acceptPayment(const BankClient &client, const QString &kind,
     binds.insert(QStringLiteral("reference"), reference);
     binds.insert(QStringLiteral("state"), QStringLiteral("accepted"));
     binds.insert(QStringLiteral("incoming"), 0);
-    binds.insert(QStringLiteral("accepted"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    binds.insert(QStringLiteral("due"), QDateTime::currentMSecsSinceEpoch() + qMax(0, m_config.executeDelayMs));
+    binds.insert(QStringLiteral("accepted"),
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    binds.insert(QStringLiteral("due"),
+                 QDateTime::currentMSecsSinceEpoch() + qMax(0, m_config.executeDelayMs));
     binds.insert(QStringLiteral("message"), text);
     const qint64 id = m_state.insert(kInsertPayment, binds);
 
@@ -147,30 +156,39 @@ WriteOutcome Bank::acceptPayment(const BankClient &client, const QString &kind,
                {{QStringLiteral("receivedate"), dmy(QDate::currentDate())},
                 {QStringLiteral("icon"), QStringLiteral("INPROGRESS")},
                 {QStringLiteral("color"), QStringLiteral("16744576")}});
-    log(QStringLiteral("document %1 (%2, %3) accepted as %4").arg(reference, kind).arg(p.amount, 0, 'f', 2).arg(id));
+    log(QStringLiteral("document %1 (%2, %3) accepted as %4")
+            .arg(reference, kind)
+            .arg(p.amount, 0, 'f', 2)
+            .arg(id));
     return WriteOutcome{BankResult::Ok, status, int(id)};
 }
 
 WriteOutcome Bank::stopPayment(const BankClient &client, const BankEnvelope &envelope)
 {
     QList<QVariantMap> found;
-    const QString reference = envelope.firstValue({QStringLiteral("ReferenceID:"), QStringLiteral("Reference:")});
+    const QString reference =
+        envelope.firstValue({QStringLiteral("ReferenceID:"), QStringLiteral("Reference:")});
     if (!reference.isEmpty()) {
-        found = m_state.rows(QStringLiteral("SELECT * FROM payments WHERE netuid = :netuid AND reference = :reference "
-                                            "AND incoming = 0 ORDER BY id DESC"),
-                             {{QStringLiteral("netuid"), client.netuid}, {QStringLiteral("reference"), reference}});
+        found = m_state.rows(
+            QStringLiteral(
+                "SELECT * FROM payments WHERE netuid = :netuid AND reference = :reference "
+                "AND incoming = 0 ORDER BY id DESC"),
+            {{QStringLiteral("netuid"), client.netuid}, {QStringLiteral("reference"), reference}});
     } else {
         const PaymentData p = readPayment(QString(), envelope);
         found = m_state.rows(
-            QStringLiteral("SELECT * FROM payments WHERE netuid = :netuid AND incoming = 0 AND docnumber = :number "
-                           "AND payer_account = :account AND abs(amount - :amount) < 0.005 ORDER BY id DESC"),
+            QStringLiteral(
+                "SELECT * FROM payments WHERE netuid = :netuid AND incoming = 0 AND docnumber = "
+                ":number "
+                "AND payer_account = :account AND abs(amount - :amount) < 0.005 ORDER BY id DESC"),
             {{QStringLiteral("netuid"), client.netuid},
              {QStringLiteral("number"), p.docNumber},
              {QStringLiteral("account"), p.payerAccount},
              {QStringLiteral("amount"), p.amount}});
     }
     if (found.isEmpty())
-        return WriteOutcome{BankResult::Refused, QStringLiteral("Отказ: отзываемый документ не найден"), 0};
+        return WriteOutcome{BankResult::Refused,
+                            QStringLiteral("Отказ: отзываемый документ не найден"), 0};
     const QVariantMap &payment = found.first();
     const QString state = payment.value(QStringLiteral("state")).toString();
     if (state != QStringLiteral("accepted")) {
@@ -182,17 +200,23 @@ WriteOutcome Bank::stopPayment(const BankClient &client, const BankEnvelope &env
     }
     m_state.exec(QStringLiteral("UPDATE payments SET state = 'withdrawn' WHERE id = :id"),
                  {{QStringLiteral("id"), payment.value(QStringLiteral("id"))}});
-    queueReply(client.netuid, QStringLiteral("re.doc"), payment.value(QStringLiteral("reference")).toString(),
-               QStringLiteral("Отозван клиентом"), {{QStringLiteral("color"), QStringLiteral("255")}});
-    log(QStringLiteral("document %1 withdrawn").arg(payment.value(QStringLiteral("id")).toString()));
-    return WriteOutcome{BankResult::Ok, QStringLiteral("Отзыв исполнен"), payment.value(QStringLiteral("id")).toInt()};
+    queueReply(client.netuid, QStringLiteral("re.doc"),
+               payment.value(QStringLiteral("reference")).toString(),
+               QStringLiteral("Отозван клиентом"),
+               {{QStringLiteral("color"), QStringLiteral("255")}});
+    log(QStringLiteral("document %1 withdrawn")
+            .arg(payment.value(QStringLiteral("id")).toString()));
+    return WriteOutcome{BankResult::Ok, QStringLiteral("Отзыв исполнен"),
+                        payment.value(QStringLiteral("id")).toInt()};
 }
 
 int Bank::executePending(bool force)
 {
     const QList<QVariantMap> due =
-        force ? m_state.rows(QStringLiteral("SELECT * FROM payments WHERE state = 'accepted' ORDER BY id"))
-              : m_state.rows(QStringLiteral("SELECT * FROM payments WHERE state = 'accepted' AND due <= :now ORDER BY id"),
+        force ? m_state.rows(
+                    QStringLiteral("SELECT * FROM payments WHERE state = 'accepted' ORDER BY id"))
+              : m_state.rows(QStringLiteral("SELECT * FROM payments WHERE state = 'accepted' AND "
+                                            "due <= :now ORDER BY id"),
                              {{QStringLiteral("now"), QDateTime::currentMSecsSinceEpoch()}});
     if (!force && m_config.executeDelayMs < 0)
         return 0;
@@ -211,8 +235,9 @@ void Bank::executePayment(const QVariantMap &row)
     const QString beneficiary = row.value(QStringLiteral("ben_account")).toString();
     const double amount = row.value(QStringLiteral("amount")).toDouble();
     const QString booked = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString insertMovement = QStringLiteral(
-        "INSERT INTO movements (account, payment, amount, booked) VALUES (:account, :payment, :amount, :booked)");
+    const QString insertMovement =
+        QStringLiteral("INSERT INTO movements (account, payment, amount, booked) VALUES (:account, "
+                       ":payment, :amount, :booked)");
     m_state.exec(insertMovement, {{QStringLiteral("account"), payer},
                                   {QStringLiteral("payment"), id},
                                   {QStringLiteral("amount"), -amount},
@@ -231,12 +256,13 @@ void Bank::executePayment(const QVariantMap &row)
                   {QStringLiteral("executed"), booked},
                   {QStringLiteral("tl"), 700000 + id}});
     const QString day = dmy(QDate::currentDate());
-    queueReply(row.value(QStringLiteral("netuid")).toString(), QStringLiteral("re.doc"),
-               row.value(QStringLiteral("reference")).toString(), QStringLiteral("Проведен ") + day,
-               {{QStringLiteral("complydate"), day},
-                {QStringLiteral("evdate"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
-                {QStringLiteral("icon"), QStringLiteral("OK")},
-                {QStringLiteral("color"), QStringLiteral("3487029")}});
+    queueReply(
+        row.value(QStringLiteral("netuid")).toString(), QStringLiteral("re.doc"),
+        row.value(QStringLiteral("reference")).toString(), QStringLiteral("Проведен ") + day,
+        {{QStringLiteral("complydate"), day},
+         {QStringLiteral("evdate"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
+         {QStringLiteral("icon"), QStringLiteral("OK")},
+         {QStringLiteral("color"), QStringLiteral("3487029")}});
     log(QStringLiteral("document %1 executed: %2 %3").arg(id).arg(payer).arg(amount, 0, 'f', 2));
 }
 
@@ -262,13 +288,17 @@ qint64 Bank::addIncomingCredit(const PaymentData &payment)
     binds.insert(QStringLiteral("reference"), QString());
     binds.insert(QStringLiteral("state"), QStringLiteral("executed"));
     binds.insert(QStringLiteral("incoming"), 1);
-    binds.insert(QStringLiteral("accepted"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    binds.insert(QStringLiteral("accepted"),
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     binds.insert(QStringLiteral("due"), 0);
     binds.insert(QStringLiteral("message"), QString());
     const qint64 id = m_state.insert(kInsertPayment, binds);
     const QString booked = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    m_state.exec(QStringLiteral("UPDATE payments SET executed = :booked, tlserverid = :tl WHERE id = :id"),
-                 {{QStringLiteral("id"), id}, {QStringLiteral("booked"), booked}, {QStringLiteral("tl"), 700000 + id}});
+    m_state.exec(
+        QStringLiteral("UPDATE payments SET executed = :booked, tlserverid = :tl WHERE id = :id"),
+        {{QStringLiteral("id"), id},
+         {QStringLiteral("booked"), booked},
+         {QStringLiteral("tl"), 700000 + id}});
     m_state.exec(QStringLiteral("INSERT INTO movements (account, payment, amount, booked) "
                                 "VALUES (:account, :payment, :amount, :booked)"),
                  {{QStringLiteral("account"), p.benAccount},
@@ -276,6 +306,9 @@ qint64 Bank::addIncomingCredit(const PaymentData &payment)
                   {QStringLiteral("amount"), p.amount},
                   {QStringLiteral("booked"), booked}});
     transaction.commit();
-    log(QStringLiteral("incoming credit %1 to %2: %3").arg(id).arg(p.benAccount).arg(p.amount, 0, 'f', 2));
+    log(QStringLiteral("incoming credit %1 to %2: %3")
+            .arg(id)
+            .arg(p.benAccount)
+            .arg(p.amount, 0, 'f', 2));
     return id;
 }

@@ -13,7 +13,10 @@ struct StatementRequest
     QString account;
     QDate from;
     QDate to;
-    bool valid() const { return !account.isEmpty() && from.isValid() && to.isValid() && from <= to; }
+    bool valid() const
+    {
+        return !account.isEmpty() && from.isValid() && to.isValid() && from <= to;
+    }
 };
 StatementRequest parseStatementRequest(const QString &xml);
 
@@ -39,7 +42,8 @@ public:
     QList<Movement> movements(const QString &account, const QDate &from, const QDate &to);
 
     QString statementMessage(const QString &account, const QDate &from, const QDate &to);
-    QString syncMessage(const BankClient &client, const QString &account, const QDate &from, const QDate &to);
+    QString syncMessage(const BankClient &client, const QString &account, const QDate &from,
+                        const QDate &to);
 
     QString accountsPage(const BankClient &client);
     QString statementPage(const StatementRequest &request);

@@ -31,12 +31,18 @@ const QString kServicePath = QStringLiteral("/taliron750/taliron750.asmx");
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -52,7 +58,8 @@ QString fileInside(const QString &folder, const QString &relative)
         return QString();
     const QString root = QDir(folder).canonicalPath();
     const QString path = QFileInfo(QDir(folder).filePath(relative)).canonicalFilePath();
-    if (root.isEmpty() || path.isEmpty() || !path.startsWith(root + QLatin1Char('/')) || !QFileInfo(path).isFile())
+    if (root.isEmpty() || path.isEmpty() || !path.startsWith(root + QLatin1Char('/')) ||
+        !QFileInfo(path).isFile())
         return QString();
     return path;
 }
@@ -122,13 +129,15 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         else if (path == QStringLiteral("/"))
             sendHttp(socket, 200, "text/html; charset=utf-8",
                      QStringLiteral("<html><body><h1>%1</h1><p>%2</p></body></html>")
-                         .arg(m_bank.config().bankName.toHtmlEscaped(), m_bank.config().versionText.toHtmlEscaped())
+                         .arg(m_bank.config().bankName.toHtmlEscaped(),
+                              m_bank.config().versionText.toHtmlEscaped())
                          .toUtf8());
         else
             return false;
     } catch (const std::exception &error) {
         // A failure inside the bank answers this request only; the server goes on.
-        sendHttp(socket, 500, "text/plain; charset=utf-8", QByteArray("internal error: ") + error.what());
+        sendHttp(socket, 500, "text/plain; charset=utf-8",
+                 QByteArray("internal error: ") + error.what());
     }
     return true;
 }
@@ -156,13 +165,15 @@ void HttpFront::serveSoap(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     if (request.method() == QHttpServerRequest::Method::Get) {
         if (!request.url().query().contains(QStringLiteral("wsdl"), Qt::CaseInsensitive)) {
-            sendHttp(socket, 200, "text/html; charset=utf-8",
-                     "<html><body>taliron750 transport service; description at ?wsdl</body></html>");
+            sendHttp(
+                socket, 200, "text/html; charset=utf-8",
+                "<html><body>taliron750 transport service; description at ?wsdl</body></html>");
             return;
         }
         const QString host = QString::fromLatin1(request.value("host"));
         const QString location = QStringLiteral("http://") +
-                                 (host.isEmpty() ? QStringLiteral("127.0.0.1") : host) + kServicePath;
+                                 (host.isEmpty() ? QStringLiteral("127.0.0.1") : host) +
+                                 kServicePath;
         sendHttp(socket, 200, "text/xml; charset=utf-8", m_soap.wsdl(location));
         return;
     }
@@ -187,13 +198,15 @@ void HttpFront::serveSoap(const QHttpServerRequest &request, QTcpSocket *socket)
     }
     if (faulty && fault.mode == QStringLiteral("soapfault")) {
         sendHttp(socket, 500, "text/xml; charset=utf-8",
-                 m_soap.faultEnvelope(SoapFault(QStringLiteral("soap:Server"),
-                                                QStringLiteral("Server was unable to process request."))));
+                 m_soap.faultEnvelope(
+                     SoapFault(QStringLiteral("soap:Server"),
+                               QStringLiteral("Server was unable to process request."))));
         return;
     }
     if (faulty && fault.mode == QStringLiteral("malformed")) {
         sendHttp(socket, 200, "text/xml; charset=utf-8",
-                 "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                 "<?xml version=\"1.0\"?><soap:Envelope "
+                 "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                  "<soap:Body><broken");
         return;
     }
@@ -201,15 +214,17 @@ void HttpFront::serveSoap(const QHttpServerRequest &request, QTcpSocket *socket)
     try {
         answer = m_soap.invoke(call);
     } catch (const DbError &error) {
-        answer = m_soap.faultEnvelope(SoapFault(QStringLiteral("soap:Server"), QString::fromUtf8(error.what())));
+        answer = m_soap.faultEnvelope(
+            SoapFault(QStringLiteral("soap:Server"), QString::fromUtf8(error.what())));
         sendHttp(socket, 500, "text/xml; charset=utf-8", answer);
         return;
     }
     if (faulty && fault.mode == QStringLiteral("close")) {
         // The operation is done and committed; its answer breaks off half-way,
         // as when the line drops while the answer is under way.
-        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-                                QByteArray::number(answer.size()) + "\r\n\r\n";
+        const QByteArray head =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+            QByteArray::number(answer.size()) + "\r\n\r\n";
         socket->write(head + answer.left(answer.size() / 2));
         socket->disconnectFromHost();
         return;
@@ -224,36 +239,43 @@ void HttpFront::serveSoap(const QHttpServerRequest &request, QTcpSocket *socket)
     sendHttp(socket, 200, "text/xml; charset=utf-8", answer);
 }
 
-void HttpFront::serveUpdate(const QHttpServerRequest &request, QTcpSocket *socket, const QString &rest)
+void HttpFront::serveUpdate(const QHttpServerRequest &request, QTcpSocket *socket,
+                            const QString &rest)
 {
     const QString folder = m_bank.config().updateFolder;
     const QString query = request.url().query(QUrl::FullyDecoded);
     const QString iniPath = fileInside(folder, QStringLiteral("update.ini"));
-    QSettings ini(iniPath.isEmpty() ? QStringLiteral("/nonexistent") : iniPath, QSettings::IniFormat);
+    QSettings ini(iniPath.isEmpty() ? QStringLiteral("/nonexistent") : iniPath,
+                  QSettings::IniFormat);
     const QString page = rest.toLower();
     if (page == QStringLiteral("version.aspx")) {
         QString body = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><update>");
         const QString file = ini.value(QStringLiteral("program/file")).toString();
         const QString path = fileInside(folder, file);
         if (!path.isEmpty()) {
-            const QByteArray md5 = QCryptographicHash::hash(readAll(path), QCryptographicHash::Md5).toHex().toUpper();
+            const QByteArray md5 =
+                QCryptographicHash::hash(readAll(path), QCryptographicHash::Md5).toHex().toUpper();
             body += QStringLiteral("<taliron7 build=\"%1\" file=\"%2\" md5=\"%3\"/>")
                         .arg(ini.value(QStringLiteral("program/build")).toInt())
                         .arg(file.toHtmlEscaped(), QString::fromLatin1(md5));
         }
-        sendHttp(socket, 200, "text/xml; charset=utf-8", (body + QStringLiteral("</update>")).toUtf8());
+        sendHttp(socket, 200, "text/xml; charset=utf-8",
+                 (body + QStringLiteral("</update>")).toUtf8());
     } else if (page == QStringLiteral("hash.aspx")) {
         static const QRegularExpression version(QStringLiteral("^[0-9.]+$"));
-        const QString path = version.match(query).hasMatch()
-                                 ? fileInside(folder, QStringLiteral("hash/") + query + QStringLiteral(".txt"))
-                                 : QString();
-        sendHttp(socket, 200, "text/plain; charset=windows-1251", path.isEmpty() ? QByteArray() : readAll(path));
+        const QString path =
+            version.match(query).hasMatch()
+                ? fileInside(folder, QStringLiteral("hash/") + query + QStringLiteral(".txt"))
+                : QString();
+        sendHttp(socket, 200, "text/plain; charset=windows-1251",
+                 path.isEmpty() ? QByteArray() : readAll(path));
     } else if (page == QStringLiteral("updlist.aspx")) {
         QString body = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><packages>");
         const QStringList uids = ini.value(QStringLiteral("packages/list")).toStringList();
         for (const QString &uid : uids)
             body += QStringLiteral("<package uid=\"%1\"/>").arg(uid.trimmed().toHtmlEscaped());
-        sendHttp(socket, 200, "text/xml; charset=utf-8", (body + QStringLiteral("</packages>")).toUtf8());
+        sendHttp(socket, 200, "text/xml; charset=utf-8",
+                 (body + QStringLiteral("</packages>")).toUtf8());
     } else if (page == QStringLiteral("downloadupd.aspx")) {
         const QStringList uids = ini.value(QStringLiteral("packages/list")).toStringList();
         const QString uid = query.trimmed();
@@ -262,14 +284,18 @@ void HttpFront::serveUpdate(const QHttpServerRequest &request, QTcpSocket *socke
             return;
         }
         ini.beginGroup(QStringLiteral("package_") + uid);
-        const QByteArray data = readAll(fileInside(folder, ini.value(QStringLiteral("data")).toString()));
+        const QByteArray data =
+            readAll(fileInside(folder, ini.value(QStringLiteral("data")).toString()));
         const QString body =
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><package uid=\"%1\" name=\"%2\" dbver=\"%3\" "
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><package uid=\"%1\" "
+                           "name=\"%2\" dbver=\"%3\" "
                            "datatype=\"%4\" file=\"%5\">%6</package>")
-                .arg(uid.toHtmlEscaped(), ini.value(QStringLiteral("name")).toString().toHtmlEscaped())
+                .arg(uid.toHtmlEscaped(),
+                     ini.value(QStringLiteral("name")).toString().toHtmlEscaped())
                 .arg(ini.value(QStringLiteral("dbver"), 0).toInt())
                 .arg(ini.value(QStringLiteral("datatype")).toString().toHtmlEscaped(),
-                     ini.value(QStringLiteral("file")).toString().toHtmlEscaped(), QString::fromLatin1(data.toBase64()));
+                     ini.value(QStringLiteral("file")).toString().toHtmlEscaped(),
+                     QString::fromLatin1(data.toBase64()));
         ini.endGroup();
         sendHttp(socket, 200, "text/xml; charset=utf-8", body.toUtf8());
     } else {
@@ -284,18 +310,23 @@ void HttpFront::serveUpdate(const QHttpServerRequest &request, QTcpSocket *socke
 void HttpFront::serveDirectory(QTcpSocket *socket, const QString &name)
 {
     static const QRegularExpression archive(QStringLiteral("^\\d{8}ED01OSBR\\.zip$"));
-    const QString path = archive.match(name).hasMatch() ? fileInside(m_bank.config().directoryFolder, name) : QString();
+    const QString path = archive.match(name).hasMatch()
+                             ? fileInside(m_bank.config().directoryFolder, name)
+                             : QString();
     if (path.isEmpty())
         sendHttp(socket, 404, "text/plain", "not found");
     else
         sendHttp(socket, 200, "application/zip", readAll(path));
 }
 
-void HttpFront::serveControl(const QHttpServerRequest &request, QTcpSocket *socket, const QString &rest)
+void HttpFront::serveControl(const QHttpServerRequest &request, QTcpSocket *socket,
+                             const QString &rest)
 {
     const QJsonObject in = QJsonDocument::fromJson(request.body()).object();
     const bool post = request.method() == QHttpServerRequest::Method::Post;
-    const auto text = [&in](const char *name) { return in.value(QString::fromLatin1(name)).toString(); };
+    const auto text = [&in](const char *name) {
+        return in.value(QString::fromLatin1(name)).toString();
+    };
     const auto fail = [socket](const QString &message) {
         sendHttp(socket, 400, "application/json", json({{QStringLiteral("error"), message}}));
     };
@@ -309,29 +340,36 @@ void HttpFront::serveControl(const QHttpServerRequest &request, QTcpSocket *sock
         }
         out.insert(QStringLiteral("balances"), balances);
         QJsonArray queue;
-        for (const QVariantMap &row : m_bank.state().rows(
-                 QStringLiteral("SELECT mid, netuid, subject, confirmed FROM queue WHERE :n = '' OR netuid = :n ORDER BY mid"),
-                 {{QStringLiteral("n"), netuid}}))
+        for (const QVariantMap &row :
+             m_bank.state().rows(QStringLiteral("SELECT mid, netuid, subject, confirmed FROM queue "
+                                                "WHERE :n = '' OR netuid = :n ORDER BY mid"),
+                                 {{QStringLiteral("n"), netuid}}))
             queue.append(QJsonObject::fromVariantMap(row));
         out.insert(QStringLiteral("queue"), queue);
         QJsonArray payments;
         for (const QVariantMap &row : m_bank.state().rows(
-                 QStringLiteral("SELECT id, netuid, reference, kind, state, amount, payer_account, ben_account, tlserverid "
+                 QStringLiteral("SELECT id, netuid, reference, kind, state, amount, payer_account, "
+                                "ben_account, tlserverid "
                                 "FROM payments WHERE :n = '' OR netuid = :n ORDER BY id"),
                  {{QStringLiteral("n"), netuid}}))
             payments.append(QJsonObject::fromVariantMap(row));
         out.insert(QStringLiteral("payments"), payments);
         out.insert(QStringLiteral("letters"),
-                   m_bank.state().scalar(QStringLiteral("SELECT COUNT(*) FROM letters WHERE delivered = 0 AND (:n = '' OR netuid = :n)"),
-                                         {{QStringLiteral("n"), netuid}}).toInt());
+                   m_bank.state()
+                       .scalar(QStringLiteral("SELECT COUNT(*) FROM letters WHERE delivered = 0 "
+                                              "AND (:n = '' OR netuid = :n)"),
+                               {{QStringLiteral("n"), netuid}})
+                       .toInt());
         QJsonArray staff;
-        for (const QVariantMap &row : m_bank.state().rows(
-                 QStringLiteral("SELECT id, netuid, kind, reference FROM staff WHERE :n = '' OR netuid = :n ORDER BY id"),
-                 {{QStringLiteral("n"), netuid}}))
+        for (const QVariantMap &row :
+             m_bank.state().rows(QStringLiteral("SELECT id, netuid, kind, reference FROM staff "
+                                                "WHERE :n = '' OR netuid = :n ORDER BY id"),
+                                 {{QStringLiteral("n"), netuid}}))
             staff.append(QJsonObject::fromVariantMap(row));
         out.insert(QStringLiteral("staff"), staff);
         QJsonArray keys;
-        for (const QVariantMap &row : m_bank.state().rows(QStringLiteral("SELECT uid, netuid FROM access_keys ORDER BY uid")))
+        for (const QVariantMap &row : m_bank.state().rows(
+                 QStringLiteral("SELECT uid, netuid FROM access_keys ORDER BY uid")))
             keys.append(QJsonObject::fromVariantMap(row));
         out.insert(QStringLiteral("keys"), keys);
         sendHttp(socket, 200, "application/json", json(out));
@@ -348,11 +386,13 @@ void HttpFront::serveControl(const QHttpServerRequest &request, QTcpSocket *sock
         if (rest == QStringLiteral("letter")) {
             id = m_bank.queueLetter(text("netuid"), text("text"));
         } else {
-            const QString title = text("title").isEmpty() ? QStringLiteral("СООБЩЕНИЕ БАНКА") : text("title");
+            const QString title =
+                text("title").isEmpty() ? QStringLiteral("СООБЩЕНИЕ БАНКА") : text("title");
             QStringList body = text("text").split(QLatin1Char('\n'));
             for (QString &line : body)
                 line.remove(QLatin1Char('\r'));
-            id = m_bank.queueMessage(text("netuid"), QStringLiteral("MSG"), BankEnvelope::compose(QStringLiteral("MSG"), title, body));
+            id = m_bank.queueMessage(text("netuid"), QStringLiteral("MSG"),
+                                     BankEnvelope::compose(QStringLiteral("MSG"), title, body));
         }
         sendHttp(socket, 200, "application/json", json({{QStringLiteral("id"), id}}));
     } else if (rest == QStringLiteral("credit")) {
@@ -375,11 +415,13 @@ void HttpFront::serveControl(const QHttpServerRequest &request, QTcpSocket *sock
             return fail(QStringLiteral("account of a client and an amount above zero are needed"));
         sendHttp(socket, 200, "application/json", json({{QStringLiteral("serverID"), id}}));
     } else if (rest == QStringLiteral("execute")) {
-        sendHttp(socket, 200, "application/json", json({{QStringLiteral("executed"), m_bank.executePending(true)}}));
+        sendHttp(socket, 200, "application/json",
+                 json({{QStringLiteral("executed"), m_bank.executePending(true)}}));
     } else if (rest == QStringLiteral("fault")) {
         const QString mode = text("mode");
-        static const QStringList modes{QStringLiteral("http500"), QStringLiteral("soapfault"), QStringLiteral("malformed"),
-                                       QStringLiteral("delay"), QStringLiteral("close"), QStringLiteral("none")};
+        static const QStringList modes{QStringLiteral("http500"),   QStringLiteral("soapfault"),
+                                       QStringLiteral("malformed"), QStringLiteral("delay"),
+                                       QStringLiteral("close"),     QStringLiteral("none")};
         if (!modes.contains(mode))
             return fail(QStringLiteral("mode must be one of ") + modes.join(QStringLiteral(", ")));
         if (mode == QStringLiteral("none")) {
@@ -392,8 +434,10 @@ void HttpFront::serveControl(const QHttpServerRequest &request, QTcpSocket *sock
             fault.remaining = in.value(QStringLiteral("count")).toInt(1);
             m_faults.append(fault);
         }
-        sendHttp(socket, 200, "application/json", json({{QStringLiteral("faults"), int(m_faults.size())}}));
+        sendHttp(socket, 200, "application/json",
+                 json({{QStringLiteral("faults"), int(m_faults.size())}}));
     } else {
-        sendHttp(socket, 404, "application/json", json({{QStringLiteral("error"), QStringLiteral("unknown control")}}));
+        sendHttp(socket, 404, "application/json",
+                 json({{QStringLiteral("error"), QStringLiteral("unknown control")}}));
     }
 }

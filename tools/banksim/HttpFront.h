@@ -49,4 +49,5 @@ private:
 quint16 listenLowDelay(HttpFront &front, const QHostAddress &address, quint16 port);
 
 // Writes a whole HTTP/1.1 response on the socket.
-void sendHttp(QTcpSocket *socket, int status, const QByteArray &contentType, const QByteArray &body);
+void sendHttp(QTcpSocket *socket, int status, const QByteArray &contentType,
+              const QByteArray &body);

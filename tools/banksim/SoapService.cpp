@@ -19,8 +19,8 @@ SoapOperation::Part num(const char *name)
     return {QString::fromLatin1(name), true};
 }
 
-SoapOperation op(const char *name, QList<SoapOperation::Part> in, QList<SoapOperation::Part> extraOut,
-                 bool integerResult)
+SoapOperation op(const char *name, QList<SoapOperation::Part> in,
+                 QList<SoapOperation::Part> extraOut, bool integerResult)
 {
     SoapOperation o;
     o.name = QString::fromLatin1(name);
@@ -41,25 +41,35 @@ const QList<SoapOperation> &transportOperations()
         op("taliron750_requestsession",
            {str("netuid"), str("netcode"), str("ver"), str("ipaddress"), str("sessiondescription")},
            {str("sessionID"), str("invite")}, true),
-        op("taliron750_opensession", {str("netuid"), str("netcode"), str("sessionID"), str("smscode")}, {}, true),
+        op("taliron750_opensession",
+           {str("netuid"), str("netcode"), str("sessionID"), str("smscode")}, {}, true),
         op("taliron750_closesession", {str("netuid"), str("netcode"), str("sessionID")}, {}, true),
-        op("taliron750_write", {str("netuid"), str("netcode"), str("sessionID"), str("reference"), str("data")},
+        op("taliron750_write",
+           {str("netuid"), str("netcode"), str("sessionID"), str("reference"), str("data")},
            {str("reply"), num("refID")}, true),
         op("taliron750_readcount", {str("netuid"), str("netcode")}, {}, true),
         op("taliron750_listforread", {str("netuid"), str("netcode")}, {str("data")}, true),
         op("taliron750_read", {str("netuid"), str("netcode"), num("mid")}, {str("data")}, true),
         op("taliron750_confirmreading", {str("netuid"), str("netcode"), num("mid")}, {}, true),
         op("taliron750_readmail", {str("netuid"), str("netcode")}, {str("data")}, true),
-        op("taliron6_vrl_webhelo", {str("netuid"), str("ticketID"), str("srequest")}, {str("data")}, true),
-        op("taliron6_vrl_webstatement", {str("netuid"), str("ticketID"), str("srequest")}, {str("data")}, true),
-        op("taliron6_vrl_xmlstatement", {str("netuid"), str("ticketID"), str("srequest")}, {str("data")}, true),
-        op("taliron6_vrl_txtstatement", {str("netuid"), str("ticketID"), str("srequest")}, {str("data")}, true),
-        op("taliron6_vrl_1cstatement", {str("netuid"), str("ticketID"), str("srequest")}, {str("data")}, true),
+        op("taliron6_vrl_webhelo", {str("netuid"), str("ticketID"), str("srequest")}, {str("data")},
+           true),
+        op("taliron6_vrl_webstatement", {str("netuid"), str("ticketID"), str("srequest")},
+           {str("data")}, true),
+        op("taliron6_vrl_xmlstatement", {str("netuid"), str("ticketID"), str("srequest")},
+           {str("data")}, true),
+        op("taliron6_vrl_txtstatement", {str("netuid"), str("ticketID"), str("srequest")},
+           {str("data")}, true),
+        op("taliron6_vrl_1cstatement", {str("netuid"), str("ticketID"), str("srequest")},
+           {str("data")}, true),
     };
     return ops;
 }
 
-SoapService::SoapService(Bank &bank, const QString &serviceNamespace) : m_bank(bank), m_ns(serviceNamespace) {}
+SoapService::SoapService(Bank &bank, const QString &serviceNamespace)
+    : m_bank(bank), m_ns(serviceNamespace)
+{
+}
 
 SoapCall SoapService::parse(const QByteArray &body, const QString &soapAction) const
 {
@@ -72,7 +82,8 @@ SoapCall SoapService::parse(const QByteArray &body, const QString &soapAction) c
             continue;
         if (where == Outside) {
             if (xml.name() != QStringLiteral("Envelope") || xml.namespaceUri() != kSoapNs)
-                throw SoapFault(QStringLiteral("soap:VersionMismatch"), QStringLiteral("not a SOAP 1.1 envelope"));
+                throw SoapFault(QStringLiteral("soap:VersionMismatch"),
+                                QStringLiteral("not a SOAP 1.1 envelope"));
             where = InEnvelope;
         } else if (where == InEnvelope) {
             if (xml.name() == QStringLiteral("Body") && xml.namespaceUri() == kSoapNs)
@@ -88,55 +99,68 @@ SoapCall SoapService::parse(const QByteArray &body, const QString &soapAction) c
                     spec = &o;
             }
             if (!spec)
-                throw SoapFault(QStringLiteral("soap:Client"), QStringLiteral("unknown operation ") + xml.name().toString());
+                throw SoapFault(QStringLiteral("soap:Client"),
+                                QStringLiteral("unknown operation ") + xml.name().toString());
             call.operation = spec->name;
             while (xml.readNextStartElement())
-                call.params.insert(xml.name().toString(), xml.readElementText(QXmlStreamReader::SkipChildElements));
+                call.params.insert(xml.name().toString(),
+                                   xml.readElementText(QXmlStreamReader::SkipChildElements));
         }
     }
     if (xml.hasError() && call.operation.isEmpty())
-        throw SoapFault(QStringLiteral("soap:Client"), QStringLiteral("malformed request: ") + xml.errorString());
+        throw SoapFault(QStringLiteral("soap:Client"),
+                        QStringLiteral("malformed request: ") + xml.errorString());
     if (xml.hasError())
-        throw SoapFault(QStringLiteral("soap:Client"), QStringLiteral("malformed request: ") + xml.errorString());
+        throw SoapFault(QStringLiteral("soap:Client"),
+                        QStringLiteral("malformed request: ") + xml.errorString());
     if (!spec)
-        throw SoapFault(QStringLiteral("soap:Client"), QStringLiteral("no operation in the request body"));
+        throw SoapFault(QStringLiteral("soap:Client"),
+                        QStringLiteral("no operation in the request body"));
     QString action = soapAction.trimmed();
-    if (action.size() >= 2 && action.startsWith(QLatin1Char('"')) && action.endsWith(QLatin1Char('"')))
+    if (action.size() >= 2 && action.startsWith(QLatin1Char('"')) &&
+        action.endsWith(QLatin1Char('"')))
         action = action.mid(1, action.size() - 2);
     if (!action.isEmpty() && action != m_ns + spec->name)
-        throw SoapFault(QStringLiteral("soap:Client"), QStringLiteral("SOAPAction does not match the operation: ") + action);
+        throw SoapFault(QStringLiteral("soap:Client"),
+                        QStringLiteral("SOAPAction does not match the operation: ") + action);
     for (const SoapOperation::Part &part : spec->in) {
         if (!part.integer)
             continue;
         bool ok = false;
         call.params.value(part.name).trimmed().toInt(&ok);
         if (!ok)
-            throw SoapFault(QStringLiteral("soap:Client"), part.name + QStringLiteral(" must be an integer"));
+            throw SoapFault(QStringLiteral("soap:Client"),
+                            part.name + QStringLiteral(" must be an integer"));
     }
     return call;
 }
 
 QByteArray SoapService::invoke(const SoapCall &call)
 {
-    const auto p = [&call](const char *name) { return call.params.value(QString::fromLatin1(name)); };
+    const auto p = [&call](const char *name) {
+        return call.params.value(QString::fromLatin1(name));
+    };
     const QString &name = call.operation;
     QList<QString> out;
     if (name == QStringLiteral("Ver")) {
         out = {m_bank.config().versionText};
     } else if (name == QStringLiteral("Ver1")) {
-        out = {m_bank.config().versionText + QStringLiteral(" (") + m_bank.config().bankName + QLatin1Char(')')};
+        out = {m_bank.config().versionText + QStringLiteral(" (") + m_bank.config().bankName +
+               QLatin1Char(')')};
     } else if (name == QStringLiteral("Ip")) {
         out = {p("#peer")};
     } else if (name == QStringLiteral("taliron750_requestsession")) {
-        const SessionOutcome r =
-            m_bank.requestSession(p("netuid"), p("netcode"), p("ver"), p("ipaddress"), p("sessiondescription"));
+        const SessionOutcome r = m_bank.requestSession(p("netuid"), p("netcode"), p("ver"),
+                                                       p("ipaddress"), p("sessiondescription"));
         out = {QString::number(r.result), r.sessionID, r.invite};
     } else if (name == QStringLiteral("taliron750_opensession")) {
-        out = {QString::number(m_bank.openSession(p("netuid"), p("netcode"), p("sessionID"), p("smscode")))};
+        out = {QString::number(
+            m_bank.openSession(p("netuid"), p("netcode"), p("sessionID"), p("smscode")))};
     } else if (name == QStringLiteral("taliron750_closesession")) {
         out = {QString::number(m_bank.closeSession(p("netuid"), p("netcode"), p("sessionID")))};
     } else if (name == QStringLiteral("taliron750_write")) {
-        const WriteOutcome r = m_bank.write(p("netuid"), p("netcode"), p("sessionID"), p("reference"), p("data"));
+        const WriteOutcome r =
+            m_bank.write(p("netuid"), p("netcode"), p("sessionID"), p("reference"), p("data"));
         out = {QString::number(r.result), r.reply, QString::number(r.refID)};
     } else if (name == QStringLiteral("taliron750_readcount")) {
         out = {QString::number(m_bank.readCount(p("netuid"), p("netcode")))};
@@ -147,7 +171,8 @@ QByteArray SoapService::invoke(const SoapCall &call)
         const DataOutcome r = m_bank.read(p("netuid"), p("netcode"), p("mid").trimmed().toInt());
         out = {QString::number(r.result), r.data};
     } else if (name == QStringLiteral("taliron750_confirmreading")) {
-        out = {QString::number(m_bank.confirmReading(p("netuid"), p("netcode"), p("mid").trimmed().toInt()))};
+        out = {QString::number(
+            m_bank.confirmReading(p("netuid"), p("netcode"), p("mid").trimmed().toInt()))};
     } else if (name == QStringLiteral("taliron750_readmail")) {
         const DataOutcome r = m_bank.readMail(p("netuid"), p("netcode"));
         out = {QString::number(r.result), r.data};
@@ -218,10 +243,12 @@ QByteArray SoapService::wsdl(const QString &location) const
         w.writeStartElement(xsdNs, QStringLiteral("sequence"));
         for (const SoapOperation::Part &part : parts) {
             w.writeEmptyElement(xsdNs, QStringLiteral("element"));
-            w.writeAttribute(QStringLiteral("minOccurs"), part.integer ? QStringLiteral("1") : QStringLiteral("0"));
+            w.writeAttribute(QStringLiteral("minOccurs"),
+                             part.integer ? QStringLiteral("1") : QStringLiteral("0"));
             w.writeAttribute(QStringLiteral("maxOccurs"), QStringLiteral("1"));
             w.writeAttribute(QStringLiteral("name"), part.name);
-            w.writeAttribute(QStringLiteral("type"), part.integer ? QStringLiteral("s:int") : QStringLiteral("s:string"));
+            w.writeAttribute(QStringLiteral("type"),
+                             part.integer ? QStringLiteral("s:int") : QStringLiteral("s:string"));
         }
         w.writeEndElement();
         w.writeEndElement();
@@ -242,7 +269,8 @@ QByteArray SoapService::wsdl(const QString &location) const
             w.writeEmptyElement(wsdlNs, QStringLiteral("part"));
             w.writeAttribute(QStringLiteral("name"), QStringLiteral("parameters"));
             w.writeAttribute(QStringLiteral("element"),
-                             QStringLiteral("tns:") + o.name + (in ? QString() : QStringLiteral("Response")));
+                             QStringLiteral("tns:") + o.name +
+                                 (in ? QString() : QStringLiteral("Response")));
             w.writeEndElement();
         }
     }
@@ -253,9 +281,11 @@ QByteArray SoapService::wsdl(const QString &location) const
         w.writeStartElement(wsdlNs, QStringLiteral("operation"));
         w.writeAttribute(QStringLiteral("name"), o.name);
         w.writeEmptyElement(wsdlNs, QStringLiteral("input"));
-        w.writeAttribute(QStringLiteral("message"), QStringLiteral("tns:") + o.name + QStringLiteral("SoapIn"));
+        w.writeAttribute(QStringLiteral("message"),
+                         QStringLiteral("tns:") + o.name + QStringLiteral("SoapIn"));
         w.writeEmptyElement(wsdlNs, QStringLiteral("output"));
-        w.writeAttribute(QStringLiteral("message"), QStringLiteral("tns:") + o.name + QStringLiteral("SoapOut"));
+        w.writeAttribute(QStringLiteral("message"),
+                         QStringLiteral("tns:") + o.name + QStringLiteral("SoapOut"));
         w.writeEndElement();
     }
     w.writeEndElement();
@@ -264,7 +294,8 @@ QByteArray SoapService::wsdl(const QString &location) const
     w.writeAttribute(QStringLiteral("name"), QStringLiteral("taliron750Soap"));
     w.writeAttribute(QStringLiteral("type"), QStringLiteral("tns:taliron750Soap"));
     w.writeEmptyElement(soapBindNs, QStringLiteral("binding"));
-    w.writeAttribute(QStringLiteral("transport"), QStringLiteral("http://schemas.xmlsoap.org/soap/http"));
+    w.writeAttribute(QStringLiteral("transport"),
+                     QStringLiteral("http://schemas.xmlsoap.org/soap/http"));
     w.writeAttribute(QStringLiteral("style"), QStringLiteral("document"));
     for (const SoapOperation &o : transportOperations()) {
         w.writeStartElement(wsdlNs, QStringLiteral("operation"));

@@ -15,7 +15,8 @@ namespace {
 
 void logLine(const QString &line)
 {
-    const QString stamped = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line;
+    const QString stamped =
+        QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line;
     std::fputs(stamped.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -23,7 +24,9 @@ void logLine(const QString &line)
 
 int fail(const QString &message, int code)
 {
-    std::fputs((QStringLiteral("taliron-banksim: ") + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    std::fputs(
+        (QStringLiteral("taliron-banksim: ") + message + QLatin1Char('\n')).toUtf8().constData(),
+        stderr);
     return code;
 }
 
@@ -35,15 +38,18 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("taliron-banksim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The bank's servers for the workstation's tests and demo."));
+    parser.setApplicationDescription(
+        QStringLiteral("The bank's servers for the workstation's tests and demo."));
     parser.addHelpOption();
-    const QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("Bank configuration (INI)."),
+    const QCommandLineOption configOption(QStringLiteral("config"),
+                                          QStringLiteral("Bank configuration (INI)."),
                                           QStringLiteral("FILE"));
-    const QCommandLineOption stateOption(QStringLiteral("state"), QStringLiteral("State database (SQLite)."),
+    const QCommandLineOption stateOption(QStringLiteral("state"),
+                                         QStringLiteral("State database (SQLite)."),
                                          QStringLiteral("FILE"));
-    const QCommandLineOption listenOption(QStringLiteral("listen"),
-                                          QStringLiteral("Address and port; port 0 picks a free one."),
-                                          QStringLiteral("127.0.0.1:PORT"), QStringLiteral("127.0.0.1:0"));
+    const QCommandLineOption listenOption(
+        QStringLiteral("listen"), QStringLiteral("Address and port; port 0 picks a free one."),
+        QStringLiteral("127.0.0.1:PORT"), QStringLiteral("127.0.0.1:0"));
     const QCommandLineOption smsOption(QStringLiteral("fixed-sms-code"),
                                        QStringLiteral("Every confirmation session gets this code."),
                                        QStringLiteral("CODE"));
@@ -71,7 +77,8 @@ int main(int argc, char **argv)
         const quint16 bound = listenLowDelay(front, address, quint16(port));
         if (bound == 0)
             return fail(QStringLiteral("cannot listen on ") + listen, 1);
-        std::fprintf(stdout, "listening on http://%s:%u\n", address.toString().toLatin1().constData(), unsigned(bound));
+        std::fprintf(stdout, "listening on http://%s:%u\n",
+                     address.toString().toLatin1().constData(), unsigned(bound));
         std::fflush(stdout);
         return app.exec();
     } catch (const ConfigError &error) {

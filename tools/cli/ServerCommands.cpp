@@ -29,6 +29,7 @@ int server(const QStringList &words)
     return 0;
 }
 
-const CliRegistration serverCommand(QStringLiteral("server"), QStringLiteral("server ver|ip --db PATH"), server);
+const CliRegistration serverCommand(QStringLiteral("server"),
+                                    QStringLiteral("server ver|ip --db PATH"), server);
 
 } // namespace
