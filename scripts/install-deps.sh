@@ -13,7 +13,7 @@ packages=(
   fonts-liberation iso-codes
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  sqlite3 poppler-utils
+  sqlite3 poppler-utils iputils-ping
 )
 
 missing=()
@@ -23,13 +23,14 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The SOAP toolkit of the service-description check (npm; skipped without node).
+bash "$(dirname "$0")/../tools/banksim/wsdl-check/install.sh"

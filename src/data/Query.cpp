@@ -361,40 +361,59 @@ void Query::run(bool collectRows)
     m_lastInsertId = sqlite3_last_insert_rowid(db);
 }
 
-QList<QVariant> ColumnValues(Database &database, const QString &sql, const QString &column,
-                             std::vector<FieldDef> *fields)
+QueryCursor::QueryCursor(Database &database, const QString &sql) : m_database(database), m_sql(sql)
 {
     const QString translated = SqlDialect::translate(sql);
     sqlite3 *db = database.handle();
-    Statement st;
-    if (sqlite3_prepare16_v2(db, translated.utf16(), int(translated.size() * 2), &st.stmt,
+    if (sqlite3_prepare16_v2(db, translated.utf16(), int(translated.size() * 2), &m_stmt,
                              nullptr) != SQLITE_OK ||
-        !st.stmt)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
-    const int columns = sqlite3_column_count(st.stmt);
-    int wanted = -1;
-    std::vector<FieldDef> defs(columns);
+        !m_stmt) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw DbError(error, sql);
+    }
+    const int columns = sqlite3_column_count(m_stmt);
+    m_fields.resize(columns);
     for (int c = 0; c < columns; ++c) {
-        defs[c].name = QString::fromUtf8(sqlite3_column_name(st.stmt, c));
-        const char *decl = sqlite3_column_decltype(st.stmt, c);
-        defs[c].kind = kindFromDeclaredType(decl ? QString::fromUtf8(decl) : QString(), SQLITE_TEXT);
-        if (wanted < 0 && defs[c].name.compare(column, Qt::CaseInsensitive) == 0)
-            wanted = c;
+        m_fields[c].name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
+        const char *decl = sqlite3_column_decltype(m_stmt, c);
+        m_fields[c].kind = kindFromDeclaredType(decl ? QString::fromUtf8(decl) : QString(), SQLITE_TEXT);
     }
-    if (wanted < 0)
-        throw DbError(QStringLiteral("no such column: ") + column, sql);
-    QList<QVariant> values;
-    for (;;) {
-        const int step = sqlite3_step(st.stmt);
-        if (step == SQLITE_DONE)
-            break;
-        if (step != SQLITE_ROW)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
-        values.append(columnValue(st.stmt, wanted, defs[wanted].kind));
+}
+
+QueryCursor::~QueryCursor()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool QueryCursor::next(QList<QVariant> &values)
+{
+    if (m_atEnd)
+        return false;
+    const int step = sqlite3_step(m_stmt);
+    if (step == SQLITE_DONE) {
+        m_atEnd = true;
+        // Ends the read transaction at once.
+        sqlite3_reset(m_stmt);
+        return false;
     }
-    if (fields)
-        *fields = std::move(defs);
-    return values;
+    if (step != SQLITE_ROW)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_database.handle())), m_sql);
+    const int columns = int(m_fields.size());
+    if (!m_kindsKnown) {
+        // A computed column has no declared type; its first value tells.
+        for (int c = 0; c < columns; ++c) {
+            if (!sqlite3_column_decltype(m_stmt, c))
+                m_fields[c].kind = kindFromDeclaredType(QString(), sqlite3_column_type(m_stmt, c));
+        }
+        m_kindsKnown = true;
+    }
+    values.clear();
+    values.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        values.append(columnValue(m_stmt, c, m_fields[c].kind));
+    return true;
 }
 
 void Query::next()

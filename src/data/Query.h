@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+struct sqlite3_stmt;
+
 // What a column holds, taken from its declared type in the schema (or, for a
 // computed view column, from the stored value).
 enum class FieldKind { Text, Memo, Integer, Boolean, Double, Money, DateTime, Blob };
@@ -158,11 +160,31 @@ bool IsServiceField(const QString &name);
 // FieldAttr of every non-service field of the current row, in field order.
 QString RecordAttrs(const Query &query);
 
-// Runs a statement and returns one column of every row, in order, with the
-// descriptions of all result columns; the other columns are not read.
-// Lets a long list learn its row keys without loading its rows.
-QList<QVariant> ColumnValues(Database &database, const QString &sql, const QString &column,
-                             std::vector<FieldDef> *fields = nullptr);
+// A statement read row by row as the caller asks, for lists too long to read
+// at once. Keep it on a connection of its own (see Database::openReader):
+// while it is open its connection keeps a read transaction, which on a shared
+// connection would hold back the commit of every write.
+class QueryCursor
+{
+public:
+    QueryCursor(Database &database, const QString &sql);
+    ~QueryCursor();
+    QueryCursor(const QueryCursor &) = delete;
+    QueryCursor &operator=(const QueryCursor &) = delete;
+
+    const std::vector<FieldDef> &fields() const { return m_fields; }
+    // Reads the next row into values; false at the end. Throws DbError.
+    bool next(QList<QVariant> &values);
+    bool atEnd() const { return m_atEnd; }
+
+private:
+    Database &m_database;
+    QString m_sql;
+    sqlite3_stmt *m_stmt = nullptr;
+    std::vector<FieldDef> m_fields;
+    bool m_kindsKnown = false;
+    bool m_atEnd = false;
+};
 
 // Storage form of a date/time in the database: 'yyyy-mm-dd hh:nn:ss'.
 QString storedDateTimeText(const QDateTime &value);

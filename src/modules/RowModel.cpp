@@ -8,16 +8,9 @@
 
 namespace {
 
-constexpr int kPageSize = 200;
-
 QColor windowsColour(qint64 bgr)
 {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
-QString keyText(const QVariant &key)
-{
-    return key.toString();
 }
 
 QString displayText(const FieldDef &def, const QVariant &value)
@@ -53,47 +46,43 @@ QString displayText(const FieldDef &def, const QVariant &value)
 
 RowModel::RowModel(QObject *parent) : QAbstractTableModel(parent) {}
 
+RowModel::~RowModel() = default;
+
+Database &RowModel::reader()
+{
+    const QString path = Database::current().path();
+    if (!m_reader || m_reader->path() != path)
+        m_reader = Database::open(path);
+    return *m_reader;
+}
+
 void RowModel::clear()
 {
     beginResetModel();
+    m_cursor.reset();
     m_open = false;
     m_fields.clear();
     m_visible.clear();
-    m_keys.clear();
-    m_pages.clear();
     m_rows.clear();
     m_fontStyle = m_fontColor = m_background = -1;
     endResetModel();
 }
 
-void RowModel::load(const QString &view, const QString &sql, const QString &keyColumn)
+void RowModel::load(const QString &sql)
 {
     clear();
     beginResetModel();
     try {
-        m_database = &Database::current();
-        m_view = view;
         m_sql = sql;
-        m_key = keyColumn;
-        if (!keyColumn.isEmpty()) {
-            m_keys = ColumnValues(*m_database, sql, keyColumn, &m_fields);
-            if (!m_keys.isEmpty())
-                fetchPage(0); // also settles the kinds of computed columns
-        } else {
-            Query query(*m_database, sql);
-            query.open();
-            m_fields = query.fieldDefs();
-            for (query.first(); !query.eof(); query.next()) {
-                QList<QVariant> row;
-                for (int i = 0; i < query.fieldCount(); ++i)
-                    row.append(query.value(i));
-                m_rows.push_back(std::move(row));
-            }
-        }
+        m_cursor = std::make_unique<QueryCursor>(reader(), sql);
+        QList<QVariant> row;
+        while (int(m_rows.size()) < PageSize && m_cursor->next(row))
+            m_rows.push_back(row);
+        m_fields = m_cursor->fields();
     } catch (...) {
-        m_fields.clear();
-        m_keys.clear();
+        m_cursor.reset();
         m_rows.clear();
+        m_fields.clear();
         endResetModel();
         throw;
     }
@@ -108,64 +97,45 @@ void RowModel::load(const QString &view, const QString &sql, const QString &keyC
         else if (name.compare(QStringLiteral("#(Background)"), Qt::CaseInsensitive) == 0)
             m_background = i;
     }
+    if (m_cursor->atEnd())
+        m_cursor.reset();
     m_open = true;
     endResetModel();
 }
 
-void RowModel::fetchPage(int row) const
+bool RowModel::canFetchMore(const QModelIndex &parent) const
 {
-    const int first = (row / kPageSize) * kPageSize;
-    const int last = qMin(int(m_keys.size()), first + kPageSize);
-    QStringList params;
-    for (int i = first; i < last; ++i)
-        params.append(QStringLiteral(":k%1").arg(i - first));
-    Query query(*m_database, QStringLiteral("SELECT * FROM [") + m_view + QStringLiteral("] WHERE [") +
-                                 m_key + QStringLiteral("] IN (") + params.join(QLatin1Char(',')) +
-                                 QLatin1Char(')'));
-    for (int i = first; i < last; ++i)
-        query.bind(QStringLiteral("k%1").arg(i - first), m_keys[i]);
-    query.open();
-    const int keyIndex = query.fieldIndex(m_key);
-    if (int(query.fieldDefs().size()) == int(m_fields.size())) {
-        // Computed columns have no declared type; the values tell.
-        auto &fields = const_cast<std::vector<FieldDef> &>(m_fields);
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].kind == FieldKind::Text)
-                fields[i].kind = query.fieldDefs()[i].kind;
-        }
-    }
-    for (query.first(); !query.eof(); query.next()) {
-        QList<QVariant> values;
-        for (int i = 0; i < query.fieldCount(); ++i)
-            values.append(query.value(i));
-        m_pages.insert(keyText(values.value(keyIndex)), values);
-    }
-    // A row deleted since the keys were read shows as empty, not as a crash.
-    for (int i = first; i < last; ++i) {
-        const QString key = keyText(m_keys[i]);
-        if (!m_pages.contains(key))
-            m_pages.insert(key, QList<QVariant>(int(m_fields.size())));
-    }
+    return !parent.isValid() && m_cursor && !m_cursor->atEnd();
 }
 
-const QList<QVariant> &RowModel::rowValues(int row) const
+void RowModel::fetchMore(const QModelIndex &parent)
 {
-    if (m_keys.isEmpty() && m_key.isEmpty())
-        return m_rows[size_t(row)];
-    const QString key = keyText(m_keys[row]);
-    auto it = m_pages.constFind(key);
-    if (it == m_pages.constEnd()) {
-        fetchPage(row);
-        it = m_pages.constFind(key);
+    if (!canFetchMore(parent))
+        return;
+    std::vector<QList<QVariant>> page;
+    QList<QVariant> row;
+    while (int(page.size()) < PageSize && m_cursor->next(row))
+        page.push_back(row);
+    if (!page.empty()) {
+        const int first = int(m_rows.size());
+        beginInsertRows(QModelIndex(), first, first + int(page.size()) - 1);
+        for (auto &values : page)
+            m_rows.push_back(std::move(values));
+        endInsertRows();
     }
-    return *it;
+    if (m_cursor->atEnd())
+        m_cursor.reset(); // the read transaction ends with the list
+}
+
+void RowModel::fetchAll()
+{
+    while (canFetchMore())
+        fetchMore();
 }
 
 int RowModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !m_open)
-        return 0;
-    return m_key.isEmpty() ? int(m_rows.size()) : int(m_keys.size());
+    return parent.isValid() || !m_open ? 0 : int(m_rows.size());
 }
 
 int RowModel::columnCount(const QModelIndex &parent) const
@@ -186,7 +156,7 @@ QVariant RowModel::value(int row, int field) const
 {
     if (row < 0 || row >= rowCount() || field < 0 || field >= int(m_fields.size()))
         return QVariant();
-    return rowValues(row).value(field);
+    return m_rows[size_t(row)].value(field);
 }
 
 QVariant RowModel::value(int row, const QString &fieldName) const
@@ -250,7 +220,19 @@ QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= m_visible.size())
         return QAbstractTableModel::headerData(section, orientation, role);
-    return m_fields[size_t(m_visible[section])].name;
+    const QString &name = m_fields[size_t(m_visible[section])].name;
+    return m_captions.value(name, name);
+}
+
+bool RowModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                             int role)
+{
+    if (orientation != Qt::Horizontal || section >= m_visible.size() ||
+        (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    m_captions.insert(m_fields[size_t(m_visible[section])].name, value.toString());
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 QList<double> RowModel::totals(const QStringList &columns) const
@@ -263,7 +245,7 @@ QList<double> RowModel::totals(const QStringList &columns) const
     }
     if (!m_open || present.isEmpty())
         return QList<double>(columns.size(), 0.0);
-    Query query(*m_database, QStringLiteral("SELECT ") + present.join(QLatin1Char(',')) +
+    Query query(QStringLiteral("SELECT ") + present.join(QLatin1Char(',')) +
                                  QStringLiteral(" FROM (") + m_sql + QLatin1Char(')'));
     query.open();
     int next = 0;

@@ -4,14 +4,15 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <memory>
 #include <vector>
 
 // The rows of a list module for a grid.
 //
-// With a key column the statement is first run for its keys only; the rows
-// themselves are read from the view a page at a time as the grid asks for
-// them, so a list of hundreds of thousands of rows opens at once. Without a
-// key the whole result is read.
+// The statement runs on a read connection of the model's own and its rows
+// are read a page at a time as the grid scrolls (canFetchMore/fetchMore), so
+// a list of hundreds of thousands of rows opens at once, and the program's
+// writes commit at once however long the list stays open.
 //
 // Columns whose names begin with "#" are for the program: they are not
 // columns of the model but colour its rows — #(FontStyle) (1 heavy, 2 italic,
@@ -23,13 +24,14 @@ class RowModel : public QAbstractTableModel
 public:
     // The value of a cell as stored (QVariant), under Qt::UserRole.
     static constexpr int ValueRole = Qt::UserRole;
+    static constexpr int PageSize = 256;
 
     explicit RowModel(QObject *parent = nullptr);
+    ~RowModel() override;
 
-    // view: the view the rows are read from; sql: the statement in the Jet
-    // dialect (over that view); keyColumn: a unique column of the view, or
-    // empty. Throws DbError; the model is then empty.
-    void load(const QString &view, const QString &sql, const QString &keyColumn);
+    // Runs the statement (Jet dialect) and reads its first page. Throws
+    // DbError; the model is then empty.
+    void load(const QString &sql);
     void clear();
     bool isOpen() const { return m_open; }
     QString sql() const { return m_sql; }
@@ -39,12 +41,20 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // Column captions are kept by field name across loads.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex &parent = {}) const override;
+    void fetchMore(const QModelIndex &parent = {}) override;
+    // Reads the rest of the rows.
+    void fetchAll();
 
     // Every column of the result, the technical ones included.
     const std::vector<FieldDef> &fields() const { return m_fields; }
     int fieldIndex(const QString &name) const;
     // The field shown as model column c.
     int fieldOfColumn(int column) const { return m_visible.value(column, -1); }
+    // A value of a row read so far (invalid beyond them).
     QVariant value(int row, int field) const;
     QVariant value(int row, const QString &fieldName) const;
 
@@ -52,18 +62,15 @@ public:
     QList<double> totals(const QStringList &columns) const;
 
 private:
-    const QList<QVariant> &rowValues(int row) const;
-    void fetchPage(int row) const;
+    Database &reader();
 
-    Database *m_database = nullptr;
-    QString m_view;
+    std::unique_ptr<Database> m_reader;
+    std::unique_ptr<QueryCursor> m_cursor;
     QString m_sql;
-    QString m_key;
     bool m_open = false;
     std::vector<FieldDef> m_fields;
     QList<int> m_visible;
-    QList<QVariant> m_keys; // one per row, in order; empty when rows are read whole
-    mutable QHash<QString, QList<QVariant>> m_pages; // rows read so far, by key text
-    mutable std::vector<QList<QVariant>> m_rows;      // all rows when read whole
+    std::vector<QList<QVariant>> m_rows;
     int m_fontStyle = -1, m_fontColor = -1, m_background = -1;
+    QHash<QString, QString> m_captions;
 };

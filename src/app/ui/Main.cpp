@@ -2,7 +2,9 @@
 
 #include "app/Installation.h"
 #include "app/MainData.h"
+#include "app/ui/MainMenu.h"
 #include "app/ui/dg_Login.h"
+#include "modules/ModuleTree.h"
 #include "data/DataPool.h"
 #include "data/ProgramConfig.h"
 #include "data/Query.h"
@@ -115,6 +117,13 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
     createToolWindows();
 
+    m_startMenu = new TApplicationMenu(this);
+    connect(m_startMenu, &TApplicationMenu::closed, this,
+            [this] { findChild<QAction *>(QStringLiteral("bMainMenu"))->setChecked(false); });
+    connect(m_startMenu, &TApplicationMenu::openRequested, this,
+            [this](int code, const QString &caption, const QString &parentCaption,
+                   const QPixmap &icon) { OpenModule(code, caption, parentCaption, false, true, icon); });
+
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(5000);
@@ -141,10 +150,16 @@ void TMainForm::createActions()
     QAction *a;
     a = add(u"mMainMenu", QStringLiteral("Главное меню"), QStringLiteral("Главное меню"));
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
-    markUnavailable(a);
+    connect(a, &QAction::triggered, this, [this] {
+        QAction *start = findChild<QAction *>(QStringLiteral("bMainMenu"));
+        start->setChecked(!start->isChecked());
+        m_startMenu->setVisible(start->isChecked());
+        if (start->isChecked())
+            StartButtonToggled(true);
+    });
     a = add(u"bMainMenu", QStringLiteral("Старт"), QStringLiteral("Главное меню"));
     a->setCheckable(true);
-    markUnavailable(a);
+    connect(a, &QAction::triggered, this, &TMainForm::StartButtonToggled);
     connect(add(u"mCloseModule", QStringLiteral("Закрыть модуль")), &QAction::triggered, this, [this] {
         if (!m_current)
             return;
@@ -158,10 +173,12 @@ void TMainForm::createActions()
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this] { ToggleFixModule(); });
-    markUnavailable(add(u"mAccounts", QStringLiteral("Список лицевых счетов")));
+    connect(add(u"mAccounts", QStringLiteral("Список лицевых счетов")), &QAction::triggered, this,
+            [this] { OpenModule(1, GetSetting(QStringLiteral("Client.Name")), {}, true); });
     markUnavailable(add(u"mSettings", QStringLiteral("Настройки")));
     markUnavailable(add(u"bSettings", QStringLiteral("Настройки"), QStringLiteral("Настройки")));
-    markUnavailable(add(u"mUsers", QStringLiteral("Пользователи")));
+    connect(add(u"mUsers", QStringLiteral("Пользователи")), &QAction::triggered, this,
+            [this] { OpenModule(91, QStringLiteral("Пользователи")); });
     markUnavailable(add(u"mExecUpdate", QStringLiteral("Выполнить обновление")));
     a = add(u"N10", QStringLiteral("Шаблоны сообщений"));
     a->setVisible(false);
@@ -425,6 +442,29 @@ void TMainForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void TMainForm::StartButtonToggled(bool down)
+{
+    QAction *start = findChild<QAction *>(QStringLiteral("bMainMenu"));
+    if (m_startMenu->msecsSinceClosed() < 250) {
+        // The click that closed the menu does not open it again.
+        start->setChecked(false);
+        return;
+    }
+    if (!down) {
+        m_startMenu->hide();
+        return;
+    }
+    QWidget *button = m_toolbar->widgetForAction(start);
+    const QPoint below = button ? button->mapToGlobal(QPoint(0, button->height())) : mapToGlobal(QPoint());
+    const QSize screen = this->screen() ? this->screen()->size() : QSize();
+    const QRect saved = LoadWindowPosition(m_startMenu->objectName(), m_startMenu->geometry(), screen);
+    m_startMenu->setGeometry(QRect(below, saved.size()));
+    if (m_current)
+        m_startMenu->selectCode(m_current->ModuleCode);
+    m_startMenu->show();
+    start->setChecked(true);
+}
+
 void TMainForm::LoadSettingsPool()
 {
     TData &dataModule = TData::instance();
@@ -440,8 +480,10 @@ void TMainForm::ApplyUser()
 {
     LoadSettingsPool();
     fillDatabaseMenu();
-    UpdateOutBoxCount();
     const LoginState &login = TData::instance().login();
+    m_startMenu->setTree(BuildModuleTree(login.acPost),
+                         [this](const QString &name) { return GalleryBitmap(name); });
+    UpdateOutBoxCount();
     auto act = [this](const char *name) {
         return findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
     };

@@ -194,8 +194,8 @@ void TCustomDataPlugin::PrepareModule()
     if (Hosted)
         emit recordCountChanged(QString());
     // A module without a period hides its controls and their menu items.
-    const bool period = !Props.FieldDate.isEmpty() && m_panDateBeg->isVisibleTo(m_panel);
-    if (!period) {
+    m_hasPeriod = m_hasPeriod && !Props.FieldDate.isEmpty();
+    if (!m_hasPeriod) {
         m_panDateBeg->hide();
         for (QAction *a : m_listMenu->actions()) {
             if (a->objectName() == u"mDateBeg" || a->objectName() == u"mDateEnd" || a->isSeparator())
@@ -217,7 +217,7 @@ void TCustomDataPlugin::UpdateCommands()
 
 void TCustomDataPlugin::ReadSettings(QSettings &settings)
 {
-    if (!m_panDateBeg->isVisibleTo(m_panel) && m_panDateBeg->isHidden())
+    if (!m_hasPeriod)
         return;
     QSignalBlocker blockCheck(m_chDateBeg);
     QSignalBlocker blockDate(m_calDateBeg);
@@ -231,7 +231,7 @@ void TCustomDataPlugin::ReadSettings(QSettings &settings)
 
 void TCustomDataPlugin::WriteSettings(QSettings &settings)
 {
-    if (m_panDateBeg->isHidden())
+    if (!m_hasPeriod)
         return;
     settings.setValue(QStringLiteral("Period"), m_chDateBeg->isChecked());
     settings.setValue(QStringLiteral("DateBeg"), int(kDayZero.daysTo(m_calDateBeg->date())));
@@ -239,7 +239,7 @@ void TCustomDataPlugin::WriteSettings(QSettings &settings)
 
 QDate TCustomDataPlugin::PeriodStart() const
 {
-    return m_chDateBeg->isChecked() && m_panDateBeg->isEnabled() ? m_calDateBeg->date()
+    return m_chDateBeg->isChecked() && m_hasPeriod ? m_calDateBeg->date()
                                                                  : m_calDateEnd->date();
 }
 
@@ -250,14 +250,14 @@ QDate TCustomDataPlugin::PeriodEnd() const
 
 QString TCustomDataPlugin::PeriodCondition()
 {
-    return PeriodConditionText(Props.FieldDate, !m_panDateBeg->isHidden() && m_chDateBeg->isChecked(),
+    return PeriodConditionText(Props.FieldDate, m_hasPeriod && m_chDateBeg->isChecked(),
                                PeriodStart(), PeriodEnd());
 }
 
 QString TCustomDataPlugin::PeriodConditionWholeDays()
 {
     return PeriodConditionWholeDaysText(Props.FieldDate,
-                                        !m_panDateBeg->isHidden() && m_chDateBeg->isChecked(),
+                                        m_hasPeriod && m_chDateBeg->isChecked(),
                                         PeriodStart(), PeriodEnd());
 }
 
@@ -280,7 +280,7 @@ void TCustomDataPlugin::OpenData()
     m_builder->setOrder(OrderClause());
     const QString sql = m_builder->sql();
     m_builder.reset();
-    m_dataset->load(Props.ViewDataObject, sql, Props.FieldID);
+    m_dataset->load(sql);
 }
 
 void TCustomDataPlugin::RefreshData()

@@ -80,6 +80,7 @@ private:
     RowModel *m_dataset;
     std::unique_ptr<ModuleSqlBuilder> m_builder;
     int m_currentRow = -1;
+    bool m_hasPeriod = true; // the period controls are offered
     QWidget *m_panDateBeg;
     QCheckBox *m_chDateBeg;
     QDateEdit *m_calDateBeg;

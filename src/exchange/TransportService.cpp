@@ -1,0 +1,370 @@
+#include "exchange/TransportService.h"
+
+#include "data/Database.h"
+#include "data/ProgramConfig.h"
+#include "data/Settings.h"
+#include "exchange/Connectivity.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const QString kSoapNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+constexpr int kDefaultTimeoutSeconds = 120;
+
+struct HttpAnswer
+{
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorText;
+    QByteArray body;
+};
+
+// Runs one request to its end or to the time-out; the reply is always freed.
+HttpAnswer perform(QNetworkAccessManager &network, const QNetworkRequest &request,
+                   const QByteArray *body, int timeoutMs)
+{
+    QNetworkReply *reply = body ? network.post(request, *body) : network.get(request);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    timer.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    HttpAnswer answer;
+    if (timedOut && !reply->isFinished()) {
+        reply->abort();
+        reply->deleteLater();
+        throw TransportError(
+            QStringLiteral("no answer from %1 within %2 s")
+                .arg(request.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
+                .arg(timeoutMs / 1000.0));
+    }
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.error = reply->error();
+    answer.errorText = reply->errorString();
+    answer.body = reply->readAll();
+    reply->deleteLater();
+    return answer;
+}
+
+// The faultstring of a SOAP fault envelope; empty when the body is not one.
+QString soapFaultText(const QByteArray &body)
+{
+    QXmlStreamReader xml(body);
+    bool inFault = false;
+    QString code, text;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QStringLiteral("Fault") && xml.namespaceUri() == kSoapNs)
+            inFault = true;
+        else if (inFault && xml.name() == QStringLiteral("faultcode"))
+            code = xml.readElementText();
+        else if (inFault && xml.name() == QStringLiteral("faultstring"))
+            text = xml.readElementText();
+    }
+    if (!inFault)
+        return QString();
+    return code.isEmpty() ? text : code + QStringLiteral(": ") + text;
+}
+
+} // namespace
+
+QString TransportNamespace()
+{
+    return ProgramConfigValue(QStringLiteral("service.namespace"), "TALIRON_SERVICE_NAMESPACE",
+                              QStringLiteral("http://www.omnivex.ru/taliron750/"));
+}
+
+QString DefaultServiceAddress()
+{
+    return ProgramConfigValue(QStringLiteral("service.address"), "TALIRON_SERVICE_ADDRESS",
+                              QStringLiteral("http://www.omnivex.ru/taliron750/taliron750.asmx"));
+}
+
+int TransportTimeoutMs()
+{
+    int seconds = kDefaultTimeoutSeconds;
+    if (Database::hasCurrent())
+        seconds = GetSettingInt(QStringLiteral("taliron.timeout"), kDefaultTimeoutSeconds);
+    return (seconds > 0 ? seconds : kDefaultTimeoutSeconds) * 1000;
+}
+
+taliron750Soap::taliron750Soap(const QUrl &endpoint, const QString &serviceNamespace)
+    : m_endpoint(endpoint), m_namespace(serviceNamespace), m_timeoutMs(TransportTimeoutMs()),
+      m_network(std::make_unique<QNetworkAccessManager>())
+{
+    if (!m_namespace.endsWith(QLatin1Char('/')))
+        m_namespace += QLatin1Char('/');
+}
+
+taliron750Soap::~taliron750Soap() = default;
+
+QMap<QString, QString> taliron750Soap::call(const QString &operation, const Params &params)
+{
+    if (!m_endpoint.isValid() || m_endpoint.host().isEmpty())
+        throw TransportError(QStringLiteral("no server address for the transport service"));
+    QByteArray body;
+    QXmlStreamWriter w(&body);
+    w.writeStartDocument();
+    w.writeNamespace(kSoapNs, QStringLiteral("soap"));
+    w.writeStartElement(kSoapNs, QStringLiteral("Envelope"));
+    w.writeStartElement(kSoapNs, QStringLiteral("Body"));
+    w.writeStartElement(operation);
+    w.writeDefaultNamespace(m_namespace);
+    for (const auto &param : params)
+        w.writeTextElement(param.first, param.second);
+    w.writeEndDocument();
+
+    QNetworkRequest request(m_endpoint);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("text/xml; charset=utf-8"));
+    request.setRawHeader("SOAPAction", '"' + (m_namespace + operation).toUtf8() + '"');
+    const HttpAnswer answer = perform(*m_network, request, &body, m_timeoutMs);
+
+    const QString fault = soapFaultText(answer.body);
+    if (!fault.isEmpty())
+        throw TransportError(QStringLiteral("SOAP fault from the server: ") + fault);
+    if (answer.error != QNetworkReply::NoError)
+        throw TransportError(answer.errorText);
+    if (answer.status != 200)
+        throw TransportError(QStringLiteral("HTTP status %1 from the server").arg(answer.status));
+
+    QXmlStreamReader xml(answer.body);
+    QMap<QString, QString> out;
+    bool inBody = false, found = false;
+    while (!xml.atEnd() && !found) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (!inBody) {
+            inBody = xml.name() == QStringLiteral("Body") && xml.namespaceUri() == kSoapNs;
+            continue;
+        }
+        if (xml.name() != QString(operation + QStringLiteral("Response")))
+            throw TransportError(QStringLiteral("unexpected answer element ") +
+                                 xml.name().toString());
+        found = true;
+        while (xml.readNextStartElement())
+            out.insert(xml.name().toString(),
+                       xml.readElementText(QXmlStreamReader::SkipChildElements));
+    }
+    if (xml.hasError())
+        throw TransportError(QStringLiteral("malformed answer from the server: ") +
+                             xml.errorString());
+    if (!found)
+        throw TransportError(QStringLiteral("no %1 answer in the server's reply").arg(operation));
+    return out;
+}
+
+int taliron750Soap::integerOut(const QMap<QString, QString> &out, const QString &name) const
+{
+    bool ok = false;
+    const int value = out.value(name).trimmed().toInt(&ok);
+    if (!ok)
+        throw TransportError(QStringLiteral("the answer has no integer %1").arg(name));
+    return value;
+}
+
+QString taliron750Soap::Ver()
+{
+    return call(QStringLiteral("Ver"), {}).value(QStringLiteral("VerResult"));
+}
+
+QString taliron750Soap::Ver1()
+{
+    return call(QStringLiteral("Ver1"), {}).value(QStringLiteral("Ver1Result"));
+}
+
+QString taliron750Soap::Ip()
+{
+    return call(QStringLiteral("Ip"), {}).value(QStringLiteral("IpResult"));
+}
+
+taliron750Soap::RequestSessionResult
+taliron750Soap::taliron750_requestsession(const QString &netuid, const QString &netcode,
+                                          const QString &ver, const QString &ipaddress,
+                                          const QString &sessiondescription)
+{
+    const QString op = QStringLiteral("taliron750_requestsession");
+    const auto out = call(op, {{QStringLiteral("netuid"), netuid},
+                               {QStringLiteral("netcode"), netcode},
+                               {QStringLiteral("ver"), ver},
+                               {QStringLiteral("ipaddress"), ipaddress},
+                               {QStringLiteral("sessiondescription"), sessiondescription}});
+    return {integerOut(out, op + QStringLiteral("Result")), out.value(QStringLiteral("sessionID")),
+            out.value(QStringLiteral("invite"))};
+}
+
+int taliron750Soap::taliron750_opensession(const QString &netuid, const QString &netcode,
+                                           const QString &sessionID, const QString &smscode)
+{
+    const QString op = QStringLiteral("taliron750_opensession");
+    return integerOut(call(op, {{QStringLiteral("netuid"), netuid},
+                                {QStringLiteral("netcode"), netcode},
+                                {QStringLiteral("sessionID"), sessionID},
+                                {QStringLiteral("smscode"), smscode}}),
+                      op + QStringLiteral("Result"));
+}
+
+int taliron750Soap::taliron750_closesession(const QString &netuid, const QString &netcode,
+                                            const QString &sessionID)
+{
+    const QString op = QStringLiteral("taliron750_closesession");
+    return integerOut(call(op, {{QStringLiteral("netuid"), netuid},
+                                {QStringLiteral("netcode"), netcode},
+                                {QStringLiteral("sessionID"), sessionID}}),
+                      op + QStringLiteral("Result"));
+}
+
+taliron750Soap::WriteResult taliron750Soap::taliron750_write(const QString &netuid,
+                                                             const QString &netcode,
+                                                             const QString &sessionID,
+                                                             const QString &reference,
+                                                             const QString &data)
+{
+    const QString op = QStringLiteral("taliron750_write");
+    const auto out = call(op, {{QStringLiteral("netuid"), netuid},
+                               {QStringLiteral("netcode"), netcode},
+                               {QStringLiteral("sessionID"), sessionID},
+                               {QStringLiteral("reference"), reference},
+                               {QStringLiteral("data"), data}});
+    WriteResult result;
+    result.result = integerOut(out, op + QStringLiteral("Result"));
+    result.reply = out.value(QStringLiteral("reply"));
+    result.refID = out.value(QStringLiteral("refID")).trimmed().toInt(); // not used by the callers
+    return result;
+}
+
+int taliron750Soap::taliron750_readcount(const QString &netuid, const QString &netcode)
+{
+    const QString op = QStringLiteral("taliron750_readcount");
+    return integerOut(
+        call(op, {{QStringLiteral("netuid"), netuid}, {QStringLiteral("netcode"), netcode}}),
+        op + QStringLiteral("Result"));
+}
+
+taliron750Soap::DataResult taliron750Soap::dataCall(const QString &operation, const Params &params)
+{
+    const auto out = call(operation, params);
+    return {integerOut(out, operation + QStringLiteral("Result")),
+            out.value(QStringLiteral("data"))};
+}
+
+taliron750Soap::DataResult taliron750Soap::taliron750_listforread(const QString &netuid,
+                                                                  const QString &netcode)
+{
+    return dataCall(QStringLiteral("taliron750_listforread"),
+                    {{QStringLiteral("netuid"), netuid}, {QStringLiteral("netcode"), netcode}});
+}
+
+taliron750Soap::DataResult taliron750Soap::taliron750_read(const QString &netuid,
+                                                           const QString &netcode, int mid)
+{
+    return dataCall(QStringLiteral("taliron750_read"),
+                    {{QStringLiteral("netuid"), netuid},
+                     {QStringLiteral("netcode"), netcode},
+                     {QStringLiteral("mid"), QString::number(mid)}});
+}
+
+int taliron750Soap::taliron750_confirmreading(const QString &netuid, const QString &netcode,
+                                              int mid)
+{
+    const QString op = QStringLiteral("taliron750_confirmreading");
+    return integerOut(call(op, {{QStringLiteral("netuid"), netuid},
+                                {QStringLiteral("netcode"), netcode},
+                                {QStringLiteral("mid"), QString::number(mid)}}),
+                      op + QStringLiteral("Result"));
+}
+
+taliron750Soap::DataResult taliron750Soap::taliron750_readmail(const QString &netuid,
+                                                               const QString &netcode)
+{
+    return dataCall(QStringLiteral("taliron750_readmail"),
+                    {{QStringLiteral("netuid"), netuid}, {QStringLiteral("netcode"), netcode}});
+}
+
+#define TALIRON_VRL_CALL(name)                                                                     \
+    taliron750Soap::DataResult taliron750Soap::name(                                               \
+        const QString &netuid, const QString &ticketID, const QString &srequest)                   \
+    {                                                                                              \
+        return dataCall(QStringLiteral(#name), {{QStringLiteral("netuid"), netuid},                \
+                                                {QStringLiteral("ticketID"), ticketID},            \
+                                                {QStringLiteral("srequest"), srequest}});          \
+    }
+TALIRON_VRL_CALL(taliron6_vrl_webhelo)
+TALIRON_VRL_CALL(taliron6_vrl_webstatement)
+TALIRON_VRL_CALL(taliron6_vrl_xmlstatement)
+TALIRON_VRL_CALL(taliron6_vrl_txtstatement)
+TALIRON_VRL_CALL(taliron6_vrl_1cstatement)
+#undef TALIRON_VRL_CALL
+
+QByteArray FetchUrl(const QUrl &url, int timeoutMs)
+{
+    QNetworkAccessManager network;
+    const HttpAnswer answer = perform(network, QNetworkRequest(url), nullptr, timeoutMs);
+    if (answer.error != QNetworkReply::NoError)
+        throw TransportError(answer.errorText);
+    return answer.body;
+}
+
+std::unique_ptr<taliron750Soap> CreateServiceProxy(bool useDescription, const QString &address)
+{
+    QString where = address.trimmed();
+    if (!useDescription)
+        return std::make_unique<taliron750Soap>(
+            QUrl(where.isEmpty() ? DefaultServiceAddress() : where));
+    if (where.isEmpty())
+        where = DefaultServiceAddress() + QStringLiteral("?wsdl");
+    const QByteArray description = FetchUrl(QUrl(where));
+    QXmlStreamReader xml(description);
+    QString targetNamespace, location;
+    bool inService = false, inPort = false;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == QStringLiteral("service"))
+                inService = false;
+            else if (xml.name() == QStringLiteral("port"))
+                inPort = false;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attrs = xml.attributes();
+        if (xml.name() == QStringLiteral("definitions"))
+            targetNamespace = attrs.value(QStringLiteral("targetNamespace")).toString();
+        else if (xml.name() == QStringLiteral("service"))
+            inService = attrs.value(QStringLiteral("name")) == QStringLiteral("taliron750");
+        else if (xml.name() == QStringLiteral("port"))
+            inPort = inService &&
+                     attrs.value(QStringLiteral("name")) == QStringLiteral("taliron750Soap");
+        else if (inPort && xml.name() == QStringLiteral("address") && location.isEmpty())
+            location = attrs.value(QStringLiteral("location")).toString();
+    }
+    if (xml.hasError())
+        throw TransportError(QStringLiteral("malformed service description: ") + xml.errorString());
+    if (location.isEmpty() || targetNamespace.isEmpty())
+        throw TransportError(QStringLiteral(
+            "the service description has no port taliron750Soap of service taliron750"));
+    return std::make_unique<taliron750Soap>(QUrl(location), targetNamespace);
+}
+
+QString ServiceEndpoint()
+{
+    const ServerAddress server = BankServerAddress();
+    return server.scheme + QStringLiteral("://") + server.hostAndPort() +
+           QStringLiteral("/taliron750/taliron750.asmx");
+}

@@ -1,0 +1,1 @@
+UPDATE Settings SET [Value]='1' WHERE [Key]='X';

@@ -1,0 +1,63 @@
+// taliron-cli server ver|ip against taliron-banksim through the installation's settings.
+#include "BankSimProcess.h"
+
+#include "common/TestInstallation.h"
+#include "data/Settings.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliResult
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+CliResult runCli(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"), args);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+            QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(process.readAllStandardError()).trimmed()};
+}
+
+} // namespace
+
+TEST(ServerCli, VersionAndAddressFromTheServerOfTheSettings)
+{
+    banksim::BankSimProcess sim;
+    ASSERT_NE(sim.port(), 0);
+    TestInstallation installation;
+    SetSetting(QStringLiteral("taliron.server"), QStringLiteral("127.0.0.1:%1").arg(sim.port()));
+
+    const CliResult ver = runCli({QStringLiteral("server"), QStringLiteral("ver"),
+                                  QStringLiteral("--db"), installation.path()});
+    EXPECT_EQ(ver.code, 0) << ver.err.toStdString();
+    EXPECT_EQ(ver.out, QStringLiteral("taliron-banksim 1.0"));
+    const CliResult ip = runCli({QStringLiteral("server"), QStringLiteral("ip"),
+                                 QStringLiteral("--db"), installation.path()});
+    EXPECT_EQ(ip.code, 0) << ip.err.toStdString();
+    EXPECT_EQ(ip.out, QStringLiteral("127.0.0.1"));
+
+    sim.stop();
+    for (const char *what : {"ver", "ip"}) {
+        const CliResult failed = runCli({QStringLiteral("server"), QString::fromLatin1(what),
+                                         QStringLiteral("--db"), installation.path()});
+        EXPECT_EQ(failed.code, 1);
+        EXPECT_TRUE(
+            failed.err.endsWith(QStringLiteral("Ошибка соединения с транспортным сервером банка")))
+            << failed.err.toStdString();
+    }
+    EXPECT_EQ(runCli({QStringLiteral("server"), QStringLiteral("what"), QStringLiteral("--db"),
+                      installation.path()})
+                  .code,
+              2);
+}
