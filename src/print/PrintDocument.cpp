@@ -16,10 +16,12 @@ void LoadForm(TFishProcessor &processor, const QString &name)
 {
     const QByteArray form = LoadPrintTemplate(name);
     if (form.isEmpty())
-        throw PrintFormError(QStringLiteral("the installation has no printed form \"%1\"").arg(name));
+        throw PrintFormError(
+            QStringLiteral("the installation has no printed form \"%1\"").arg(name));
     processor.LoadFromBytes(form);
     if (processor.Sections().empty())
-        throw PrintFormError(QStringLiteral("the printed form \"%1\" is not a print template").arg(name));
+        throw PrintFormError(
+            QStringLiteral("the printed form \"%1\" is not a print template").arg(name));
 }
 
 void FillFromQuery(TDataPool &pool, const QString &sql)
@@ -37,8 +39,8 @@ QDate ComplyDate(qint64 documentId, const QString &complyText)
     if (comply.isValid())
         return comply;
     const auto events =
-        OpenQuery(QStringLiteral("select * from docevents where documentID=") + IntToText(documentId) +
-                  QStringLiteral(" and iconname='OK' order by id desc"));
+        OpenQuery(QStringLiteral("select * from docevents where documentID=") +
+                  IntToText(documentId) + QStringLiteral(" and iconname='OK' order by id desc"));
     if (events->eof())
         return {};
     const Field messageDate = events->field(QStringLiteral("MessageDate"));
@@ -67,9 +69,11 @@ void PrintDocument(qint64 documentId, QPagedPaintDevice &device)
 
     TFishProcessor processor;
     processor.OnReturnField = ReturnFieldValue;
-    LoadForm(processor, DocumentFormName(int(document->field(QStringLiteral("DocClass")).asInteger())));
+    LoadForm(processor,
+             DocumentFormName(int(document->field(QStringLiteral("DocClass")).asInteger())));
 
-    const QDate receiveDate = ParseDate(document->field(QStringLiteral("receivedate")).asString().trimmed());
+    const QDate receiveDate =
+        ParseDate(document->field(QStringLiteral("receivedate")).asString().trimmed());
     const QDate complyDate =
         ComplyDate(documentId, document->field(QStringLiteral("complydate")).asString());
     const QString event = document->field(QStringLiteral("ev")).asString();

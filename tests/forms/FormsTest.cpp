@@ -168,7 +168,8 @@ TEST_F(Forms, PaymentOrderShowsNumberAmountPartiesAndPurpose)
           "Оплата по счету № 45 от 01.03.2024 за поставку оборудования. В том числе НДС 20%: "
           "2057.60 руб.",
           "Назначение платежа", "Отметки банка"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                << text.toStdString();
     // Not executed yet: no stamp.
     EXPECT_FALSE(text.contains(u"Проведено банком"));
 }
@@ -185,8 +186,8 @@ TEST_F(Forms, TaxPaymentPrintsStatusAndBudgetFields)
         {QStringLiteral("F109"), QStringLiteral("0")},
         {QStringLiteral("Uin"), QStringLiteral("18210301000012345678")},
     })));
-    for (const char *expected : {"01", "18210102010011000110", "45382000", "ТП", "МС.02.2024",
-                                 "18210301000012345678"})
+    for (const char *expected :
+         {"01", "18210102010011000110", "45382000", "ТП", "МС.02.2024", "18210301000012345678"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
 }
 
@@ -200,7 +201,7 @@ TEST_F(Forms, StampComesFromTheEventTheComplyDateOrTheHistory)
         QList<QPair<QString, QVariant>> changes;
         const char16_t *historyStatus; // an "OK" history row, when not null
         QDateTime historyDate;
-        const char16_t *stampText;     // null: no stamp
+        const char16_t *stampText; // null: no stamp
         const char16_t *stampDate;
     };
     const std::vector<Case> cases = {
@@ -208,17 +209,40 @@ TEST_F(Forms, StampComesFromTheEventTheComplyDateOrTheHistory)
          {{QStringLiteral("ev"), QStringLiteral("исполнен")},
           {QStringLiteral("evdate"), QDate(2024, 3, 7)},
           {QStringLiteral("complydate"), QStringLiteral("20240306")}},
-         nullptr, {}, u"исполнен", u"07.03.2024"},
-        {"comply date as yyyymmdd", {{QStringLiteral("complydate"), QStringLiteral("20240306")}},
-         nullptr, {}, u"Проведено банком", u"06.03.2024"},
-        {"comply date as dd.mm.yyyy", {{QStringLiteral("complydate"), QStringLiteral(" 06.03.2024 ")}},
-         nullptr, {}, u"Проведено банком", u"06.03.2024"},
-        {"history with the reply date", {}, u"Исполнен", QDateTime(QDate(2024, 3, 9), QTime(10, 0)),
-         u"Проведено банком", u"09.03.2024"},
-        {"history with the date in the status", {}, u"Проведено банком 11.03.2024", {},
-         u"Проведено банком", u"11.03.2024"},
-        {"unreadable comply date, no history", {{QStringLiteral("complydate"), QStringLiteral("soon")}},
-         nullptr, {}, nullptr, nullptr},
+         nullptr,
+         {},
+         u"исполнен",
+         u"07.03.2024"},
+        {"comply date as yyyymmdd",
+         {{QStringLiteral("complydate"), QStringLiteral("20240306")}},
+         nullptr,
+         {},
+         u"Проведено банком",
+         u"06.03.2024"},
+        {"comply date as dd.mm.yyyy",
+         {{QStringLiteral("complydate"), QStringLiteral(" 06.03.2024 ")}},
+         nullptr,
+         {},
+         u"Проведено банком",
+         u"06.03.2024"},
+        {"history with the reply date",
+         {},
+         u"Исполнен",
+         QDateTime(QDate(2024, 3, 9), QTime(10, 0)),
+         u"Проведено банком",
+         u"09.03.2024"},
+        {"history with the date in the status",
+         {},
+         u"Проведено банком 11.03.2024",
+         {},
+         u"Проведено банком",
+         u"11.03.2024"},
+        {"unreadable comply date, no history",
+         {{QStringLiteral("complydate"), QStringLiteral("soon")}},
+         nullptr,
+         {},
+         nullptr,
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,8 +270,8 @@ TEST_F(Forms, StampComesFromTheEventTheComplyDateOrTheHistory)
 
 TEST_F(Forms, ReceiveDateIsPrinted)
 {
-    const QString text = PdfText(
-        printDocument(addPaymentOrder({{QStringLiteral("receivedate"), QStringLiteral("20240304")}})));
+    const QString text = PdfText(printDocument(
+        addPaymentOrder({{QStringLiteral("receivedate"), QStringLiteral("20240304")}})));
     EXPECT_TRUE(text.contains(u"04.03.2024"));
     EXPECT_TRUE(text.contains(u"Поступ. в банк плат."));
 }
@@ -287,6 +311,44 @@ TEST_F(Forms, DocumentsListPrintsEveryRowAndThePeriod)
     // Sixty rows take more than one page, and the pages are numbered.
     EXPECT_GE(PdfPages(path), 2);
     EXPECT_TRUE(text.contains(u"Страница 1"));
+}
+
+// taliron-cli print as a user runs it against an installation file.
+TEST_F(Forms, CliPrintsADocumentAndExplainsFailures)
+{
+    const qint64 id = addPaymentOrder();
+    const auto run = [&](const QStringList &args) {
+        QProcess process;
+        process.start(
+            QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"),
+            QStringList{QStringLiteral("print"), QStringLiteral("--db"), m_installation.path()} +
+                args);
+        process.waitForFinished(60000);
+        return std::make_pair(process.exitCode(),
+                              QString::fromUtf8(process.readAllStandardError()));
+    };
+    const QString pdf = m_out.filePath(QStringLiteral("cli.pdf"));
+    EXPECT_EQ(run({QStringLiteral("--document"), QString::number(id), QStringLiteral("--pdf"), pdf})
+                  .first,
+              0);
+    EXPECT_TRUE(PdfText(pdf).contains(u"7708123456"));
+
+    const auto missing =
+        run({QStringLiteral("--document"), QStringLiteral("999"), QStringLiteral("--pdf"), pdf});
+    EXPECT_EQ(missing.first, 1);
+    EXPECT_TRUE(missing.second.contains(u"999")) << missing.second.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf)) << "a failed print leaves no file behind";
+
+    EXPECT_EQ(run({QStringLiteral("--document"), QString::number(id)}).first, 2);
+    EXPECT_EQ(
+        run({QStringLiteral("--account"), QStringLiteral("1"), QStringLiteral("--pdf"), pdf}).first,
+        2);
+    EXPECT_EQ(run({QStringLiteral("--account"), QString::number(m_accountId),
+                   QStringLiteral("--from"), QStringLiteral("2024-03-01"), QStringLiteral("--to"),
+                   QStringLiteral("2024-03-31"), QStringLiteral("--pdf"), pdf})
+                  .first,
+              0);
+    EXPECT_TRUE(PdfText(pdf).contains(u"СПИСОК ДОКУМЕНТОВ"));
 }
 
 } // namespace

@@ -18,7 +18,8 @@ QDate dateOption(const CliArgs &args, const QString &option)
     const QString text = args.value(option);
     const QDate date = QDate::fromString(text, Qt::ISODate);
     if (!date.isValid())
-        throw UserError(QStringLiteral("--%1 wants a date as YYYY-MM-DD, not \"%2\"").arg(option, text));
+        throw UserError(
+            QStringLiteral("--%1 wants a date as YYYY-MM-DD, not \"%2\"").arg(option, text));
     return date;
 }
 
@@ -27,7 +28,8 @@ qint64 idOption(const CliArgs &args, const QString &option)
     bool ok = false;
     const qint64 id = args.value(option).toLongLong(&ok);
     if (!ok || id <= 0)
-        throw UserError(QStringLiteral("--%1 wants a record ID, not \"%2\"").arg(option, args.value(option)));
+        throw UserError(
+            QStringLiteral("--%1 wants a record ID, not \"%2\"").arg(option, args.value(option)));
     return id;
 }
 
@@ -38,10 +40,11 @@ DocumentListPrint listOfAccount(const CliArgs &args)
     list.accountId = idOption(args, QStringLiteral("account"));
     list.dateBegin = dateOption(args, QStringLiteral("from"));
     list.dateEnd = dateOption(args, QStringLiteral("to"));
-    const auto rows = OpenQuery(QStringLiteral("SELECT [ID] FROM [Documents] WHERE [AccountID]=") +
-                                IntToText(list.accountId) + QStringLiteral(" AND [TheDate] BETWEEN ") +
-                                DateToSQL(list.dateBegin) + QStringLiteral(" AND ") +
-                                DayEndToSQL(list.dateEnd) + QStringLiteral(" ORDER BY [TheDate],[ID]"));
+    const auto rows =
+        OpenQuery(QStringLiteral("SELECT [ID] FROM [Documents] WHERE [AccountID]=") +
+                  IntToText(list.accountId) + QStringLiteral(" AND [TheDate] BETWEEN ") +
+                  DateToSQL(list.dateBegin) + QStringLiteral(" AND ") + DayEndToSQL(list.dateEnd) +
+                  QStringLiteral(" ORDER BY [TheDate],[ID]"));
     for (; !rows->eof(); rows->next())
         list.documentIds.append(rows->field(0).asInteger());
     return list;
@@ -49,8 +52,9 @@ DocumentListPrint listOfAccount(const CliArgs &args)
 
 int print(const QStringList &words)
 {
-    const CliArgs args(words, {QStringLiteral("db"), QStringLiteral("document"), QStringLiteral("account"),
-                               QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("pdf")});
+    const CliArgs args(words,
+                       {QStringLiteral("db"), QStringLiteral("document"), QStringLiteral("account"),
+                        QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("pdf")});
     args.expectPositional(0, 0);
     const QString out = args.required(QStringLiteral("pdf"));
     const bool oneDocument = args.has(QStringLiteral("document"));
@@ -81,8 +85,9 @@ int print(const QStringList &words)
 
 const CliRegistration printCommand(
     QStringLiteral("print"),
-    QStringLiteral("print --db PATH (--document ID | --account ID --from YYYY-MM-DD --to YYYY-MM-DD) "
-                   "--pdf OUT.pdf"),
+    QStringLiteral(
+        "print --db PATH (--document ID | --account ID --from YYYY-MM-DD --to YYYY-MM-DD) "
+        "--pdf OUT.pdf"),
     print);
 
 } // namespace
