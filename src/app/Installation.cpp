@@ -93,8 +93,8 @@ void CompactDatabase(const QString &path)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    const QString compacted =
-        folder + QStringLiteral("/~") + info.completeBaseName() + QStringLiteral(".compact.tmp");
+    const QString compacted = folder + QStringLiteral("/~") + info.completeBaseName() +
+                              QStringLiteral(".compact.tmp");
     const QString previous = folder + QStringLiteral("/~") + info.completeBaseName() +
                              QStringLiteral(".before-compact.tmp");
     QFile::remove(compacted);
