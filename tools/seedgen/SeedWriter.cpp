@@ -66,12 +66,13 @@ void writeScript(const QString &path, const QString &header, const QStringList &
 }
 
 // Short names as the Russian classifier of countries writes them, where the
-// translation catalogue has the long official form.
+// translation catalogue has only the long official form or no translation.
 QString countryNameOverride(const QString &code)
 {
     static const QHash<QString, QString> names{
         {QStringLiteral("643"), QStringLiteral("Россия")},
         {QStringLiteral("826"), QStringLiteral("Соединенное Королевство")},
+        {QStringLiteral("792"), QStringLiteral("Турция")},
         {QStringLiteral("840"), QStringLiteral("Соединенные Штаты")},
     };
     return names.value(code);
