@@ -361,6 +361,42 @@ void Query::run(bool collectRows)
     m_lastInsertId = sqlite3_last_insert_rowid(db);
 }
 
+QList<QVariant> ColumnValues(Database &database, const QString &sql, const QString &column,
+                             std::vector<FieldDef> *fields)
+{
+    const QString translated = SqlDialect::translate(sql);
+    sqlite3 *db = database.handle();
+    Statement st;
+    if (sqlite3_prepare16_v2(db, translated.utf16(), int(translated.size() * 2), &st.stmt,
+                             nullptr) != SQLITE_OK ||
+        !st.stmt)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+    const int columns = sqlite3_column_count(st.stmt);
+    int wanted = -1;
+    std::vector<FieldDef> defs(columns);
+    for (int c = 0; c < columns; ++c) {
+        defs[c].name = QString::fromUtf8(sqlite3_column_name(st.stmt, c));
+        const char *decl = sqlite3_column_decltype(st.stmt, c);
+        defs[c].kind = kindFromDeclaredType(decl ? QString::fromUtf8(decl) : QString(), SQLITE_TEXT);
+        if (wanted < 0 && defs[c].name.compare(column, Qt::CaseInsensitive) == 0)
+            wanted = c;
+    }
+    if (wanted < 0)
+        throw DbError(QStringLiteral("no such column: ") + column, sql);
+    QList<QVariant> values;
+    for (;;) {
+        const int step = sqlite3_step(st.stmt);
+        if (step == SQLITE_DONE)
+            break;
+        if (step != SQLITE_ROW)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+        values.append(columnValue(st.stmt, wanted, defs[wanted].kind));
+    }
+    if (fields)
+        *fields = std::move(defs);
+    return values;
+}
+
 void Query::next()
 {
     if (m_row < m_rowCount)

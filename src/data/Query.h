@@ -158,6 +158,12 @@ bool IsServiceField(const QString &name);
 // FieldAttr of every non-service field of the current row, in field order.
 QString RecordAttrs(const Query &query);
 
+// Runs a statement and returns one column of every row, in order, with the
+// descriptions of all result columns; the other columns are not read.
+// Lets a long list learn its row keys without loading its rows.
+QList<QVariant> ColumnValues(Database &database, const QString &sql, const QString &column,
+                             std::vector<FieldDef> *fields = nullptr);
+
 // Storage form of a date/time in the database: 'yyyy-mm-dd hh:nn:ss'.
 QString storedDateTimeText(const QDateTime &value);
 QDateTime parseStoredDateTime(const QString &text);

@@ -1,6 +1,7 @@
 // The workstation program: login, then the main window.
 #include "app/MainData.h"
 #include "app/ui/Main.h"
+#include "app/ui/PlugSet.h"
 #include "app/ui/dg_Login.h"
 #include "data/DbError.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Taliron"));
     QApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION_TEXT));
 
+    InstallModuleCatalogue();
     const QStringList parameters = QApplication::arguments().mid(1);
     switch (Login(nullptr, parameters)) {
     case LoginResult::Accepted:

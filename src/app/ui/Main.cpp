@@ -2,7 +2,9 @@
 
 #include "app/Installation.h"
 #include "app/MainData.h"
+#include "app/ui/MainMenu.h"
 #include "app/ui/dg_Login.h"
+#include "modules/ModuleTree.h"
 #include "data/DataPool.h"
 #include "data/ProgramConfig.h"
 #include "data/Query.h"
@@ -115,6 +117,13 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
     createToolWindows();
 
+    m_startMenu = new TApplicationMenu(this);
+    connect(m_startMenu, &TApplicationMenu::closed, this,
+            [this] { findChild<QAction *>(QStringLiteral("bMainMenu"))->setChecked(false); });
+    connect(m_startMenu, &TApplicationMenu::openRequested, this,
+            [this](int code, const QString &caption, const QString &parentCaption,
+                   const QPixmap &icon) { OpenModule(code, caption, parentCaption, false, true, icon); });
+
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(5000);
@@ -141,10 +150,16 @@ void TMainForm::createActions()
     QAction *a;
     a = add(u"mMainMenu", QStringLiteral("Главное меню"), QStringLiteral("Главное меню"));
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
-    markUnavailable(a);
+    connect(a, &QAction::triggered, this, [this] {
+        QAction *start = findChild<QAction *>(QStringLiteral("bMainMenu"));
+        start->setChecked(!start->isChecked());
+        m_startMenu->setVisible(start->isChecked());
+        if (start->isChecked())
+            StartButtonToggled(true);
+    });
     a = add(u"bMainMenu", QStringLiteral("Старт"), QStringLiteral("Главное меню"));
     a->setCheckable(true);
-    markUnavailable(a);
+    connect(a, &QAction::triggered, this, &TMainForm::StartButtonToggled);
     connect(add(u"mCloseModule", QStringLiteral("Закрыть модуль")), &QAction::triggered, this, [this] {
         if (!m_current)
             return;
@@ -158,10 +173,12 @@ void TMainForm::createActions()
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this] { ToggleFixModule(); });
-    markUnavailable(add(u"mAccounts", QStringLiteral("Список лицевых счетов")));
+    connect(add(u"mAccounts", QStringLiteral("Список лицевых счетов")), &QAction::triggered, this,
+            [this] { OpenModule(1, GetSetting(QStringLiteral("Client.Name")), {}, true); });
     markUnavailable(add(u"mSettings", QStringLiteral("Настройки")));
     markUnavailable(add(u"bSettings", QStringLiteral("Настройки"), QStringLiteral("Настройки")));
-    markUnavailable(add(u"mUsers", QStringLiteral("Пользователи")));
+    connect(add(u"mUsers", QStringLiteral("Пользователи")), &QAction::triggered, this,
+            [this] { OpenModule(91, QStringLiteral("Пользователи")); });
     markUnavailable(add(u"mExecUpdate", QStringLiteral("Выполнить обновление")));
     a = add(u"N10", QStringLiteral("Шаблоны сообщений"));
     a->setVisible(false);
@@ -425,6 +442,29 @@ void TMainForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void TMainForm::StartButtonToggled(bool down)
+{
+    QAction *start = findChild<QAction *>(QStringLiteral("bMainMenu"));
+    if (m_startMenu->msecsSinceClosed() < 250) {
+        // The click that closed the menu does not open it again.
+        start->setChecked(false);
+        return;
+    }
+    if (!down) {
+        m_startMenu->hide();
+        return;
+    }
+    QWidget *button = m_toolbar->widgetForAction(start);
+    const QPoint below = button ? button->mapToGlobal(QPoint(0, button->height())) : mapToGlobal(QPoint());
+    const QSize screen = this->screen() ? this->screen()->size() : QSize();
+    const QRect saved = LoadWindowPosition(m_startMenu->objectName(), m_startMenu->geometry(), screen);
+    m_startMenu->setGeometry(QRect(below, saved.size()));
+    if (m_current)
+        m_startMenu->selectCode(m_current->ModuleCode);
+    m_startMenu->show();
+    start->setChecked(true);
+}
+
 void TMainForm::LoadSettingsPool()
 {
     TData &dataModule = TData::instance();
@@ -440,8 +480,10 @@ void TMainForm::ApplyUser()
 {
     LoadSettingsPool();
     fillDatabaseMenu();
-    UpdateOutBoxCount();
     const LoginState &login = TData::instance().login();
+    m_startMenu->setTree(BuildModuleTree(login.acPost),
+                         [this](const QString &name) { return GalleryBitmap(name); });
+    UpdateOutBoxCount();
     auto act = [this](const char *name) {
         return findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
     };
@@ -527,8 +569,7 @@ void TMainForm::hideCurrent()
     if (!m_current)
         return;
     if (m_current->Fixed) {
-        menuBar()->removeAction(m_moduleMenuAction);
-        m_moduleMenuAction = nullptr;
+        unmergeMenus();
         m_current->panPlugin()->hide();
         m_current->Active = false;
         m_current = nullptr;
@@ -564,15 +605,37 @@ void TMainForm::OpenModule(int code, const QString &caption, const QString &pare
     module->UpdateCommands();
     m_client->setCurrentWidget(module->panPlugin());
     module->panPlugin()->show();
-    if (!module->menu()->isEmpty())
-        m_moduleMenuAction = menuBar()->insertMenu(m_helpMenu->menuAction(), module->menu());
+    mergeMenus(module);
     module->AfterShow();
     connect(module, &TCustomPlugin::titleChanged, this,
             [this, module](const QString &text) { SetModuleTitle(module, text); });
+    connect(module, &TCustomPlugin::fixRequested, this, [this, module] {
+        if (module == m_current)
+            ToggleFixModule();
+    });
+    connect(module, &TCustomPlugin::recordCountChanged, this, [this, module](const QString &text) {
+        if (module == m_current)
+            m_records->setText(text);
+    });
+    connect(module, &TCustomPlugin::refreshModulesRequested, this, &TMainForm::RefreshModules);
     setWindowTitle(m_appCaption + QStringLiteral(" - ") + module->caption());
     m_records->clear();
     if (start)
         module->StartModule();
+}
+
+void TMainForm::mergeMenus(TCustomPlugin *module)
+{
+    unmergeMenus();
+    for (QMenu *menu : module->menus())
+        m_moduleMenuActions.append(menuBar()->insertMenu(m_helpMenu->menuAction(), menu));
+}
+
+void TMainForm::unmergeMenus()
+{
+    for (QAction *action : std::as_const(m_moduleMenuActions))
+        menuBar()->removeAction(action);
+    m_moduleMenuActions.clear();
 }
 
 void TMainForm::CloseModule()
@@ -583,8 +646,7 @@ void TMainForm::CloseModule()
         module->Active = false;
         module->SaveSettings();
         module->panPlugin()->hide();
-        menuBar()->removeAction(m_moduleMenuAction);
-        m_moduleMenuAction = nullptr;
+        unmergeMenus();
         if (auto *fix = findChild<QAction *>(QStringLiteral("mFixupModule")))
             fix->setChecked(false);
         if (module->Fixed)
@@ -626,6 +688,7 @@ void TMainForm::ToggleFixModule()
     QAction *fix = findChild<QAction *>(QStringLiteral("mFixupModule"));
     m_tabs->blockSignals(true);
     m_current->Fixed = !m_current->Fixed;
+    m_current->bFixup()->setChecked(m_current->Fixed);
     if (m_current->Fixed) {
         const int tab = m_tabs->addTab(m_current->caption());
         m_tabs->setCurrentIndex(tab);
@@ -656,8 +719,7 @@ void TMainForm::tabChanged(int index)
     m_client->setCurrentWidget(module->panPlugin());
     module->panPlugin()->show();
     findChild<QAction *>(QStringLiteral("mFixupModule"))->setChecked(true);
-    if (!module->menu()->isEmpty())
-        m_moduleMenuAction = menuBar()->insertMenu(m_helpMenu->menuAction(), module->menu());
+    mergeMenus(module);
     module->AfterShow();
     module->Active = true;
     module->Ready = true;

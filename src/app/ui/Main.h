@@ -19,6 +19,7 @@ class QTimer;
 class QToolBar;
 class QTreeWidget;
 class TCustomPlugin;
+class TApplicationMenu;
 
 // The main window: hosts one module at a time, keeps the tabs of fixed
 // modules, and carries the shell's commands, status bars and tool windows.
@@ -70,6 +71,10 @@ public:
     void CompressDatabase();
     void ShowAbout();
     void ExitWithConfirmation();
+    TApplicationMenu *StartMenu() const { return m_startMenu; }
+    // The Start button: shows or hides the start menu, ignoring a click
+    // that comes within 250 ms of the menu closing.
+    void StartButtonToggled(bool down);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -94,7 +99,9 @@ private:
     QMenu *m_helpMenu = nullptr;
     QMenu *mTools = nullptr;
     QMenu *pmDatabases = nullptr;
-    QAction *m_moduleMenuAction = nullptr;
+    QList<QAction *> m_moduleMenuActions;
+    void mergeMenus(TCustomPlugin *module);
+    void unmergeMenus();
     QSet<QAction *> m_unavailable;
 
     QToolBar *m_toolbar = nullptr;
@@ -119,6 +126,7 @@ private:
     QPlainTextEdit *m_log = nullptr;
     QTimer *m_timer = nullptr;
 
+    TApplicationMenu *m_startMenu = nullptr;
     TCustomPlugin *m_current = nullptr;
     QList<TCustomPlugin *> m_fixed;
     QString m_appCaption;

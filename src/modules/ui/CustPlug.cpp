@@ -1,5 +1,12 @@
 #include "modules/ui/CustPlug.h"
 
+#include "data/Settings.h"
+
+#include <QAction>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
 namespace {
 
 ModuleFactory &factory()
@@ -11,9 +18,60 @@ ModuleFactory &factory()
 } // namespace
 
 TCustomPlugin::TCustomPlugin(QObject *parent)
-    : QObject(parent), m_panel(new QWidget), m_menu(new QMenu)
+    : QObject(parent), m_panel(new QWidget)
 {
     m_panel->setObjectName(QStringLiteral("panPlugin"));
+    auto *layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_controls = new QToolBar(m_panel);
+    m_controls->setObjectName(QStringLiteral("ControlHolder"));
+    m_controls->setIconSize(QSize(20, 20));
+    layout->addWidget(m_controls);
+    m_fixup = m_controls->addAction(m_panel->style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                    QStringLiteral("Зафиксировать модуль"));
+    m_fixup->setObjectName(QStringLiteral("bFixup"));
+    m_fixup->setCheckable(true);
+    m_fixup->setToolTip(QStringLiteral("Зафиксировать модуль"));
+    connect(m_fixup, &QAction::triggered, this, [this] {
+        m_fixup->setChecked(Fixed); // the main window sets the real state
+        emit fixRequested();
+    });
+    m_controls->addSeparator();
+}
+
+QMenu *TCustomPlugin::addModuleMenu(const QString &title)
+{
+    auto *menu = new QMenu(title);
+    m_menus.append(menu);
+    return menu;
+}
+
+void TCustomPlugin::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    if (readOnly)
+        m_caption += QStringLiteral(" (Read Only)");
+}
+
+void TCustomPlugin::LoadSettings()
+{
+    QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    settings.beginGroup(FormsKey(formName()));
+    ReadSettings(settings);
+}
+
+void TCustomPlugin::SaveSettings()
+{
+    QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    settings.beginGroup(FormsKey(formName()));
+    WriteSettings(settings);
+}
+
+void TCustomPlugin::SetModuleTitle(const QString &text)
+{
+    m_caption = text;
+    emit titleChanged(text);
 }
 
 TCustomPlugin::~TCustomPlugin()
@@ -21,7 +79,7 @@ TCustomPlugin::~TCustomPlugin()
     // The panel may have been re-parented into the client area; it goes with
     // the module either way.
     delete m_panel;
-    delete m_menu;
+    qDeleteAll(m_menus);
 }
 
 void SetModuleFactory(ModuleFactory f)

@@ -1,0 +1,157 @@
+#include "app/ui/PlugSet.h"
+
+#include "modules/ui/CustDBPlug.h"
+
+namespace {
+
+// The list modules as the catalogue declares them. Each gains its own unit
+// when it gains commands of its own (documents, mailbox, certificates...).
+
+class TpiAccounts : public TCustomDBPlugin
+{
+public:
+    TpiAccounts()
+    {
+        setObjectName(QStringLiteral("TpiAccounts"));
+        Props.ViewDataObject = QStringLiteral("v_Accounts");
+        Props.MasterDataObject = QStringLiteral("Accounts");
+        Props.FieldDate.clear();
+    }
+};
+
+class TpiDocuments : public TCustomDBAPlugin
+{
+public:
+    TpiDocuments()
+    {
+        setObjectName(QStringLiteral("TpiDocuments"));
+        Props.ViewDataObject = QStringLiteral("v_Documents");
+        Props.MasterDataObject = QStringLiteral("Documents");
+        Props.WideDataObject = QStringLiteral("v_DocumentsData");
+        Props.FieldsTotal = {QStringLiteral("Amount")};
+    }
+    QString OrderClause() override
+    {
+        const QString order = TCustomDBAPlugin::OrderClause();
+        return order.isEmpty() ? QStringLiteral("[TheDate],[#ID]") : order;
+    }
+};
+
+class TpiStatements : public TCustomDBAPlugin
+{
+public:
+    TpiStatements()
+    {
+        setObjectName(QStringLiteral("TpiStatements"));
+        Props.ViewDataObject = QStringLiteral("v_Statements");
+        Props.MasterDataObject = QStringLiteral("Statements");
+        Props.FieldDate = QStringLiteral("ReceiveDate");
+    }
+};
+
+class TpiOutBox : public TCustomDB1Plugin
+{
+public:
+    TpiOutBox()
+    {
+        setObjectName(QStringLiteral("TpiOutBox"));
+        Props.ViewDataObject = QStringLiteral("v_OutBox");
+        Props.MasterDataObject = QStringLiteral("OutBox");
+        Props.FieldDate.clear();
+    }
+};
+
+class TpiInBox : public TCustomDB1Plugin
+{
+public:
+    TpiInBox()
+    {
+        setObjectName(QStringLiteral("TpiInBox"));
+        Props.ViewDataObject = QStringLiteral("v_InBox");
+        Props.MasterDataObject = QStringLiteral("InBox");
+    }
+    // The in-box keeps times of day.
+    QString PeriodCondition() override { return PeriodConditionWholeDays(); }
+};
+
+class TpiMail : public TCustomDBPlugin
+{
+public:
+    TpiMail()
+    {
+        setObjectName(QStringLiteral("TpiMail"));
+        Props.ViewDataObject = QStringLiteral("v_mail");
+        Props.MasterDataObject = QStringLiteral("mail");
+        Props.WideDataObject = QStringLiteral("mail");
+    }
+    QString PeriodCondition() override { return PeriodConditionWholeDays(); }
+};
+
+class TpiCertificates : public TCustomDBPlugin
+{
+public:
+    TpiCertificates(const QString &name, const QString &table, const QString &form)
+    {
+        setObjectName(name);
+        Props.ViewDataObject = QStringLiteral("v_") + table;
+        Props.MasterDataObject = table;
+        Props.WideDataObject = table;
+        PrintTemplateName = form;
+    }
+};
+
+class TpiSimpleList : public TCustomDBPlugin
+{
+public:
+    TpiSimpleList(const QString &name, const QString &view, const QString &master, bool keyed)
+    {
+        setObjectName(name);
+        Props.ViewDataObject = view;
+        Props.MasterDataObject = master;
+        Props.FieldDate.clear();
+        if (!keyed)
+            Props.FieldID.clear();
+    }
+};
+
+TCustomPlugin *createModule(int code)
+{
+    switch (code) {
+    case 1:
+        return new TpiAccounts;
+    case 10:
+        return new TpiDocuments;
+    case 11:
+        return new TpiStatements;
+    case 20:
+        return new TpiOutBox;
+    case 21:
+        return new TpiInBox;
+    case 22:
+        return new TpiMail;
+    case 41:
+        return new TpiCertificates(QStringLiteral("TpiV138_svo"), QStringLiteral("v138_svo"),
+                                   QStringLiteral("244"));
+    case 42:
+        return new TpiCertificates(QStringLiteral("TpiV138_spd"), QStringLiteral("v138_spd"),
+                                   QStringLiteral("243"));
+    case 90:
+        return new TpiSimpleList(QStringLiteral("TpiBnkSeek"), QStringLiteral("v_BNKSEEK"), QString(),
+                                 false);
+    case 91:
+        return new TpiSimpleList(QStringLiteral("TpiUsers"), QStringLiteral("v_Users"),
+                                 QStringLiteral("Users"), true);
+    case 92:
+        return new TpiSimpleList(QStringLiteral("TpiDocTemplates"), QStringLiteral("v_DocTemplates"),
+                                 QStringLiteral("DocTemplates"), true);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void InstallModuleCatalogue()
+{
+    SetModuleFactory(createModule);
+}

@@ -1,0 +1,289 @@
+#include "modules/RowModel.h"
+
+#include "data/TextUtils.h"
+
+#include <QColor>
+#include <QFont>
+#include <QStringList>
+
+namespace {
+
+constexpr int kPageSize = 200;
+
+QColor windowsColour(qint64 bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+QString keyText(const QVariant &key)
+{
+    return key.toString();
+}
+
+QString displayText(const FieldDef &def, const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    const Field field{def.name, def.kind, value};
+    switch (def.kind) {
+    case FieldKind::DateTime: {
+        const QDateTime dt = field.asDateTime();
+        if (!dt.isValid())
+            return field.asString();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd.MM.yyyy"))
+                                        : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    case FieldKind::Money:
+        return MoneyText(field.asFloat());
+    case FieldKind::Double:
+        // Amounts keep two decimals; other numbers show as they are.
+        return def.name.compare(QStringLiteral("Amount"), Qt::CaseInsensitive) == 0
+                   ? MoneyText(field.asFloat())
+                   : FloatText(field.asFloat());
+    case FieldKind::Boolean:
+        return field.asBoolean() ? QStringLiteral("Да") : QStringLiteral("Нет");
+    case FieldKind::Blob:
+        return QString();
+    default:
+        return field.asString();
+    }
+}
+
+} // namespace
+
+RowModel::RowModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void RowModel::clear()
+{
+    beginResetModel();
+    m_open = false;
+    m_fields.clear();
+    m_visible.clear();
+    m_keys.clear();
+    m_pages.clear();
+    m_rows.clear();
+    m_fontStyle = m_fontColor = m_background = -1;
+    endResetModel();
+}
+
+void RowModel::load(const QString &view, const QString &sql, const QString &keyColumn)
+{
+    clear();
+    beginResetModel();
+    try {
+        m_database = &Database::current();
+        m_view = view;
+        m_sql = sql;
+        m_key = keyColumn;
+        if (!keyColumn.isEmpty()) {
+            m_keys = ColumnValues(*m_database, sql, keyColumn, &m_fields);
+            if (!m_keys.isEmpty())
+                fetchPage(0); // also settles the kinds of computed columns
+        } else {
+            Query query(*m_database, sql);
+            query.open();
+            m_fields = query.fieldDefs();
+            for (query.first(); !query.eof(); query.next()) {
+                QList<QVariant> row;
+                for (int i = 0; i < query.fieldCount(); ++i)
+                    row.append(query.value(i));
+                m_rows.push_back(std::move(row));
+            }
+        }
+    } catch (...) {
+        m_fields.clear();
+        m_keys.clear();
+        m_rows.clear();
+        endResetModel();
+        throw;
+    }
+    for (int i = 0; i < int(m_fields.size()); ++i) {
+        const QString &name = m_fields[i].name;
+        if (!name.startsWith(QLatin1Char('#')))
+            m_visible.append(i);
+        else if (name.compare(QStringLiteral("#(FontStyle)"), Qt::CaseInsensitive) == 0)
+            m_fontStyle = i;
+        else if (name.compare(QStringLiteral("#(FontColor)"), Qt::CaseInsensitive) == 0)
+            m_fontColor = i;
+        else if (name.compare(QStringLiteral("#(Background)"), Qt::CaseInsensitive) == 0)
+            m_background = i;
+    }
+    m_open = true;
+    endResetModel();
+}
+
+void RowModel::fetchPage(int row) const
+{
+    const int first = (row / kPageSize) * kPageSize;
+    const int last = qMin(int(m_keys.size()), first + kPageSize);
+    QStringList params;
+    for (int i = first; i < last; ++i)
+        params.append(QStringLiteral(":k%1").arg(i - first));
+    Query query(*m_database, QStringLiteral("SELECT * FROM [") + m_view + QStringLiteral("] WHERE [") +
+                                 m_key + QStringLiteral("] IN (") + params.join(QLatin1Char(',')) +
+                                 QLatin1Char(')'));
+    for (int i = first; i < last; ++i)
+        query.bind(QStringLiteral("k%1").arg(i - first), m_keys[i]);
+    query.open();
+    const int keyIndex = query.fieldIndex(m_key);
+    if (int(query.fieldDefs().size()) == int(m_fields.size())) {
+        // Computed columns have no declared type; the values tell.
+        auto &fields = const_cast<std::vector<FieldDef> &>(m_fields);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].kind == FieldKind::Text)
+                fields[i].kind = query.fieldDefs()[i].kind;
+        }
+    }
+    for (query.first(); !query.eof(); query.next()) {
+        QList<QVariant> values;
+        for (int i = 0; i < query.fieldCount(); ++i)
+            values.append(query.value(i));
+        m_pages.insert(keyText(values.value(keyIndex)), values);
+    }
+    // A row deleted since the keys were read shows as empty, not as a crash.
+    for (int i = first; i < last; ++i) {
+        const QString key = keyText(m_keys[i]);
+        if (!m_pages.contains(key))
+            m_pages.insert(key, QList<QVariant>(int(m_fields.size())));
+    }
+}
+
+const QList<QVariant> &RowModel::rowValues(int row) const
+{
+    if (m_keys.isEmpty() && m_key.isEmpty())
+        return m_rows[size_t(row)];
+    const QString key = keyText(m_keys[row]);
+    auto it = m_pages.constFind(key);
+    if (it == m_pages.constEnd()) {
+        fetchPage(row);
+        it = m_pages.constFind(key);
+    }
+    return *it;
+}
+
+int RowModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_open)
+        return 0;
+    return m_key.isEmpty() ? int(m_rows.size()) : int(m_keys.size());
+}
+
+int RowModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_visible.size());
+}
+
+int RowModel::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QVariant RowModel::value(int row, int field) const
+{
+    if (row < 0 || row >= rowCount() || field < 0 || field >= int(m_fields.size()))
+        return QVariant();
+    return rowValues(row).value(field);
+}
+
+QVariant RowModel::value(int row, const QString &fieldName) const
+{
+    return value(row, fieldIndex(fieldName));
+}
+
+QVariant RowModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= m_visible.size())
+        return QVariant();
+    const int field = m_visible[index.column()];
+    const FieldDef &def = m_fields[size_t(field)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(def, value(index.row(), field));
+    case ValueRole:
+        return value(index.row(), field);
+    case Qt::TextAlignmentRole:
+        if (def.kind == FieldKind::Double || def.kind == FieldKind::Money ||
+            def.kind == FieldKind::Integer)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ForegroundRole: {
+        if ((def.kind == FieldKind::Double || def.kind == FieldKind::Money) &&
+            Field{def.name, def.kind, value(index.row(), field)}.asFloat() < 0)
+            return QColor(Qt::red);
+        if (m_fontColor >= 0) {
+            const QVariant colour = value(index.row(), m_fontColor);
+            if (!colour.isNull())
+                return windowsColour(colour.toLongLong());
+        }
+        return QVariant();
+    }
+    case Qt::BackgroundRole:
+        if (m_background >= 0) {
+            const qint64 colour = value(index.row(), m_background).toLongLong();
+            if (colour != 0)
+                return windowsColour(colour);
+        }
+        return QVariant();
+    case Qt::FontRole:
+        if (m_fontStyle >= 0) {
+            const int style = int(value(index.row(), m_fontStyle).toLongLong() & 15);
+            if (style == 0)
+                return QVariant();
+            QFont font;
+            font.setBold(style & 1);
+            font.setItalic(style & 2);
+            font.setUnderline(style & 4);
+            font.setStrikeOut(style & 8);
+            return font;
+        }
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= m_visible.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const QString &name = m_fields[size_t(m_visible[section])].name;
+    return m_captions.value(name, name);
+}
+
+bool RowModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                             int role)
+{
+    if (orientation != Qt::Horizontal || section >= m_visible.size() ||
+        (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    m_captions.insert(m_fields[size_t(m_visible[section])].name, value.toString());
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+QList<double> RowModel::totals(const QStringList &columns) const
+{
+    QList<double> sums;
+    QStringList present;
+    for (const QString &column : columns) {
+        if (fieldIndex(column) >= 0)
+            present.append(QStringLiteral("SUM([") + column + QStringLiteral("])"));
+    }
+    if (!m_open || present.isEmpty())
+        return QList<double>(columns.size(), 0.0);
+    Query query(*m_database, QStringLiteral("SELECT ") + present.join(QLatin1Char(',')) +
+                                 QStringLiteral(" FROM (") + m_sql + QLatin1Char(')'));
+    query.open();
+    int next = 0;
+    for (const QString &column : columns) {
+        if (fieldIndex(column) >= 0)
+            sums.append(query.eof() ? 0.0 : Field(query.field(next++)).asFloat());
+        else
+            sums.append(0.0);
+    }
+    return sums;
+}

@@ -1,0 +1,296 @@
+#include "modules/ui/CustGridPlug.h"
+
+#include "data/Settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TCustomGridPlugin::TCustomGridPlugin(QObject *parent) : TCustomDataPlugin(parent)
+{
+    m_grid = new QTableView(m_body);
+    m_grid->setObjectName(QStringLiteral("DataGrid"));
+    m_grid->setModel(Dataset());
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setAlternatingRowColors(false);
+    m_grid->setWordWrap(false);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: teal; }"));
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    m_grid->horizontalHeader()->setSectionsMovable(false);
+    m_body->layout()->addWidget(m_grid);
+
+    QAction *all = new QAction(m_panel->style()->standardIcon(QStyle::SP_DialogYesButton),
+                               QStringLiteral("Выделить все"), this);
+    all->setObjectName(QStringLiteral("bSelectAll"));
+    all->setToolTip(QStringLiteral("Выделить все записи"));
+    all->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    all->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_panel->addAction(all);
+    ControlHolder()->insertAction(action("bRefresh"), all);
+    QAction *columns = new QAction(QStringLiteral("Настройка таблицы"), this);
+    columns->setObjectName(QStringLiteral("mTableproperties"));
+    for (QMenu *menu : menus()) {
+        if (menu->title() == u"Список") {
+            menu->addAction(all);
+            menu->addAction(columns);
+        }
+    }
+    connect(all, &QAction::triggered, this, [this] { SelectAllRows(); });
+    connect(columns, &QAction::triggered, this, [this] { EditColumns(); });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { runCommand([this, section] { sortByColumn(section); }); });
+    connect(m_grid, &QTableView::doubleClicked, this, [this] { action("bEditRecord")->trigger(); });
+    connect(Dataset(), &QAbstractItemModel::modelReset, this, [this] {
+        // A new selection model comes with every load.
+        connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex &current) { setCurrentRow(current.isValid() ? current.row() : -1); },
+                Qt::UniqueConnection);
+        connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &TCustomGridPlugin::selectionChanged, Qt::UniqueConnection);
+    });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { setCurrentRow(current.isValid() ? current.row() : -1); });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TCustomGridPlugin::selectionChanged);
+}
+
+QString TCustomGridPlugin::gridKey() const
+{
+    return FormsKey(formName()) + QStringLiteral("/GRID");
+}
+
+void TCustomGridPlugin::PrepareModule()
+{
+    TCustomDataPlugin::PrepareModule();
+    m_grid->setFrameShape(QFrame::NoFrame);
+    m_sortingOn = true;
+}
+
+void TCustomGridPlugin::RefreshData()
+{
+    if (!Active)
+        return;
+    m_selectionOrder.clear();
+    captureColumns();
+    TCustomDataPlugin::RefreshData();
+    if (!m_columnsBuilt && Dataset()->columnCount() > 0)
+        buildColumns();
+    else
+        restoreColumns();
+    // The first row is current but not selected: a selection is the user's.
+    if (Dataset()->rowCount() > 0)
+        m_grid->selectionModel()->setCurrentIndex(Dataset()->index(0, 0),
+                                                  QItemSelectionModel::NoUpdate);
+    FocusGrid();
+}
+
+void TCustomGridPlugin::FocusGrid()
+{
+    if (m_grid->isVisible())
+        m_grid->setFocus();
+}
+
+void TCustomGridPlugin::buildColumns()
+{
+    m_columnsBuilt = true;
+    applyColumnSettings();
+}
+
+void TCustomGridPlugin::applyColumnSettings()
+{
+    QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    const QFontMetrics metrics(m_grid->font());
+    for (int c = 0; c < Dataset()->columnCount(); ++c) {
+        const QString field = Dataset()->fields()[size_t(Dataset()->fieldOfColumn(c))].name;
+        settings.beginGroup(gridKey() + QLatin1Char('/') + field);
+        m_grid->setColumnHidden(c, !settings.value(QStringLiteral("Visible"), true).toBool());
+        const QString caption = settings.value(QStringLiteral("Caption"), field).toString();
+        Dataset()->setHeaderData(c, Qt::Horizontal, caption);
+        const int width = settings.value(QStringLiteral("Width"), -1).toInt();
+        m_grid->setColumnWidth(c, width > 0 ? width : qMin(40, qMax(8, int(caption.size()) + 4)) *
+                                                          metrics.averageCharWidth());
+        settings.endGroup();
+    }
+}
+
+void TCustomGridPlugin::captureColumns()
+{
+    if (!m_columnsBuilt)
+        return;
+    for (int c = 0; c < Dataset()->columnCount(); ++c) {
+        const QString field = Dataset()->fields()[size_t(Dataset()->fieldOfColumn(c))].name;
+        m_columns.insert(field, {m_grid->isColumnHidden(c), m_grid->columnWidth(c)});
+    }
+}
+
+void TCustomGridPlugin::restoreColumns()
+{
+    for (int c = 0; c < Dataset()->columnCount(); ++c) {
+        const QString field = Dataset()->fields()[size_t(Dataset()->fieldOfColumn(c))].name;
+        const auto it = m_columns.constFind(field);
+        if (it == m_columns.constEnd())
+            continue;
+        m_grid->setColumnHidden(c, it->hidden);
+        if (it->width > 0)
+            m_grid->setColumnWidth(c, it->width);
+    }
+}
+
+void TCustomGridPlugin::WriteSettings(QSettings &settings)
+{
+    TCustomDataPlugin::WriteSettings(settings);
+    QSettings grid(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    for (int c = 0; c < Dataset()->columnCount(); ++c) {
+        const QString field = Dataset()->fields()[size_t(Dataset()->fieldOfColumn(c))].name;
+        grid.beginGroup(gridKey() + QLatin1Char('/') + field);
+        grid.setValue(QStringLiteral("Visible"), !m_grid->isColumnHidden(c));
+        grid.setValue(QStringLiteral("Caption"), Dataset()->headerData(c, Qt::Horizontal).toString());
+        grid.setValue(QStringLiteral("Width"), m_grid->columnWidth(c));
+        grid.endGroup();
+    }
+}
+
+QString TCustomGridPlugin::OrderClause()
+{
+    if (!m_sortingOn || m_sortField.isEmpty())
+        return QString();
+    return QLatin1Char('[') + m_sortField + (m_sortDescending ? QStringLiteral("] DESC")
+                                                              : QStringLiteral("] ASC"));
+}
+
+void TCustomGridPlugin::sortByColumn(int column)
+{
+    const int field = Dataset()->fieldOfColumn(column);
+    if (field < 0 || !m_sortingOn)
+        return;
+    const QString name = Dataset()->fields()[size_t(field)].name;
+    m_sortDescending = name == m_sortField ? !m_sortDescending : false;
+    m_sortField = name;
+    m_grid->horizontalHeader()->setSortIndicatorShown(true);
+    m_grid->horizontalHeader()->setSortIndicator(
+        column, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    RefreshData();
+}
+
+void TCustomGridPlugin::AfterOpen()
+{
+    Totals = Dataset()->totals(Props.FieldsTotal);
+}
+
+void TCustomGridPlugin::selectionChanged()
+{
+    const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
+    QList<qint64> keys;
+    for (const QModelIndex &index : rows)
+        keys.append(Dataset()->value(index.row(), Props.FieldID).toLongLong());
+    // Keep the order of earlier selections; new ones go to the end.
+    QList<qint64> ordered;
+    for (qint64 key : std::as_const(m_selectionOrder)) {
+        if (keys.contains(key))
+            ordered.append(key);
+    }
+    for (qint64 key : std::as_const(keys)) {
+        if (!ordered.contains(key))
+            ordered.append(key);
+    }
+    m_selectionOrder = ordered;
+}
+
+QList<int> TCustomGridPlugin::selectedRowsInOrder() const
+{
+    QList<int> rows;
+    const QModelIndexList selected = m_grid->selectionModel()->selectedRows();
+    if (m_selectionOrder.isEmpty()) {
+        for (const QModelIndex &index : selected)
+            rows.append(index.row());
+        return rows;
+    }
+    for (qint64 key : m_selectionOrder) {
+        for (const QModelIndex &index : selected) {
+            if (Dataset()->value(index.row(), Props.FieldID).toLongLong() == key) {
+                rows.append(index.row());
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+void TCustomGridPlugin::ForEachSelected(const RowCallback &callback)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QList<int> rows = selectedRowsInOrder();
+    if (rows.size() <= 1) {
+        // One highlighted row is the current one: no selection of several.
+        SelectionMode = false;
+        QApplication::restoreOverrideCursor();
+        callback(SelectedID);
+        return;
+    }
+    SelectionMode = true;
+    const int saved = currentRow();
+    for (int row : rows) {
+        setCurrentRow(row);
+        callback(SelectedID);
+    }
+    setCurrentRow(saved);
+    SelectionMode = false;
+    QApplication::restoreOverrideCursor();
+}
+
+void TCustomGridPlugin::SelectAllRows()
+{
+    m_grid->selectAll();
+}
+
+void TCustomGridPlugin::EditColumns()
+{
+    QDialog dialog(m_panel);
+    dialog.setObjectName(QStringLiteral("dgColumns"));
+    dialog.setWindowTitle(QStringLiteral("Настройка таблицы"));
+    auto *table = new QTableWidget(Dataset()->columnCount(), 3, &dialog);
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("Показывать"), QStringLiteral("Заголовок"), QStringLiteral("Ширина")});
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    for (int c = 0; c < Dataset()->columnCount(); ++c) {
+        auto *visible = new QCheckBox(table);
+        visible->setChecked(!m_grid->isColumnHidden(c));
+        table->setCellWidget(c, 0, visible);
+        table->setItem(c, 1, new QTableWidgetItem(Dataset()->headerData(c, Qt::Horizontal).toString()));
+        auto *width = new QSpinBox(table);
+        width->setRange(10, 2000);
+        width->setValue(m_grid->columnWidth(c));
+        table->setCellWidget(c, 2, width);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    dialog.resize(520, 420);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (int c = 0; c < Dataset()->columnCount(); ++c) {
+        m_grid->setColumnHidden(c, !static_cast<QCheckBox *>(table->cellWidget(c, 0))->isChecked());
+        Dataset()->setHeaderData(c, Qt::Horizontal, table->item(c, 1)->text());
+        m_grid->setColumnWidth(c, static_cast<QSpinBox *>(table->cellWidget(c, 2))->value());
+    }
+}

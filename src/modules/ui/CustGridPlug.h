@@ -1,0 +1,63 @@
+#pragma once
+
+#include "modules/ui/CustDataPlug.h"
+
+#include <QHash>
+#include <QList>
+
+class QTableView;
+
+// A data module that shows its rows in a grid: coloured rows, multi-row
+// selection, sorting by a header click, totals and a remembered column layout.
+class TCustomGridPlugin : public TCustomDataPlugin
+{
+    Q_OBJECT
+public:
+    explicit TCustomGridPlugin(QObject *parent = nullptr);
+
+    QTableView *DataGrid() const { return m_grid; }
+    // The sums of FieldsTotal after each load, in that order.
+    QList<double> Totals;
+
+    void RefreshData() override;
+    void PrepareModule() override;
+    void WriteSettings(QSettings &settings) override;
+    QString OrderClause() override;
+    void AfterOpen() override;
+    void ForEachSelected(const RowCallback &callback) override;
+    virtual void FocusGrid();
+
+    // Marks every row as selected.
+    void SelectAllRows();
+    // The selected rows in the order they were selected.
+    QList<int> selectedRowsInOrder() const;
+    // Shows the column dialog ("Настройка таблицы").
+    void EditColumns();
+    // Sorts by a model column (as a header click does): ascending first,
+    // descending on a second click on the same column.
+    void sortByColumn(int column);
+
+protected:
+    // The settings group of the grid's columns.
+    QString gridKey() const;
+
+private:
+    struct ColumnState
+    {
+        bool hidden = false;
+        int width = 0;
+    };
+    void buildColumns();
+    void applyColumnSettings();
+    void captureColumns();
+    void restoreColumns();
+    void selectionChanged();
+
+    QTableView *m_grid;
+    QString m_sortField;
+    bool m_sortDescending = false;
+    bool m_sortingOn = false;
+    bool m_columnsBuilt = false;
+    QList<qint64> m_selectionOrder; // keys, in the order the user selected them
+    QHash<QString, ColumnState> m_columns; // by field name, kept across loads
+};
