@@ -43,7 +43,8 @@ void LoadTemplateFolder(Database &database, const QString &folder)
             throw DbError(QStringLiteral("cannot read ") + file.fileName());
         const QFileInfo info(name);
         const QString sid = info.completeBaseName().toUpper();
-        const int type = info.suffix().compare(QStringLiteral("xml"), Qt::CaseInsensitive) == 0 ? 2 : 1;
+        const int type =
+            info.suffix().compare(QStringLiteral("xml"), Qt::CaseInsensitive) == 0 ? 2 : 1;
         QString text = decodeUtf8OrCp1251(file.readAll());
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -116,8 +117,8 @@ void CompactDatabase(const QString &path)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    const QString compacted = folder + QStringLiteral("/~") + info.completeBaseName() +
-                              QStringLiteral(".compact.tmp");
+    const QString compacted =
+        folder + QStringLiteral("/~") + info.completeBaseName() + QStringLiteral(".compact.tmp");
     const QString previous = folder + QStringLiteral("/~") + info.completeBaseName() +
                              QStringLiteral(".before-compact.tmp");
     QFile::remove(compacted);

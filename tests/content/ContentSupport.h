@@ -9,7 +9,8 @@
 // tree's db/seed and the generated seed of the build tree.
 inline QStringList contentSeedFolders()
 {
-    return {QStringLiteral(TALIRON_SOURCE_DIR "/db/seed"), QStringLiteral(TALIRON_BINARY_DIR "/seed")};
+    return {QStringLiteral(TALIRON_SOURCE_DIR "/db/seed"),
+            QStringLiteral(TALIRON_BINARY_DIR "/seed")};
 }
 
 // A UTF-16 literal as test output.

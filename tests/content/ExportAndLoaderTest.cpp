@@ -43,8 +43,9 @@ QString export1c(const QString &account, const QList<qint64> &documents)
     const ScopedPool scoped(std::move(pool));
     QString result = FillTextTemplateWide(lines.mid(0, begin));
     for (qint64 id : documents) {
-        const ScopedPool document(PoolFromQuery(
-            QStringLiteral("SELECT * FROM [v_DocumentsData] WHERE [Documents.ID]=") + IntToText(id)));
+        const ScopedPool document(
+            PoolFromQuery(QStringLiteral("SELECT * FROM [v_DocumentsData] WHERE [Documents.ID]=") +
+                          IntToText(id)));
         result += FillTextTemplateWide(lines.mid(begin + 1, end - begin - 1));
     }
     result += FillTextTemplateWide(lines.mid(end + 1));
@@ -120,7 +121,8 @@ qint64 addPayment(qint64 accountId, int number, double amount, const QString &pa
     row.setValue(QStringLiteral("BeneficiaryINN"), QStringLiteral("2901234567"));
     row.setValue(QStringLiteral("BeneficiaryAccount"), QStringLiteral("40702810600000000077"));
     row.setValue(QStringLiteral("BeneficiaryBankBIC"), QStringLiteral("041117001"));
-    row.setValue(QStringLiteral("Details"), QStringLiteral("Оплата по счету 17\r\nНДС не облагается"));
+    row.setValue(QStringLiteral("Details"),
+                 QStringLiteral("Оплата по счету 17\r\nНДС не облагается"));
     row.setValue(QStringLiteral("F104"), QStringLiteral("18210102010011000110"));
     return row.insert();
 }
@@ -142,9 +144,10 @@ TEST(OneCExport, ReadsBackAsAnExchangeFileWithOneSectionPerDocument)
     account.setValue(QStringLiteral("Designation"), QStringLiteral("40702810900000000001"));
     const qint64 accountId = account.insert();
     DataPools().Push(std::make_unique<TDataPool>(QStringLiteral("Settings")));
-    const QList<qint64> ids{addPayment(accountId, 11, 1500.5, QStringLiteral("ИП Петров Петр Петрович")),
-                            addPayment(accountId, 12, 100000, QStringLiteral("АО «Север»")),
-                            addPayment(accountId, 13, 0.07, QStringLiteral("ООО Юг"))};
+    const QList<qint64> ids{
+        addPayment(accountId, 11, 1500.5, QStringLiteral("ИП Петров Петр Петрович")),
+        addPayment(accountId, 12, 100000, QStringLiteral("АО «Север»")),
+        addPayment(accountId, 13, 0.07, QStringLiteral("ООО Юг"))};
 
     const QString text = export1c(QStringLiteral("40702810900000000001"), ids);
     const QByteArray bytes = toCp1251(text);
@@ -161,7 +164,8 @@ TEST(OneCExport, ReadsBackAsAnExchangeFileWithOneSectionPerDocument)
     EXPECT_EQ(file.firstLine, QStringLiteral("1CClientBankExchange"));
     EXPECT_EQ(file.header.value(QStringLiteral("ВерсияФормата")), QStringLiteral("1.03"));
     EXPECT_EQ(file.header.value(QStringLiteral("Кодировка")), QStringLiteral("Windows"));
-    EXPECT_EQ(file.header.value(QStringLiteral("РасчСчет")), QStringLiteral("40702810900000000001"));
+    EXPECT_EQ(file.header.value(QStringLiteral("РасчСчет")),
+              QStringLiteral("40702810900000000001"));
     EXPECT_EQ(file.header.value(QStringLiteral("ДатаСоздания")),
               QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     EXPECT_TRUE(file.ended);
@@ -177,12 +181,14 @@ TEST(OneCExport, ReadsBackAsAnExchangeFileWithOneSectionPerDocument)
                     {u"13", u"0.07", u"ООО Юг"}};
     for (int i = 0; i < 3; ++i) {
         const auto &doc = file.documents[i];
-        EXPECT_EQ(doc.value(QStringLiteral("СекцияДокумент")), QStringLiteral("Платежное поручение"));
+        EXPECT_EQ(doc.value(QStringLiteral("СекцияДокумент")),
+                  QStringLiteral("Платежное поручение"));
         EXPECT_EQ(doc.value(QStringLiteral("Номер")), QString::fromUtf16(expected[i].number));
         EXPECT_EQ(doc.value(QStringLiteral("Сумма")), QString::fromUtf16(expected[i].amount));
         EXPECT_EQ(doc.value(QStringLiteral("Получатель1")), QString::fromUtf16(expected[i].payee));
         EXPECT_EQ(doc.value(QStringLiteral("Дата")), QStringLiteral("05.03.2024"));
-        EXPECT_EQ(doc.value(QStringLiteral("ПлательщикСчет")), QStringLiteral("40702810900000000001"));
+        EXPECT_EQ(doc.value(QStringLiteral("ПлательщикСчет")),
+                  QStringLiteral("40702810900000000001"));
         EXPECT_EQ(doc.value(QStringLiteral("ПлательщикИНН")), QStringLiteral("7701234567"));
         EXPECT_EQ(doc.value(QStringLiteral("ПлательщикКПП")), QStringLiteral("770101001"));
         EXPECT_EQ(doc.value(QStringLiteral("ПлательщикБанк1")), QStringLiteral("ПАО \"БАНК\""));
@@ -191,8 +197,10 @@ TEST(OneCExport, ReadsBackAsAnExchangeFileWithOneSectionPerDocument)
         EXPECT_EQ(doc.value(QStringLiteral("ПолучательБИК")), QStringLiteral("041117001"));
         EXPECT_EQ(doc.value(QStringLiteral("ВидОплаты")), QStringLiteral("01"));
         EXPECT_EQ(doc.value(QStringLiteral("Очередность")), QStringLiteral("5"));
-        EXPECT_EQ(doc.value(QStringLiteral("ПоказательКБК")), QStringLiteral("18210102010011000110"));
-        EXPECT_EQ(doc.value(QStringLiteral("НазначениеПлатежа")), QStringLiteral("Оплата по счету 17 НДС не облагается"));
+        EXPECT_EQ(doc.value(QStringLiteral("ПоказательКБК")),
+                  QStringLiteral("18210102010011000110"));
+        EXPECT_EQ(doc.value(QStringLiteral("НазначениеПлатежа")),
+                  QStringLiteral("Оплата по счету 17 НДС не облагается"));
     }
 }
 
@@ -202,14 +210,19 @@ TEST(SeedFolders, ScriptsRunInFileNameOrderAcrossFoldersAndTemplatesLoad)
     const QString first = dir.filePath(QStringLiteral("first"));
     const QString second = dir.filePath(QStringLiteral("second"));
     // The update of the first folder needs the row of the second one.
-    writeFile(first + QStringLiteral("/20-update.sql"), "UPDATE Currency SET Name = 'после' WHERE Num = '999';");
-    writeFile(second + QStringLiteral("/10-insert.sql"), "INSERT INTO Currency (Num, Chr, Name) VALUES ('999', 'XXX', 'до');");
+    writeFile(first + QStringLiteral("/20-update.sql"),
+              "UPDATE Currency SET Name = 'после' WHERE Num = '999';");
+    writeFile(second + QStringLiteral("/10-insert.sql"),
+              "INSERT INTO Currency (Num, Chr, Name) VALUES ('999', 'XXX', 'до');");
     // Template files: UTF-8 and Windows-1251 text, LF line ends, a layout
     // template, and a name the second folder gives again.
-    writeFile(first + QStringLiteral("/templates/rurpay.txt"), QStringLiteral("YZYZ\nСУММА <Amount>\n").toUtf8());
-    writeFile(first + QStringLiteral("/templates/MSG.txt"), toCp1251(QStringLiteral("Письмо\r\n<Message>")));
+    writeFile(first + QStringLiteral("/templates/rurpay.txt"),
+              QStringLiteral("YZYZ\nСУММА <Amount>\n").toUtf8());
+    writeFile(first + QStringLiteral("/templates/MSG.txt"),
+              toCp1251(QStringLiteral("Письмо\r\n<Message>")));
     writeFile(first + QStringLiteral("/templates/V138.xml"), "<t><text>x</text><fields/></t>");
-    writeFile(second + QStringLiteral("/templates/MSG.txt"), QStringLiteral("Второе письмо").toUtf8());
+    writeFile(second + QStringLiteral("/templates/MSG.txt"),
+              QStringLiteral("Второе письмо").toUtf8());
 
     const QString db = dir.filePath(QStringLiteral("t.db"));
     CreateInstallation(db, QStringLiteral("Admin"), QStringLiteral("pw"),
@@ -221,7 +234,8 @@ TEST(SeedFolders, ScriptsRunInFileNameOrderAcrossFoldersAndTemplatesLoad)
         query.open();
         return query.eof() ? QVariant() : query.value(0);
     };
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Currency WHERE Num = '999'")).toString(), QStringLiteral("после"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Currency WHERE Num = '999'")).toString(),
+              QStringLiteral("после"));
     const struct
     {
         const char16_t *sid;
@@ -234,11 +248,16 @@ TEST(SeedFolders, ScriptsRunInFileNameOrderAcrossFoldersAndTemplatesLoad)
     };
     for (const auto &t : templates) {
         const QString sid = QString::fromUtf16(t.sid);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT Template FROM Templates WHERE SID = '%1'").arg(sid)).toString(),
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Template FROM Templates WHERE SID = '%1'").arg(sid))
+                      .toString(),
                   QString::fromUtf16(t.text))
             << u8(t.sid);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT type FROM Templates WHERE SID = '%1'").arg(sid)).toInt(), t.type);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Templates WHERE SID = '%1'").arg(sid)).toInt(), 1);
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT type FROM Templates WHERE SID = '%1'").arg(sid)).toInt(),
+            t.type);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Templates WHERE SID = '%1'").arg(sid))
+                      .toInt(),
+                  1);
     }
     // A file under the templates folder is no script.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Templates")).toInt(), 3);
@@ -260,8 +279,10 @@ TEST(SeedFolders, InitDbLoadsTheWholeSeedByDefault)
     ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
 
     auto database = Database::open(db);
-    for (const char *table : {"Currency", "OK025", "Gallery", "Templates", "F101", "F104", "F106", "F110"}) {
-        Query count(*database, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table)));
+    for (const char *table :
+         {"Currency", "OK025", "Gallery", "Templates", "F101", "F104", "F106", "F110"}) {
+        Query count(*database,
+                    QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table)));
         count.setJetDialect(false);
         count.open();
         EXPECT_GT(count.value(0).toInt(), 0) << table;

@@ -22,9 +22,9 @@ namespace {
 const QString RoubleAccount = QStringLiteral("40702810900000000001");
 const QString DollarAccount = QStringLiteral("40702840500000000002");
 // Longer than any line of a message: it must still arrive whole.
-const QString LongPayee = QStringLiteral(
-    "Общество с ограниченной ответственностью «Производственно-коммерческая фирма "
-    "Северные технологии и промышленное оборудование» филиал в городе Архангельске");
+const QString LongPayee =
+    QStringLiteral("Общество с ограниченной ответственностью «Производственно-коммерческая фирма "
+                   "Северные технологии и промышленное оборудование» филиал в городе Архангельске");
 
 qint64 addAccount(const QString &designation)
 {
@@ -63,8 +63,9 @@ qint64 addDocument(qint64 accountId, int docClass)
     set("BeneficiaryBank", QStringLiteral("ОТДЕЛЕНИЕ АРХАНГЕЛЬСК"));
     set("BeneficiaryBankBIC", QStringLiteral("041117001"));
     set("BeneficiaryBankCA", QStringLiteral("30101810500000000601"));
-    set("Details", QStringLiteral("Оплата по договору поставки No.17 от 01.02.2024 за оборудование, "
-                                  "в том числе НДС 20% - 205761.32 руб.\r\nСчет 88"));
+    set("Details",
+        QStringLiteral("Оплата по договору поставки No.17 от 01.02.2024 за оборудование, "
+                       "в том числе НДС 20% - 205761.32 руб.\r\nСчет 88"));
     if (docClass == 101) {
         set("OriginatorAccount", RoubleAccount);
         set("Stp", QStringLiteral("01"));
@@ -143,8 +144,9 @@ TEST_F(MessageTemplates, StoredForEveryNameTheProgramAsksFor)
 {
     for (const char16_t *sid : {u"RURPAY", u"201", u"202", u"203", u"204", u"STOPPAY", u"STMTREQ",
                                 u"SYNCREQ", u"MSG", u"1C.EXPORT"}) {
-        const auto row = OpenQuery(QStringLiteral("SELECT [Template], [type] FROM [Templates] WHERE [SID]=") +
-                                   QuotedStr(QString::fromUtf16(sid)));
+        const auto row =
+            OpenQuery(QStringLiteral("SELECT [Template], [type] FROM [Templates] WHERE [SID]=") +
+                      QuotedStr(QString::fromUtf16(sid)));
         ASSERT_FALSE(row->eof()) << u8(sid);
         EXPECT_EQ(row->value(1).toInt(), 1) << u8(sid);
         const QString text = row->value(0).toString();
@@ -173,23 +175,26 @@ TEST_F(MessageTemplates, EveryMarkerNamesAValueOfItsBuilder)
     const QSet<QString> settings{QStringLiteral("client.name"), QStringLiteral("client.number"),
                                  QStringLiteral("client.inn"), QStringLiteral("version"),
                                  QStringLiteral("today")};
-    const QSet<QString> request{QStringLiteral("originator"), QStringLiteral("date1"), QStringLiteral("date2")};
+    const QSet<QString> request{QStringLiteral("originator"), QStringLiteral("date1"),
+                                QStringLiteral("date2")};
     const QSet<QString> text{QStringLiteral("message"), QStringLiteral("thedate")};
-    const QSet<QString> export1c{QStringLiteral("@account"), QStringLiteral("@date"), QStringLiteral("@time")};
+    const QSet<QString> export1c{QStringLiteral("@account"), QStringLiteral("@date"),
+                                 QStringLiteral("@time")};
     const struct
     {
         const char16_t *sid;
         QSet<QString> names;
     } cases[] = {
-        {u"RURPAY", documentValues},        {u"201", documentValues},
-        {u"202", documentValues},           {u"203", documentValues},
-        {u"204", documentValues},           {u"STOPPAY", documentValues},
-        {u"STMTREQ", request + settings},   {u"SYNCREQ", request + settings},
-        {u"MSG", text + settings},          {u"1C.EXPORT", documentValues + export1c + settings},
+        {u"RURPAY", documentValues},      {u"201", documentValues},
+        {u"202", documentValues},         {u"203", documentValues},
+        {u"204", documentValues},         {u"STOPPAY", documentValues},
+        {u"STMTREQ", request + settings}, {u"SYNCREQ", request + settings},
+        {u"MSG", text + settings},        {u"1C.EXPORT", documentValues + export1c + settings},
     };
     for (const auto &c : cases) {
-        QStringList lines = TemplateLines(ScalarText(
-            QStringLiteral("SELECT [Template] FROM [Templates] WHERE [SID]=") + QuotedStr(QString::fromUtf16(c.sid))));
+        QStringList lines = TemplateLines(
+            ScalarText(QStringLiteral("SELECT [Template] FROM [Templates] WHERE [SID]=") +
+                       QuotedStr(QString::fromUtf16(c.sid))));
         const auto fields = FindTemplateFields(lines, TemplateRightLimitWide);
         EXPECT_FALSE(fields.isEmpty()) << u8(c.sid);
         for (const TTemplateField &field : fields) {
@@ -208,7 +213,9 @@ TEST_F(MessageTemplates, DocumentMessagesCarryEveryFieldTheBankReads)
         const char16_t *subject;
         std::initializer_list<std::pair<const char *, const char16_t *>> keys;
     } cases[] = {
-        {101, true, u"PAYMENT.RUR",
+        {101,
+         true,
+         u"PAYMENT.RUR",
          {{"DocNumber:", u"4127"},
           {"TheDate:", u"05.03.2024"},
           {"Amount:", u"1234567.89"},
@@ -236,7 +243,9 @@ TEST_F(MessageTemplates, DocumentMessagesCarryEveryFieldTheBankReads)
           {"F109:", u"0"},
           {"UIN:", u"18200000000000000001"},
           {"UID:", u"0042.0123456789abcdefghijklmnopqrstuv"}}},
-        {201, false, u"PAYMENT.MT100",
+        {201,
+         false,
+         u"PAYMENT.MT100",
          {{"DocNumber:", u"4127"},
           {"Currency:", u"USD"},
           {"Amount:", u"1234567.89"},
@@ -245,16 +254,24 @@ TEST_F(MessageTemplates, DocumentMessagesCarryEveryFieldTheBankReads)
           {"BeneficiaryCountry:", u"276"},
           {"Charges:", u"OUR"},
           {"codeVO:", u"11100"}}},
-        {202, false, u"V/BUY",
+        {202,
+         false,
+         u"V/BUY",
          {{"DocNumber:", u"4127"},
           {"Amount:", u"1234567.89"},
           {"OriginatorAccount:", u"40702810900000000001"},
           {"BeneficiaryAccount:", u"40702840500000000002"},
           {"contractNumber:", u"K-17"},
           {"contractDate:", u"01.12.2023"}}},
-        {203, false, u"V/SELL",
-         {{"TheDate:", u"05.03.2024"}, {"Currency:", u"USD"}, {"OriginatorAccount:", u"40702840500000000002"}}},
-        {204, false, u"V/MOVE",
+        {203,
+         false,
+         u"V/SELL",
+         {{"TheDate:", u"05.03.2024"},
+          {"Currency:", u"USD"},
+          {"OriginatorAccount:", u"40702840500000000002"}}},
+        {204,
+         false,
+         u"V/MOVE",
          {{"SubDocNumber:", u"311"},
           {"SubDocDate:", u"04.03.2024"},
           {"subdocamount:", u"5000.00"},
@@ -267,7 +284,8 @@ TEST_F(MessageTemplates, DocumentMessagesCarryEveryFieldTheBankReads)
         SCOPED_TRACE(c.docClass);
         const qint64 id = addDocument(c.roubleModule ? rouble : dollar, c.docClass);
         QString message;
-        ASSERT_TRUE(BuildDocumentMessage(id, TemplateSidForDocClass(c.docClass, c.roubleModule), message));
+        ASSERT_TRUE(
+            BuildDocumentMessage(id, TemplateSidForDocClass(c.docClass, c.roubleModule), message));
         EXPECT_FALSE(message.contains(QLatin1Char('<')) || message.contains(QLatin1Char('>')))
             << message.toStdString();
         EXPECT_TRUE(message.endsWith(QStringLiteral("\r\nNNNN\r\n")));
@@ -284,7 +302,8 @@ TEST_F(MessageTemplates, DocumentMessagesCarryEveryFieldTheBankReads)
         for (const auto &[key, value] : c.keys)
             EXPECT_EQ(bank.KeyValue(QString::fromLatin1(key)), QString::fromUtf16(value)) << key;
         if (c.docClass == 202) {
-            EXPECT_TRUE(bank.KeyValue(QStringLiteral("GTD1:")).startsWith(QStringLiteral("10702020/010224/0001234;")));
+            EXPECT_TRUE(bank.KeyValue(QStringLiteral("GTD1:"))
+                            .startsWith(QStringLiteral("10702020/010224/0001234;")));
         }
     }
 }
@@ -302,8 +321,9 @@ TEST_F(MessageTemplates, RoublePaymentHoldsLongTextsWholeAndTheTaxString)
     EXPECT_TRUE(joined.contains(AmountInWords(1234567.89)));
     EXPECT_TRUE(joined.contains(QStringLiteral("в том числе НДС 20% - 205761.32 руб. Счет 88")));
     // The tax string keeps its column widths and bare separators.
-    EXPECT_TRUE(message.contains(QStringLiteral("\r\n18210102010011000110|45382000   |ТП|МС.02.2024|0              "
-                                                "|0         |\r\n")))
+    EXPECT_TRUE(message.contains(
+        QStringLiteral("\r\n18210102010011000110|45382000   |ТП|МС.02.2024|0              "
+                       "|0         |\r\n")))
         << message.toStdString();
     // No line of the message runs past the template width.
     for (const QString &line : TemplateLines(message))
@@ -331,7 +351,8 @@ TEST_F(MessageTemplates, StopPaymentQuotesItsDocumentAndNamesIt)
     EXPECT_EQ(bank.KeyValue(QStringLiteral("DocNumber:")), QStringLiteral("4127"));
     EXPECT_EQ(bank.KeyValue(QStringLiteral("Amount:")), QStringLiteral("1234567.89"));
     EXPECT_EQ(bank.KeyValue(QStringLiteral("OriginatorAccount:")), RoubleAccount);
-    EXPECT_EQ(bank.KeyValue(QStringLiteral("UID:")), QStringLiteral("0042.0123456789abcdefghijklmnopqrstuv"));
+    EXPECT_EQ(bank.KeyValue(QStringLiteral("UID:")),
+              QStringLiteral("0042.0123456789abcdefghijklmnopqrstuv"));
 }
 
 TEST_F(MessageTemplates, RequestsAndTextMessage)
@@ -355,15 +376,19 @@ TEST_F(MessageTemplates, RequestsAndTextMessage)
     }
 
     // A letter of several lines, one of them longer than a message line.
-    const QString longLine = QString(QStringLiteral("очень длинная строка письма ")).repeated(6).trimmed();
+    const QString longLine =
+        QString(QStringLiteral("очень длинная строка письма ")).repeated(6).trimmed();
     QString message;
-    ASSERT_TRUE(BuildTextMessage(QStringLiteral("Добрый день!\r\n") + longLine + QStringLiteral("\r\nС уважением"),
+    ASSERT_TRUE(BuildTextMessage(QStringLiteral("Добрый день!\r\n") + longLine +
+                                     QStringLiteral("\r\nС уважением"),
                                  message));
     const TMetaParser bank = envelope(message);
     EXPECT_EQ(bank.EnvelopeSubject(), QStringLiteral("MSG"));
-    EXPECT_EQ(bank.KeyValue(QStringLiteral("TheDate:")), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(bank.KeyValue(QStringLiteral("TheDate:")),
+              QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     QString body = words(bank.EnvelopeText());
     body.remove(QStringLiteral("\\n"));
-    EXPECT_TRUE(body.contains(QStringLiteral("Добрый день! ") + longLine + QStringLiteral(" С уважением")))
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("Добрый день! ") + longLine + QStringLiteral(" С уважением")))
         << message.toStdString();
 }

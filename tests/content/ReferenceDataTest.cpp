@@ -45,19 +45,24 @@ TEST_F(ReferenceData, CurrenciesByNumericCodeWithRussianNames)
         const QString num = QString::fromUtf16(c.num);
         // The program's own lookup of an account's currency.
         EXPECT_EQ(CurrencyLetterCode(num), QString::fromUtf16(c.chr)) << num.toStdString();
-        const QString name = text(QStringLiteral("SELECT [Name] FROM [Currency] WHERE [Num]='%1'").arg(num));
+        const QString name =
+            text(QStringLiteral("SELECT [Name] FROM [Currency] WHERE [Num]='%1'").arg(num));
         if (*c.name) {
             EXPECT_EQ(name, QString::fromUtf16(c.name));
         }
-        EXPECT_TRUE(name.contains(QRegularExpression(QStringLiteral("[А-Яа-я]")))) << name.toStdString();
+        EXPECT_TRUE(name.contains(QRegularExpression(QStringLiteral("[А-Яа-я]"))))
+            << name.toStdString();
     }
     // Every row: a three-digit code, once, and a three-letter code.
     const auto rows = OpenQuery(QStringLiteral("SELECT [Num], [Chr] FROM [Currency]"));
     QSet<QString> seen;
     for (; !rows->eof(); rows->next()) {
         const QString num = rows->value(0).toString();
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{3}$")).match(num).hasMatch()) << num.toStdString();
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z]{3}$")).match(rows->value(1).toString()).hasMatch());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{3}$")).match(num).hasMatch())
+            << num.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z]{3}$"))
+                        .match(rows->value(1).toString())
+                        .hasMatch());
         EXPECT_FALSE(seen.contains(num)) << num.toStdString();
         seen.insert(num);
     }
@@ -72,15 +77,14 @@ TEST_F(ReferenceData, CountriesWithRussianShortNames)
         const char16_t *name;
         const char16_t *alpha3;
     } cases[] = {
-        {u"643", u"Россия", u"RUS"},
-        {u"840", u"Соединенные Штаты", u"USA"},
-        {u"276", u"Германия", u"DEU"},
-        {u"112", u"Беларусь", u"BLR"},
+        {u"643", u"Россия", u"RUS"},   {u"840", u"Соединенные Штаты", u"USA"},
+        {u"276", u"Германия", u"DEU"}, {u"112", u"Беларусь", u"BLR"},
         {u"068", u"Боливия", u"BOL"}, // the short name, not the official one
     };
     for (const auto &c : cases) {
-        const auto row = OpenQuery(QStringLiteral("SELECT [Name], [Alpha3] FROM [OK025] WHERE [ICode]='%1'")
-                                       .arg(QString::fromUtf16(c.code)));
+        const auto row =
+            OpenQuery(QStringLiteral("SELECT [Name], [Alpha3] FROM [OK025] WHERE [ICode]='%1'")
+                          .arg(QString::fromUtf16(c.code)));
         ASSERT_FALSE(row->eof()) << u8(c.code);
         EXPECT_EQ(row->value(0).toString(), QString::fromUtf16(c.name));
         EXPECT_EQ(row->value(1).toString(), QString::fromUtf16(c.alpha3));
@@ -89,7 +93,8 @@ TEST_F(ReferenceData, CountriesWithRussianShortNames)
     const auto names = OpenQuery(QStringLiteral("SELECT [Name] FROM [OK025]"));
     for (; !names->eof(); names->next()) {
         const QString name = names->value(0).toString();
-        EXPECT_TRUE(name.contains(QRegularExpression(QStringLiteral("[А-Яа-я]")))) << name.toStdString();
+        EXPECT_TRUE(name.contains(QRegularExpression(QStringLiteral("[А-Яа-я]"))))
+            << name.toStdString();
     }
 }
 
@@ -110,14 +115,16 @@ TEST_F(ReferenceData, TaxFieldCodesHaveDescriptions)
         EXPECT_FALSE(description.trimmed().isEmpty()) << u8(c.table) << " " << u8(c.code);
     }
     for (const char16_t *table : {u"F101", u"F106", u"F110"}) {
-        EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [%1] WHERE [Description] IS NULL OR "
-                                           "[Description]=''")
-                                .arg(QString::fromUtf16(table))),
-                  0);
+        EXPECT_EQ(
+            ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [%1] WHERE [Description] IS NULL OR "
+                                     "[Description]=''")
+                          .arg(QString::fromUtf16(table))),
+            0);
         // Codes are unique: the tax dialog looks them up by code.
-        EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(QString::fromUtf16(table))),
-                  ScalarInt(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT [Code] FROM [%1])")
-                                .arg(QString::fromUtf16(table))));
+        EXPECT_EQ(
+            ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(QString::fromUtf16(table))),
+            ScalarInt(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT [Code] FROM [%1])")
+                          .arg(QString::fromUtf16(table))));
     }
 }
 
@@ -130,7 +137,8 @@ TEST_F(ReferenceData, BudgetCodesFormATreeUnderTheirAdministrators)
         QString description;
     };
     QHash<qint64, Node> nodes;
-    const auto tree = OpenQuery(QStringLiteral("SELECT [ID], [OwnerID], [Description] FROM [V_F104]"));
+    const auto tree =
+        OpenQuery(QStringLiteral("SELECT [ID], [OwnerID], [Description] FROM [V_F104]"));
     for (; !tree->eof(); tree->next()) {
         const qint64 id = tree->value(0).toLongLong();
         nodes.insert(id, {tree->value(1).toLongLong(),
@@ -150,7 +158,8 @@ TEST_F(ReferenceData, BudgetCodesFormATreeUnderTheirAdministrators)
             continue;
         }
         ASSERT_TRUE(nodes.contains(node.owner)) << "node " << it.key() << " has no parent";
-        EXPECT_TRUE(nodes[node.owner].code.isEmpty()) << "node " << it.key() << " hangs under a code";
+        EXPECT_TRUE(nodes[node.owner].code.isEmpty())
+            << "node " << it.key() << " hangs under a code";
         parents.insert(node.owner);
         // Every node reaches a root; no cycles.
         qint64 up = node.owner;
@@ -177,8 +186,10 @@ TEST_F(ReferenceData, BudgetCodesFormATreeUnderTheirAdministrators)
         }
     }
     // The picker finds the node of a code the way the tax dialog asks.
-    for (const char16_t *code : {u"18210102010011000110", u"18201061201010000510", u"18210201000011000160"}) {
-        EXPECT_GT(ScalarInt(QStringLiteral("SELECT ID FROM [F104] WHERE [CODE]='%1'").arg(QString::fromUtf16(code))),
+    for (const char16_t *code :
+         {u"18210102010011000110", u"18201061201010000510", u"18210201000011000160"}) {
+        EXPECT_GT(ScalarInt(QStringLiteral("SELECT ID FROM [F104] WHERE [CODE]='%1'")
+                                .arg(QString::fromUtf16(code))),
                   0)
             << u8(code);
     }
@@ -189,9 +200,10 @@ TEST_F(ReferenceData, EveryPictureTheProgramUsesLoads)
     // The names the main window, the start menu, the statuses and the
     // status panes ask the gallery for.
     const char16_t *const names[] = {
-        u"EMPTY",     u"DATABASE", u"USER",    u"ACCOUNT",    u"DOCUMENTS",    u"STATEMENTS",
-        u"CLOSED FOLDER", u"DOCS FOLDER", u"OPEN FOLDER", u"INBOX", u"OUTBOX", u"MAIL",
-        u"OK",        u"SENT",     u"EMAIL",   u"INPROGRESS", u"KALEIDOSCOPE", u"CLEAR",
+        u"EMPTY",      u"DATABASE",      u"USER",        u"ACCOUNT",     u"DOCUMENTS",
+        u"STATEMENTS", u"CLOSED FOLDER", u"DOCS FOLDER", u"OPEN FOLDER", u"INBOX",
+        u"OUTBOX",     u"MAIL",          u"OK",          u"SENT",        u"EMAIL",
+        u"INPROGRESS", u"KALEIDOSCOPE",  u"CLEAR",
     };
     for (const char16_t *name : names) {
         const QString upper = QString::fromUtf16(name);
@@ -211,5 +223,7 @@ TEST_F(ReferenceData, EveryPictureTheProgramUsesLoads)
         const bool blank = upper == QStringLiteral("EMPTY") || upper == QStringLiteral("CLEAR");
         EXPECT_EQ(anyVisible, !blank) << u8(name);
     }
-    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Gallery] WHERE [Name] <> upper([Name])")), 0);
+    EXPECT_EQ(
+        ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Gallery] WHERE [Name] <> upper([Name])")),
+        0);
 }

@@ -57,7 +57,8 @@ void writeScript(const QString &path, const QString &header, const QStringList &
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(path + QStringLiteral(": cannot write: ") + file.errorString());
-    QString text = QStringLiteral("-- ") + header + QStringLiteral("\n-- Generated at build time; do not edit.\n");
+    QString text = QStringLiteral("-- ") + header +
+                   QStringLiteral("\n-- Generated at build time; do not edit.\n");
     for (const QString &statement : statements)
         text += statement + QLatin1Char('\n');
     file.write(text.toUtf8());
@@ -108,9 +109,11 @@ void writeCurrencies(const QString &isoJson, const QString &ruCatalogue, const Q
         const QString english = entry.value(QStringLiteral("name")).toString();
         if (num.isEmpty() || chr.isEmpty())
             continue;
-        const QString name = russian.translate(english).isEmpty() ? english : russian.translate(english);
-        rows.insert(num, QStringLiteral("INSERT INTO Currency (Num, Chr, Name) VALUES (%1, %2, %3);")
-                             .arg(sqlText(num), sqlText(chr), sqlText(name)));
+        const QString name =
+            russian.translate(english).isEmpty() ? english : russian.translate(english);
+        rows.insert(num,
+                    QStringLiteral("INSERT INTO Currency (Num, Chr, Name) VALUES (%1, %2, %3);")
+                        .arg(sqlText(num), sqlText(chr), sqlText(name)));
     }
     // Account numbers carry the rouble as 810, the code of the rouble
     // before 1998; ISO 4217 lists only 643.
@@ -140,8 +143,9 @@ void writeCountries(const QString &isoJson, const QString &ruCatalogue, const QS
         }
         if (name.isEmpty())
             name = entry.value(QStringLiteral("name")).toString();
-        rows.insert(code, QStringLiteral("INSERT INTO OK025 (ICode, Name, Alpha3) VALUES (%1, %2, %3);")
-                              .arg(sqlText(code), sqlText(name), sqlText(alpha3)));
+        rows.insert(code,
+                    QStringLiteral("INSERT INTO OK025 (ICode, Name, Alpha3) VALUES (%1, %2, %3);")
+                        .arg(sqlText(code), sqlText(name), sqlText(alpha3)));
     }
     writeScript(outPath, QStringLiteral("Countries: ISO 3166-1 with Russian names"), rows.values());
 }
@@ -168,7 +172,8 @@ void writeGallery(const QString &pictureList, const QString &iconFolder, const Q
             if (!image.load(path))
                 fail(where + QStringLiteral("cannot read the picture ") + path);
             if (image.size() != QSize(PictureSize, PictureSize))
-                image = image.scaled(PictureSize, PictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                image = image.scaled(PictureSize, PictureSize, Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation);
         }
         statements += QStringLiteral("INSERT INTO Gallery (Name, DATA) VALUES (%1, X'%2');")
                           .arg(sqlText(name), QString::fromLatin1(pngBytes(image).toHex()));

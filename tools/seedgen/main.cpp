@@ -31,8 +31,9 @@ int main(int argc, char **argv)
             break;
         options.insert(args[i].mid(2), args[i + 1]);
     }
-    const QStringList needed{QStringLiteral("iso-codes"), QStringLiteral("locale"), QStringLiteral("icons"),
-                             QStringLiteral("pictures"), QStringLiteral("out")};
+    const QStringList needed{QStringLiteral("iso-codes"), QStringLiteral("locale"),
+                             QStringLiteral("icons"), QStringLiteral("pictures"),
+                             QStringLiteral("out")};
     for (const QString &name : needed) {
         if (!options.contains(name) || args.size() != 2 * needed.size()) {
             std::fputs(Usage, stderr);
@@ -45,11 +46,14 @@ int main(int argc, char **argv)
         const QString out = options.value(QStringLiteral("out"));
         if (!QDir().mkpath(out))
             throw std::runtime_error("cannot create " + out.toStdString());
-        writeCurrencies(iso + QStringLiteral("/iso_4217.json"), locale + QStringLiteral("/iso_4217.mo"),
+        writeCurrencies(iso + QStringLiteral("/iso_4217.json"),
+                        locale + QStringLiteral("/iso_4217.mo"),
                         out + QStringLiteral("/10-currency.sql"));
-        writeCountries(iso + QStringLiteral("/iso_3166-1.json"), locale + QStringLiteral("/iso_3166-1.mo"),
+        writeCountries(iso + QStringLiteral("/iso_3166-1.json"),
+                       locale + QStringLiteral("/iso_3166-1.mo"),
                        out + QStringLiteral("/11-ok025.sql"));
-        writeGallery(options.value(QStringLiteral("pictures")), options.value(QStringLiteral("icons")),
+        writeGallery(options.value(QStringLiteral("pictures")),
+                     options.value(QStringLiteral("icons")),
                      out + QStringLiteral("/12-gallery.sql"));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "taliron-seedgen: %s\n", e.what());
