@@ -64,7 +64,7 @@ public:
     Installation()
     {
         const QString path = m_dir.filePath(QStringLiteral("bench.db"));
-        CreateInstallation(path, QStringLiteral("Admin"), QStringLiteral("bench"), QString());
+        CreateInstallation(path, QStringLiteral("Admin"), QStringLiteral("bench"), {});
         TData::instance().OpenDatabase(path);
         DbTransaction transaction;
         TableRecord account(QStringLiteral("Accounts"));

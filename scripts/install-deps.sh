@@ -10,7 +10,7 @@ packages=(
   qt6-httpserver-dev qt6-websockets-dev
   libquazip1-qt6-dev
   libcrypto++-dev libssl-dev
-  fonts-liberation iso-codes
+  fonts-liberation iso-codes tango-icon-theme
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   sqlite3 poppler-utils iputils-ping

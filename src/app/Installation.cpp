@@ -1,12 +1,16 @@
 #include "app/Installation.h"
 
 #include "app/MainData.h"
+#include "data/Codepage.h"
 #include "data/Database.h"
 #include "data/Query.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 QString InstallationSchema()
 {
@@ -16,23 +20,48 @@ QString InstallationSchema()
     return QString::fromUtf8(file.readAll());
 }
 
-QString DefaultSeedFolder()
+QStringList DefaultSeedFolders()
 {
     const QString configured = qEnvironmentVariable("TALIRON_SEED_DIR");
     if (!configured.isEmpty())
-        return configured;
-    return QStringLiteral(TALIRON_SOURCE_DIR "/db/seed");
+        return configured.split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    QString generated = QCoreApplication::applicationDirPath() + QStringLiteral("/seed");
+#ifdef TALIRON_GENERATED_SEED_DIR
+    if (!QFileInfo::exists(generated))
+        generated = QStringLiteral(TALIRON_GENERATED_SEED_DIR);
+#endif
+    return {QStringLiteral(TALIRON_SOURCE_DIR "/db/seed"), generated};
 }
 
-QString PrintFormsFolder(const QString &seedFolder)
+void LoadTemplateFolder(Database &database, const QString &folder)
 {
-    const QDir own(seedFolder + QStringLiteral("/forms"));
-    if (!seedFolder.isEmpty() && !own.entryList({QStringLiteral("*.fsh")}, QDir::Files).isEmpty())
-        return own.path();
-    const QString configured = qEnvironmentVariable("TALIRON_FORMS_DIR");
-    if (!configured.isEmpty())
-        return configured;
-    return QStringLiteral(TALIRON_FORMS_DIR);
+    const QDir templates(folder);
+    const QStringList files = templates.entryList(QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        QFile file(templates.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            throw DbError(QStringLiteral("cannot read ") + file.fileName());
+        const QFileInfo info(name);
+        const QString sid = info.completeBaseName().toUpper();
+        const int type =
+            info.suffix().compare(QStringLiteral("xml"), Qt::CaseInsensitive) == 0 ? 2 : 1;
+        QString text = decodeUtf8OrCp1251(file.readAll());
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+
+        Query remove(database, QStringLiteral("DELETE FROM Templates WHERE SID = :sid"));
+        remove.setJetDialect(false);
+        remove.bind(QStringLiteral("sid"), sid);
+        remove.exec();
+        TableRecord row(database, QStringLiteral("Templates"));
+        row.setValue(QStringLiteral("SID"), sid);
+        row.setValue(QStringLiteral("Template"), text);
+        row.setValue(QStringLiteral("type"), type);
+        row.insert();
+    }
 }
 
 void StorePrintForms(Database &database, const QString &folder)
@@ -43,37 +72,54 @@ void StorePrintForms(Database &database, const QString &folder)
         QFile file(forms.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             throw DbError(QStringLiteral("cannot read ") + file.fileName());
-        TableRecord form(database, QStringLiteral("Fishes"));
-        form.setValue(QStringLiteral("Name"), QFileInfo(name).completeBaseName());
-        form.setValue(QStringLiteral("DATA"), file.readAll());
-        form.insert();
+        const QString form = QFileInfo(name).completeBaseName();
+        Query remove(database, QStringLiteral("DELETE FROM Fishes WHERE Name = :name"));
+        remove.setJetDialect(false);
+        remove.bind(QStringLiteral("name"), form);
+        remove.exec();
+        TableRecord row(database, QStringLiteral("Fishes"));
+        row.setValue(QStringLiteral("Name"), form);
+        row.setValue(QStringLiteral("DATA"), file.readAll());
+        row.insert();
     }
 }
 
 void CreateInstallation(const QString &path, const QString &adminName, const QString &adminPassword,
-                        const QString &seedFolder)
+                        const QStringList &seedFolders)
 {
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("the file already exists: ") + path);
+    // The scripts of every folder run in the order of their file names, so
+    // a hand-written script can follow a generated one.
+    QList<QFileInfo> scripts;
+    for (const QString &folder : seedFolders) {
+        const QDir seeds(folder);
+        if (folder.isEmpty() || !seeds.exists())
+            continue;
+        scripts += seeds.entryInfoList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    }
+    std::stable_sort(scripts.begin(), scripts.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return a.fileName() < b.fileName();
+    });
     try {
         auto database = Database::create(path);
         DbTransaction transaction(*database);
         database->executeScript(InstallationSchema());
-        const QDir seeds(seedFolder);
-        if (!seedFolder.isEmpty() && seeds.exists()) {
-            const QStringList scripts =
-                seeds.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-            for (const QString &script : scripts) {
-                QFile file(seeds.filePath(script));
-                if (!file.open(QIODevice::ReadOnly))
-                    throw DbError(QStringLiteral("cannot read ") + file.fileName());
-                try {
-                    database->executeScript(QString::fromUtf8(file.readAll()));
-                } catch (const DbError &e) {
-                    throw DbError(file.fileName() + QStringLiteral(": ") + e.message());
-                }
+        for (const QFileInfo &script : std::as_const(scripts)) {
+            QFile file(script.filePath());
+            if (!file.open(QIODevice::ReadOnly))
+                throw DbError(QStringLiteral("cannot read ") + file.fileName());
+            try {
+                database->executeScript(QString::fromUtf8(file.readAll()));
+            } catch (const DbError &e) {
+                throw DbError(file.fileName() + QStringLiteral(": ") + e.message());
             }
-            StorePrintForms(*database, PrintFormsFolder(seedFolder));
+        }
+        for (const QString &folder : seedFolders) {
+            if (!folder.isEmpty() && QFileInfo(folder + QStringLiteral("/templates")).isDir())
+                LoadTemplateFolder(*database, folder + QStringLiteral("/templates"));
+            if (!folder.isEmpty())
+                StorePrintForms(*database, folder + QStringLiteral("/forms"));
         }
         TableRecord user(*database, QStringLiteral("Users"));
         user.setValue(QStringLiteral("Name"), adminName);
@@ -93,8 +139,8 @@ void CompactDatabase(const QString &path)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    const QString compacted = folder + QStringLiteral("/~") + info.completeBaseName() +
-                              QStringLiteral(".compact.tmp");
+    const QString compacted =
+        folder + QStringLiteral("/~") + info.completeBaseName() + QStringLiteral(".compact.tmp");
     const QString previous = folder + QStringLiteral("/~") + info.completeBaseName() +
                              QStringLiteral(".before-compact.tmp");
     QFile::remove(compacted);

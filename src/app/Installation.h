@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Database;
 
@@ -9,25 +10,31 @@ class Database;
 // The schema script of an installation (tables, indexes, views).
 QString InstallationSchema();
 
-// The seed folder used when none is given: TALIRON_SEED_DIR, else the
-// source tree's db/seed.
-QString DefaultSeedFolder();
+// The seed folders used when none are given: the folders of TALIRON_SEED_DIR
+// (separated like PATH), else the source tree's db/seed and the generated
+// seed (currencies, countries, pictures): the "seed" folder next to the
+// program, else the one of the build tree.
+QStringList DefaultSeedFolders();
 
-// The compiled printed forms (*.fsh) for a seed folder: its own "forms"
-// subfolder when that holds any, else TALIRON_FORMS_DIR, else the forms the
-// build compiled from db/seed/forms.
-QString PrintFormsFolder(const QString &seedFolder);
-
-// Stores every <name>.fsh of the folder into Fishes as the form <name>.
-// Throws DbError.
+// Stores every <name>.fsh of the folder (compiled printed forms) into Fishes
+// as the form <name>, replacing a form of the same name; a missing folder
+// stores nothing. Throws DbError.
 void StorePrintForms(Database &database, const QString &folder);
 
 // Creates a new database file with the schema, every *.sql script of the seed
-// folder (in name order, if the folder exists), the printed forms of
-// PrintFormsFolder (with a seed folder) and one user holding both
+// folders (all of them in file-name order; missing folders are skipped), the
+// message templates of their "templates" subfolders, the compiled printed
+// forms of their "forms" subfolders and one user holding both
 // rights. Throws DbError; the file exists only when everything succeeded.
 void CreateInstallation(const QString &path, const QString &adminName, const QString &adminPassword,
-                        const QString &seedFolder);
+                        const QStringList &seedFolders);
+
+// Stores every file of the folder as a message template: the name without
+// its extension, in capitals, is the template's SID; the text (UTF-8 or
+// Windows-1251) gets CR LF line ends; ".xml" files are layout templates
+// (type 2), all others text templates (type 1). A template of the same name
+// is replaced. Throws DbError.
+void LoadTemplateFolder(Database &database, const QString &folder);
 
 // Compacts a database file that no connection holds: the compacted copy is
 // written next to it under a temporary name and takes the file's place only

@@ -193,7 +193,7 @@ void Database::configure(const Options &options)
     // The first statements read the file header: a file that is not a
     // database, or one locked by another program, fails here.
     const char *pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                          "PRAGMA foreign_keys=OFF;";
+                          "PRAGMA foreign_keys=OFF; PRAGMA cache_size=-65536;";
     char *error = nullptr;
     if (sqlite3_exec(h, pragmas, nullptr, nullptr, &error) != SQLITE_OK) {
         QString text = error ? QString::fromUtf8(error) : engineText(h);

@@ -245,8 +245,14 @@ QList<double> RowModel::totals(const QStringList &columns) const
     }
     if (!m_open || present.isEmpty())
         return QList<double>(columns.size(), 0.0);
-    Query query(QStringLiteral("SELECT ") + present.join(QLatin1Char(',')) +
-                                 QStringLiteral(" FROM (") + m_sql + QLatin1Char(')'));
+    // The order of the rows does not change their sums: a list query ends
+    // with its ORDER BY line, which would only cost a sort here.
+    QString rows = m_sql;
+    const qsizetype order = rows.lastIndexOf(QStringLiteral("\nORDER BY "));
+    if (order >= 0)
+        rows.truncate(order);
+    Query query(QStringLiteral("SELECT ") + present.join(QLatin1Char(',')) + QStringLiteral(" FROM (") +
+                rows + QLatin1Char(')'));
     query.open();
     int next = 0;
     for (const QString &column : columns) {

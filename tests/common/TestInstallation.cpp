@@ -4,10 +4,10 @@
 #include "app/MainData.h"
 #include "data/DataPool.h"
 
-TestInstallation::TestInstallation(const QString &seedFolder)
+TestInstallation::TestInstallation(const QStringList &seedFolders)
 {
     m_path = m_dir.filePath(QStringLiteral("taliron.db"));
-    CreateInstallation(m_path, QStringLiteral("Admin"), QStringLiteral("secret"), seedFolder);
+    CreateInstallation(m_path, QStringLiteral("Admin"), QStringLiteral("secret"), seedFolders);
     TData &data = TData::instance();
     data.OpenDatabase(m_path);
     data.login() = LoginState{};

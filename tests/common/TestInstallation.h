@@ -1,15 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
-// A fresh installation database in a temporary folder, made from the schema,
-// opened as the program's connection and logged in as "Admin" (password
-// "secret", both rights). Closed and removed when the object goes.
+// A fresh installation database in a temporary folder, made from the schema
+// and the given seed folders (see CreateInstallation), opened as the
+// program's connection and logged in as "Admin" (password "secret", both
+// rights). Closed and removed when the object goes.
 class TestInstallation
 {
 public:
-    explicit TestInstallation(const QString &seedFolder = {});
+    explicit TestInstallation(const QStringList &seedFolders = {});
     ~TestInstallation();
     TestInstallation(const TestInstallation &) = delete;
     TestInstallation &operator=(const TestInstallation &) = delete;

@@ -76,7 +76,7 @@ TEST(Database, InstallationRefusesAnExistingFileAndLeavesNoHalfFile)
     bad.write("INSERT INTO NoSuchTable VALUES (1);");
     bad.close();
     const QString second = dir.filePath(QStringLiteral("second.db"));
-    EXPECT_THROW(CreateInstallation(second, QStringLiteral("Admin"), QStringLiteral("pw"), seeds),
+    EXPECT_THROW(CreateInstallation(second, QStringLiteral("Admin"), QStringLiteral("pw"), {seeds}),
                  DbError);
     EXPECT_FALSE(QFileInfo::exists(second));
 }

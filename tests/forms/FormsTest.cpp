@@ -45,9 +45,9 @@ int PdfPages(const QString &path)
 class Forms : public ::testing::Test
 {
 protected:
-    // An installation with a seed folder of its own, so the forms the build
-    // compiled are stored, and one rouble account.
-    Forms() : m_installation(m_seed.path())
+    // An installation from the build's generated seed, which holds the
+    // compiled forms, and one rouble account.
+    Forms() : m_installation({QStringLiteral(TALIRON_BINARY_DIR "/seed")})
     {
         TableRecord account(QStringLiteral("Accounts"));
         account.setValue(QStringLiteral("Designation"), QStringLiteral("40702810900000000001"));
@@ -104,11 +104,26 @@ protected:
         return path;
     }
 
-    QTemporaryDir m_seed;
     QTemporaryDir m_out;
     TestInstallation m_installation;
     qint64 m_accountId = 0;
 };
+
+// A form of the same name in a later seed folder replaces the earlier one.
+TEST(FormsSeed, LaterSeedFolderReplacesAFormOfTheSameName)
+{
+    QTemporaryDir first, second;
+    for (const auto &[dir, bytes] :
+         {std::pair{&first, QByteArray("first")}, std::pair{&second, QByteArray("second")}}) {
+        QDir(dir->path()).mkdir(QStringLiteral("forms"));
+        QFile form(dir->filePath(QStringLiteral("forms/101.fsh")));
+        ASSERT_TRUE(form.open(QIODevice::WriteOnly));
+        form.write(bytes);
+    }
+    TestInstallation installation({first.path(), second.path()});
+    EXPECT_EQ(LoadPrintTemplate(QStringLiteral("101")), QByteArray("second"));
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Fishes]")), 1);
+}
 
 // Every form the callers name, with the sections they add.
 struct FormSections

@@ -6,6 +6,7 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
@@ -69,7 +70,10 @@ int initDb(const QStringList &words)
         throw UserError(QStringLiteral("the password must not be empty"));
 
     CreateInstallation(path, admin, password,
-                       args.value(QStringLiteral("seed"), DefaultSeedFolder()));
+                       args.has(QStringLiteral("seed"))
+                           ? args.value(QStringLiteral("seed"))
+                                 .split(QDir::listSeparator(), Qt::SkipEmptyParts)
+                           : DefaultSeedFolders());
     cliOut(QStringLiteral("created ") + QFileInfo(path).absoluteFilePath());
     return 0;
 }
@@ -151,7 +155,7 @@ int checkUser(const QStringList &words)
 
 const CliRegistration
     initDbCommand(QStringLiteral("init-db"),
-                  QStringLiteral("init-db PATH --admin NAME [--password-file F] [--seed DIR]"),
+                  QStringLiteral("init-db PATH --admin NAME [--password-file F] [--seed DIR[:DIR...]]"),
                   initDb);
 const CliRegistration sqlCommand(QStringLiteral("sql"),
                                  QStringLiteral("sql --db PATH \"STATEMENT\""), sql);
