@@ -1,0 +1,332 @@
+#include "directory/ed807.h"
+
+#include "data/Database.h"
+#include "data/ProgramConfig.h"
+#include "data/Query.h"
+#include "exchange/TransportService.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+namespace {
+
+constexpr int kProgressEvery = 20;
+
+QString attribute(const QXmlStreamAttributes &attributes, const char *name)
+{
+    return attributes.value(QLatin1String(name)).toString();
+}
+
+// Reads the children of one entry element; the reader stands on its start.
+BankEntry readEntry(QXmlStreamReader &xml)
+{
+    BankEntry entry;
+    entry.bic = attribute(xml.attributes(), "BIC");
+    bool participantSeen = false;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == u"ParticipantInfo" && !participantSeen) {
+            participantSeen = true;
+            const QXmlStreamAttributes info = xml.attributes();
+            entry.name = attribute(info, "NameP");
+            entry.region = attribute(info, "Rgn");
+            entry.city = QLocale().toUpper(attribute(info, "Nnp"));
+            entry.address = attribute(info, "Adr");
+        } else if (xml.name() == u"Accounts") {
+            const QXmlStreamAttributes account = xml.attributes();
+            if (account.value(QLatin1String("RegulationAccountType")) == u"CRSA")
+                entry.corrAcc = attribute(account, "Account");
+        }
+        xml.skipCurrentElement();
+    }
+    return entry;
+}
+
+[[noreturn]] void throwXmlError(const QXmlStreamReader &xml, const QString &source)
+{
+    throw DirectoryError(QStringLiteral("Файл справочника банков %1 не прочитан: %2 (строка %3)")
+                             .arg(source, xml.errorString())
+                             .arg(xml.lineNumber()));
+}
+
+bool isZipFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DirectoryError(
+            QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
+    return file.read(4) == QByteArrayLiteral("PK\x03\x04");
+}
+
+// The directory file inside an archive: the member named like
+// "yyyymmdd_ED807_full.xml", else the first *.xml member; empty when none.
+QString directoryMember(const QStringList &members)
+{
+    static const QRegularExpression dated(QStringLiteral("^\\d{8}_ED807_full\\.xml$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString firstXml;
+    for (const QString &member : members) {
+        const QString name = QFileInfo(member).fileName();
+        if (dated.match(name).hasMatch())
+            return member;
+        if (firstXml.isEmpty() && name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+            firstXml = member;
+    }
+    return firstXml;
+}
+
+QString zipErrorText(const QString &archive, int code)
+{
+    return QStringLiteral("Архив %1 повреждён (код ошибки ZIP %2)").arg(archive).arg(code);
+}
+
+// Writes the entries a reader hands over into BNKSEEK, replacing what was
+// there, in one transaction that commits only when the reader finished and
+// gave at least one bank.
+int replaceDirectory(const QString &source,
+                     const std::function<int(const std::function<void(const BankEntry &)> &)> &read)
+{
+    Database &database = Database::current();
+    DbTransaction transaction(database);
+    Query(database, QStringLiteral("DELETE FROM BNKSEEK")).exec();
+    Query insert(database, QStringLiteral("INSERT INTO BNKSEEK "
+                                          "(VKEY,BIC,NAME,REGION,CITY,ADDRESS,CORRACC) VALUES "
+                                          "(:vkey,:bic,:name,:region,:city,:address,:corracc)"));
+    insert.setJetDialect(false);
+    const int banks = read([&insert](const BankEntry &entry) {
+        insert.bind(QStringLiteral("vkey"), entry.vkey);
+        insert.bind(QStringLiteral("bic"), entry.bic);
+        insert.bind(QStringLiteral("name"), entry.name);
+        insert.bind(QStringLiteral("region"), entry.region);
+        insert.bind(QStringLiteral("city"), entry.city);
+        insert.bind(QStringLiteral("address"), entry.address);
+        insert.bind(QStringLiteral("corracc"), entry.corrAcc);
+        insert.exec();
+    });
+    if (banks == 0)
+        throw DirectoryError(
+            QStringLiteral("В файле %1 нет ни одной записи справочника банков (элемента с БИК)")
+                .arg(source));
+    transaction.commit();
+    return banks;
+}
+
+int importArchive(const QString &path, DirectoryProgress *progress)
+{
+    const QString archiveName = QFileInfo(path).fileName();
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        throw DirectoryError(zipErrorText(archiveName, zip.getZipError()));
+    const QString member = directoryMember(zip.getFileNameList());
+    if (member.isEmpty())
+        throw DirectoryError(
+            QStringLiteral("В архиве %1 нет файла справочника банков (*.xml)").arg(archiveName));
+    if (!zip.setCurrentFile(member))
+        throw DirectoryError(zipErrorText(archiveName, zip.getZipError()));
+    const QString source = archiveName + QLatin1Char('/') + member;
+    if (progress)
+        progress->stage(QStringLiteral("Обновление справочника банков ") +
+                        QFileInfo(member).fileName());
+    return replaceDirectory(source, [&](const auto &sink) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::ReadOnly))
+            throw DirectoryError(zipErrorText(archiveName, file.getZipError()));
+        const int banks = ReadEd807(file, source, sink, progress);
+        // The member's checksum is compared when it is closed.
+        file.close();
+        if (file.getZipError() != UNZ_OK)
+            throw DirectoryError(zipErrorText(archiveName, file.getZipError()));
+        return banks;
+    });
+}
+
+int importXml(const QString &path, DirectoryProgress *progress)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DirectoryError(
+            QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
+    if (progress)
+        progress->stage(QStringLiteral("Обновление справочника банков ") + name);
+    return replaceDirectory(
+        name, [&](const auto &sink) { return ReadEd807(file, name, sink, progress); });
+}
+
+// Extracts the *.xml members of the archive into the folder under their own
+// file names (any folder part of a member's name is dropped, so a member
+// cannot land outside the folder). Returns the names written.
+QStringList extractXmlMembers(const QString &archivePath, const QDir &folder)
+{
+    const QString archiveName = QFileInfo(archivePath).fileName();
+    QuaZip zip(archivePath);
+    if (!zip.open(QuaZip::mdUnzip))
+        throw DirectoryError(zipErrorText(archiveName, zip.getZipError()));
+    QStringList written;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        const QString name = QFileInfo(zip.getCurrentFileName()).fileName();
+        if (!name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+            continue;
+        QuaZipFile member(&zip);
+        if (!member.open(QIODevice::ReadOnly))
+            throw DirectoryError(zipErrorText(archiveName, member.getZipError()));
+        QSaveFile out(folder.filePath(name));
+        if (!out.open(QIODevice::WriteOnly))
+            throw DirectoryError(QStringLiteral("Не удалось записать файл %1: %2")
+                                     .arg(out.fileName(), out.errorString()));
+        char buffer[64 * 1024];
+        for (qint64 n; (n = member.read(buffer, sizeof buffer)) > 0;)
+            out.write(buffer, n);
+        member.close();
+        if (member.getZipError() != UNZ_OK)
+            throw DirectoryError(zipErrorText(archiveName, member.getZipError()));
+        if (!out.commit())
+            throw DirectoryError(QStringLiteral("Не удалось записать файл %1: %2")
+                                     .arg(out.fileName(), out.errorString()));
+        written.append(name);
+    }
+    if (zip.getZipError() != UNZ_OK)
+        throw DirectoryError(zipErrorText(archiveName, zip.getZipError()));
+    return written;
+}
+
+} // namespace
+
+int ReadEd807(QIODevice &device, const QString &source,
+              const std::function<void(const BankEntry &)> &sink, DirectoryProgress *progress)
+{
+    QXmlStreamReader xml(&device);
+    if (!xml.readNextStartElement())
+        throwXmlError(xml, source);
+    int position = 0;
+    int handed = 0;
+    while (xml.readNextStartElement()) {
+        ++position;
+        BankEntry entry = readEntry(xml);
+        if (!entry.bic.isEmpty()) {
+            entry.vkey = QString::number(position);
+            sink(entry);
+            ++handed;
+        }
+        if (progress && position % kProgressEvery == 0)
+            progress->entriesRead(position);
+    }
+    // Whatever follows the root element must still be well-formed.
+    while (!xml.hasError() && !xml.atEnd())
+        xml.readNext();
+    if (xml.hasError())
+        throwXmlError(xml, source);
+    return handed;
+}
+
+int ImportDirectoryFile(const QString &path, DirectoryProgress *progress)
+{
+    return isZipFile(path) ? importArchive(path, progress) : importXml(path, progress);
+}
+
+QString DirectoryArchiveName(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("ED01OSBR.zip");
+}
+
+QString DirectoryXmlName(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("_ED807_full.xml");
+}
+
+QString DirectoryDownloadLocation()
+{
+    return ProgramConfigValue(QStringLiteral("directory.location"), "TALIRON_DIRECTORY_LOCATION",
+                              QStringLiteral("https://www.cbr.ru/vfs/mcirabis/biknew/"));
+}
+
+DirectoryDownload DownloadAndImportDirectory(const QString &folder, const QString &location,
+                                             const QDate &today, DirectoryProgress *progress)
+{
+    if (progress)
+        progress->stage(QStringLiteral("Загрузка справочника банков..."));
+    const QDir dir(folder);
+    QString base = location;
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    QString lastFailure;
+    for (int back = 0; back < kDirectoryDownloadDays; ++back) {
+        const QDate day = today.addDays(-back);
+        const QString archivePath = dir.filePath(DirectoryArchiveName(day));
+        QByteArray archive;
+        try {
+            archive = FetchUrl(QUrl(base + DirectoryArchiveName(day)));
+        } catch (const TransportError &e) {
+            // No archive for that day (not yet published, or a holiday):
+            // nothing of it stays behind, and the day before is tried.
+            QFile::remove(archivePath);
+            lastFailure = e.text();
+            continue;
+        }
+        QSaveFile out(archivePath);
+        if (!out.open(QIODevice::WriteOnly) || out.write(archive) != archive.size() ||
+            !out.commit())
+            throw DirectoryError(QStringLiteral("Не удалось записать файл %1: %2")
+                                     .arg(archivePath, out.errorString()));
+        const QStringList extracted = extractXmlMembers(archivePath, dir);
+        const QString xmlName = DirectoryXmlName(day);
+        if (!extracted.contains(xmlName, Qt::CaseInsensitive))
+            throw DirectoryError(
+                QStringLiteral("В архиве %1 нет файла %2").arg(DirectoryArchiveName(day), xmlName));
+        DirectoryDownload result;
+        result.date = day;
+        result.xmlPath = dir.filePath(xmlName);
+        result.banks = ImportDirectoryFile(result.xmlPath, progress);
+        return result;
+    }
+    throw DirectoryError(
+        QStringLiteral("Справочник банков не найден по адресу %1 ни за один из последних %2 "
+                       "дней (последний ответ: %3)")
+            .arg(base)
+            .arg(kDirectoryDownloadDays)
+            .arg(lastFailure));
+}
+
+QString CleanBankSearchText(const QString &text)
+{
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+            continue;
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            cleaned.append(QChar(c.unicode() - 'a' + 'A'));
+        else
+            cleaned.append(c);
+    }
+    return cleaned;
+}
+
+QString BankSearchSql(BankSearchMode mode, const QString &cleanedText)
+{
+    const QString column =
+        mode == BankSearchMode::Bic ? QStringLiteral("BIC") : QStringLiteral("Name");
+    return QStringLiteral("SELECT * FROM [v_bnkseek] WHERE [") + column +
+           QStringLiteral("] LIKE \"*") + cleanedText + QStringLiteral("*\"");
+}
+
+QList<BankRow> FindBanks(BankSearchMode mode, const QString &text)
+{
+    const auto query = OpenQuery(BankSearchSql(mode, CleanBankSearchText(text)));
+    QList<BankRow> rows;
+    rows.reserve(query->recordCount());
+    for (query->first(); !query->eof(); query->next())
+        rows.append({query->value(QStringLiteral("BIC")).toString(),
+                     query->value(QStringLiteral("NAME")).toString(),
+                     query->value(QStringLiteral("CITY")).toString(),
+                     query->value(QStringLiteral("CORRACC")).toString()});
+    return rows;
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+class QIODevice;
+
+// The bank directory: the Bank of Russia's ED807 file loaded into BNKSEEK,
+// its dated archive fetched from the directory download location, and the
+// search the directory views and the command line share.
+
+// A directory file or download that cannot be used: not XML, cut short, without
+// bank entries, an archive without the directory file, no archive published.
+// The message names the file and, for XML, the line.
+class DirectoryError : public std::runtime_error
+{
+public:
+    explicit DirectoryError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Told about a long directory operation as it goes, so a window can show it and
+// stay responsive, or the command line can stay quiet.
+class DirectoryProgress
+{
+public:
+    virtual ~DirectoryProgress() = default;
+    // A new stage begins: "Загрузка справочника банков...", "Обновление
+    // справочника банков <file>".
+    virtual void stage(const QString &text) = 0;
+    // The number of entries read so far; called after every 20th entry.
+    virtual void entriesRead(int count) = 0;
+};
+
+// One row of BNKSEEK as the import writes it. Values absent from the entry are
+// empty, never taken over from the entry before.
+struct BankEntry
+{
+    QString vkey; // 1-based position among the root's child elements
+    QString bic;
+    QString name;
+    QString region;
+    QString city; // upper-cased
+    QString address;
+    QString corrAcc; // the last CRSA account
+};
+
+// Reads an ED807 document from the device as a stream and hands every entry
+// that has a BIC to the sink, in document order. Returns the number of
+// entries handed over. `source` names the file in messages. The encoding is
+// the one the XML declaration names (Windows-1251 or UTF-8). Throws
+// DirectoryError for XML that is malformed or cut short; the sink may throw.
+int ReadEd807(QIODevice &device, const QString &source,
+              const std::function<void(const BankEntry &)> &sink,
+              DirectoryProgress *progress = nullptr);
+
+// Replaces the directory with the entries of one ED807 file: plain XML or a
+// ZIP archive holding it. The old rows are deleted and the new ones written in
+// one transaction, so a file that fails at any point leaves the directory as
+// it was. Returns the number of banks loaded. Throws DirectoryError for a bad
+// file (also one without any bank entry) and DbError for the database.
+int ImportDirectoryFile(const QString &path, DirectoryProgress *progress = nullptr);
+
+// File names of the directory published for a day.
+QString DirectoryArchiveName(const QDate &date); // yyyymmddED01OSBR.zip
+QString DirectoryXmlName(const QDate &date);     // yyyymmdd_ED807_full.xml
+
+// The address the archives are fetched from, ending in "/vfs/mcirabis/biknew/":
+// the configuration value directory.location (TALIRON_DIRECTORY_LOCATION).
+QString DirectoryDownloadLocation();
+
+// How many days the download goes back before it gives up.
+constexpr int kDirectoryDownloadDays = 30;
+
+struct DirectoryDownload
+{
+    QDate date;      // the day whose archive was used
+    QString xmlPath; // the extracted directory file
+    int banks = 0;   // rows loaded
+};
+
+// Fetches the newest archive from the location (today's, else the day before,
+// at most kDirectoryDownloadDays days back), stores it and its *.xml members
+// in the folder and imports the directory file of that day. No archive is
+// left behind for a day that failed. Throws DirectoryError when no day gives
+// an archive or the archive lacks the directory file (the directory is then
+// unchanged), DbError for the database.
+DirectoryDownload DownloadAndImportDirectory(const QString &folder, const QString &location,
+                                             const QDate &today,
+                                             DirectoryProgress *progress = nullptr);
+
+// The search of the bank directory dialog: mode 0 by BIC, 1 by bank name.
+enum class BankSearchMode { Bic = 0, Name = 1 };
+
+// The search text as the search uses it: quotes removed, ASCII letters
+// upper-cased (Cyrillic is left as typed; the LIKE ignores case anyway).
+QString CleanBankSearchText(const QString &text);
+// The query of the search over v_bnkseek for a cleaned text.
+QString BankSearchSql(BankSearchMode mode, const QString &cleanedText);
+
+struct BankRow
+{
+    QString bic;
+    QString name;
+    QString city;
+    QString corrAcc;
+};
+// Runs the search for the text (cleaned first); rows in the order the query gives.
+QList<BankRow> FindBanks(BankSearchMode mode, const QString &text);
