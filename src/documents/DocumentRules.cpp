@@ -1,0 +1,146 @@
+#include "documents/DocumentRules.h"
+
+#include "app/MainData.h"
+#include "data/Database.h"
+#include "data/Query.h"
+#include "data/References.h"
+#include "data/Settings.h"
+#include "data/TextUtils.h"
+#include "documents/DataRecord.h"
+
+namespace {
+
+constexpr int kWrapAt = 1000;
+constexpr int kWrapBelow = 900;
+
+QString yearRange(const QDate &date)
+{
+    return DateToSQL(QDate(date.year(), 1, 1)) + QStringLiteral(" AND ") +
+           DateToSQL(QDate(date.year(), 12, 31));
+}
+
+void clearBankMarks(DataRecord &record)
+{
+    for (const char16_t *column : {u"ev", u"evdate", u"complydate", u"receivedate"})
+        record.clear(QString::fromUtf16(column));
+}
+
+} // namespace
+
+int NextDocNumber(qint64 accountId, int docClass, const QDate &date)
+{
+    const QString classList =
+        docClass == DocClassPayment ? QStringLiteral("101,0") : IntToText(docClass);
+    int number =
+        int(ScalarInt(QStringLiteral("SELECT MAX([DocNumber]) FROM [Documents] WHERE "
+                                     "[AccountID]=") +
+                      IntToText(accountId) + QStringLiteral("  AND [DocClass] in (") + classList +
+                      QStringLiteral(")") + QStringLiteral("  AND [Direction]=0 ") +
+                      QStringLiteral("  AND [TheDate] BETWEEN ") + yearRange(date))) +
+        1;
+    if (number >= kWrapAt) {
+        number = 0;
+        const auto recent = OpenQuery(
+            QStringLiteral("SELECT TOP 8 [DocNumber] FROM [Documents] WHERE [AccountID]=") +
+            IntToText(accountId) + QStringLiteral("  AND [DocClass]=") + IntToText(docClass) +
+            QStringLiteral("  AND [Direction]=0 ") + QStringLiteral("  AND [TheDate] BETWEEN ") +
+            yearRange(date) + QStringLiteral(" ") + QStringLiteral("ORDER BY [ID] DESC "));
+        for (recent->first(); !recent->eof(); recent->next()) {
+            const int used = int(recent->field(0).asInteger());
+            if (used <= kWrapBelow && used > number)
+                number = used;
+        }
+        ++number;
+    }
+    return number;
+}
+
+int PaymentDocNumber(int baseNumber)
+{
+    const int number = baseNumber % kWrapAt;
+    return number == 0 ? 1 : number;
+}
+
+int NewDocumentNumber(qint64 accountId, int docClass, const QDate &date)
+{
+    const int base = NextDocNumber(accountId, docClass, date);
+    return docClass == DocClassPayment ? PaymentDocNumber(base) : base;
+}
+
+void ResolveDocumentContext(DocumentContext &context)
+{
+    if (context.accountId == 0)
+        context.accountId = FirstRoubleAccountID();
+    if (!context.date.isValid())
+        context.date = QDate::currentDate();
+}
+
+void FillNewDocument(DataRecord &record, const DocumentContext &context, int docNumber)
+{
+    record.setValue(QStringLiteral("uid"), NewReference());
+    record.setValue(QStringLiteral("TheDate"), context.date);
+    record.setValue(QStringLiteral("AccountID"), context.accountId);
+    record.setValue(QStringLiteral("DocClass"), context.docClass);
+    record.setValue(QStringLiteral("DocNumber"), docNumber);
+    record.setValue(QStringLiteral("Originator"), PoolValue(QStringLiteral("client.name")));
+    record.setValue(QStringLiteral("OriginatorAccount"), AccountDesignation(context.accountId));
+    record.setValue(QStringLiteral("OriginatorBank"), PoolValue(QStringLiteral("bank.name")));
+    clearBankMarks(record);
+}
+
+void CopyRecordColumns(DataRecord &record, qint64 sourceId)
+{
+    const auto source =
+        OpenQuery(Replaced(record.querySql(), QStringLiteral(":ID"), IntToText(sourceId)));
+    if (source->eof())
+        return;
+    for (int i = 0; i < source->fieldCount(); ++i) {
+        const QString column = source->fieldDef(i).name;
+        if (column.compare(QStringLiteral("ID"), Qt::CaseInsensitive) != 0 &&
+            record.hasColumn(column))
+            record.setValue(column, source->value(i));
+    }
+}
+
+void ApplyDocumentCopyRules(DataRecord &record, const DocumentContext &context, int docNumber)
+{
+    record.setValue(QStringLiteral("uid"), NewReference());
+    record.setValue(QStringLiteral("Status"), QStringLiteral("Новый"));
+    record.clear(QStringLiteral("IconName"));
+    record.clear(QStringLiteral("Color"));
+    record.clear(QStringLiteral("Caption"));
+    record.setValue(QStringLiteral("TheDate"), context.date);
+    record.setValue(QStringLiteral("DocNumber"), docNumber);
+    clearBankMarks(record);
+}
+
+bool WithdrawFromSendQueue(DataRecord &record)
+{
+    const qint64 id = record.id();
+    if (record.state() != DataRecord::State::Edit || id <= 0)
+        return false;
+    if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Outbox] WHERE [DocumentID]=") +
+                  IntToText(id)) <= 0)
+        return false;
+    ExecSQL(QStringLiteral("DELETE FROM [Outbox]  WHERE [DocumentID]=") + IntToText(id));
+    record.setValue(QStringLiteral("Status"), QStringLiteral("Новый"));
+    record.setValue(QStringLiteral("Color"), 0);
+    record.clear(QStringLiteral("IconName"));
+    return true;
+}
+
+qint64 PostDocument(DataRecord &record)
+{
+    const bool inserted = record.state() == DataRecord::State::Insert;
+    DbTransaction transaction;
+    const qint64 id = record.post();
+    if (inserted) {
+        // The user's name is quoted by the helper: a name with a quote in it
+        // must not break the statement after the document is already stored.
+        ExecSQL(QStringLiteral("INSERT INTO [DocEvents] (DocumentID,Status,AUser) VALUES (") +
+                IntToText(id) + QStringLiteral(",") + QStringLiteral("\"Введен\",") +
+                QuotedStr(TData::instance().login().CurrentUser) + QStringLiteral(")"));
+    }
+    transaction.commit();
+    return id;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class DataRecord;
+
+// The bookkeeping of outgoing documents that every document dialog shares:
+// numbering, the header of a new document, the columns a copy keeps, the
+// withdrawal of an edited document from the send queue and the first
+// history row. Database errors propagate as DbError.
+
+// Document classes (Documents.DocClass).
+constexpr int DocClassPayment = 101;
+constexpr int DocClassMT100 = 201;
+constexpr int DocClassVBuy = 202;
+constexpr int DocClassVSell = 203;
+constexpr int DocClassValmove = 204;
+
+// The account, date and class a new or copied document is made for.
+struct DocumentContext
+{
+    qint64 accountId = 0; // 0: the first rouble settlement account
+    QDate date;           // null: today
+    int docClass = 0;
+};
+
+// The number the next outgoing document of the account and class gets in the
+// year of the date: one more than the highest of the year (class 101 also
+// counts class 0, the payments stored by import), wrapping after 999 to one
+// more than the highest number up to 900 among the last eight documents.
+int NextDocNumber(qint64 accountId, int docClass, const QDate &date);
+// The number a payment order takes from that: modulo 1000, 1 in place of 0.
+int PaymentDocNumber(int baseNumber);
+// The number a new document of that class gets from its dialog.
+int NewDocumentNumber(qint64 accountId, int docClass, const QDate &date);
+
+// Fills in the account (first rouble account) and the date (today) when they
+// are not given.
+void ResolveDocumentContext(DocumentContext &context);
+
+// The header of a new document in a record being inserted: uid, date,
+// account, class, number, payer and bank names; the bank's marks cleared.
+void FillNewDocument(DataRecord &record, const DocumentContext &context, int docNumber);
+
+// Copies every column of the source row but ID into the record being
+// inserted (columns the record lacks are skipped). The query text is the
+// dialog's, with :ID standing for the source id.
+void CopyRecordColumns(DataRecord &record, qint64 sourceId);
+// What a copied document does not keep: a new uid, status "Новый", no icon,
+// colour or caption, the new date and number, no marks of the bank.
+void ApplyDocumentCopyRules(DataRecord &record, const DocumentContext &context, int docNumber);
+
+// An edited document that waits in the send queue leaves it when it is saved:
+// its OutBox rows are deleted and it becomes "Новый" again. Only for a record
+// in edit state with an id; returns whether it was queued.
+bool WithdrawFromSendQueue(DataRecord &record);
+
+// Posts a document record; a new document (inserted, also a copy) gets its
+// history row "Введен" for the current user in the same transaction. Returns
+// the document's id.
+qint64 PostDocument(DataRecord &record);
