@@ -10,6 +10,7 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
+#include "directory/ui/DirectoryCommands.h"
 #include "exchange/ui/UpdateTemplatesDialog.h"
 #include "exchange/ui/dg_Tablo.h"
 #include "modules/ui/CustPlug.h"
@@ -197,12 +198,16 @@ void TMainForm::createActions()
     markUnavailable(add(u"mInit", QStringLiteral("Загрузить данные из файла инициализации")));
     markUnavailable(add(u"mLoadIni", QStringLiteral("Перезагрузить конфигурационный файл")));
     markUnavailable(add(u"mReconfig", QStringLiteral("Реконфигурация")));
-    markUnavailable(add(u"mViewEd807", QStringLiteral("Просмотр справочника банков")));
-    markUnavailable(add(u"mDownloadEd807",
-                        QStringLiteral("Скачать справочник банков с сайта ЦБ РФ и загрузить")));
-    markUnavailable(add(u"mOpenEd807page",
-                        QStringLiteral("Перейти на сайт ЦБ РФ на страницу  получения справочника банков")));
-    markUnavailable(add(u"mReloadEd807", QStringLiteral("Загрузить справочник банков")));
+    connect(add(u"mViewEd807", QStringLiteral("Просмотр справочника банков")), &QAction::triggered,
+            this, &TMainForm::ViewDirectory);
+    connect(add(u"mDownloadEd807",
+                QStringLiteral("Скачать справочник банков с сайта ЦБ РФ и загрузить")),
+            &QAction::triggered, this, [this] { DownloadDirectory(this); });
+    connect(add(u"mOpenEd807page",
+                QStringLiteral("Перейти на сайт ЦБ РФ на страницу  получения справочника банков")),
+            &QAction::triggered, this, [] { OpenDirectoryPage(); });
+    connect(add(u"mReloadEd807", QStringLiteral("Загрузить справочник банков")),
+            &QAction::triggered, this, [this] { ImportDirectoryWithChoice(this); });
     markUnavailable(add(u"mSendmail", QStringLiteral("Отправить документы и сообщения в банк")));
     markUnavailable(add(u"mReceivemail", QStringLiteral("Принять документы и сообщения из бана")));
     a = add(u"mSendAndReceivemail", QStringLiteral("Отправить и принять документы и сообщения"));
@@ -236,8 +241,9 @@ void TMainForm::createActions()
             &QAction::triggered, this, &TMainForm::ShowAbout);
     connect(add(u"bExit", QStringLiteral("Выход"), QStringLiteral("Выход")), &QAction::triggered,
             this, &TMainForm::ExitWithConfirmation);
-    markUnavailable(add(u"bBNKSEEK", QStringLiteral("BNKSEEK"),
-                        QStringLiteral("Скачать и перезагрузить BNKSEEK")));
+    connect(add(u"bBNKSEEK", QStringLiteral("BNKSEEK"),
+                QStringLiteral("Скачать и перезагрузить BNKSEEK")),
+            &QAction::triggered, this, &TMainForm::ViewDirectory);
     add(u"bDatabase", QStringLiteral("База данных"), QStringLiteral("Сменить базу данных"));
     markUnavailable(add(u"bSendAndReceive", QStringLiteral("Обмен"),
                         QStringLiteral("Отправить и принять документы и сообщения")));
@@ -246,6 +252,13 @@ void TMainForm::createActions()
     markUnavailable(add(u"bReceive", QStringLiteral("Принять"),
                         QStringLiteral("Принять документы и сообщения из банка")));
     markUnavailable(add(u"bStatement", QStringLiteral("Выписка"), QStringLiteral("Запрос выписки")));
+}
+
+void TMainForm::ViewDirectory()
+{
+    // The module shows the directory there is, also when the download failed.
+    DownloadDirectory(this);
+    OpenModule(90, QStringLiteral("Справочник банков"));
 }
 
 void TMainForm::markUnavailable(QAction *action)

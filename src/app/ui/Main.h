@@ -68,6 +68,8 @@ public:
     void Reconnect();
     void SwitchDatabase(const QString &caption);
     void RenameDatabase();
+    // Downloads and imports the bank directory, then opens its module.
+    void ViewDirectory();
     void CompressDatabase();
     void ShowAbout();
     void ExitWithConfirmation();

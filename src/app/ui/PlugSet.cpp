@@ -1,5 +1,6 @@
 #include "app/ui/PlugSet.h"
 
+#include "directory/ui/pi_BnkSeek.h"
 #include "modules/ui/CustDBPlug.h"
 
 namespace {
@@ -136,8 +137,7 @@ TCustomPlugin *createModule(int code)
         return new TpiCertificates(QStringLiteral("TpiV138_spd"), QStringLiteral("v138_spd"),
                                    QStringLiteral("243"));
     case 90:
-        return new TpiSimpleList(QStringLiteral("TpiBnkSeek"), QStringLiteral("v_BNKSEEK"), QString(),
-                                 false);
+        return new TpiBnkSeek;
     case 91:
         return new TpiSimpleList(QStringLiteral("TpiUsers"), QStringLiteral("v_Users"),
                                  QStringLiteral("Users"), true);
