@@ -1,0 +1,446 @@
+#include "documents/ui/CustDDlg.h"
+
+#include "data/Query.h"
+#include "data/TextUtils.h"
+#include "documents/DocumentRules.h"
+#include "modules/RowModel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "data/Settings.h"
+
+namespace {
+
+// Restores the cursor on every way out of Execute.
+struct BusyCursor
+{
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { restore(); }
+    void restore()
+    {
+        if (active)
+            QApplication::restoreOverrideCursor();
+        active = false;
+    }
+    bool active = true;
+};
+
+} // namespace
+
+TCustomDataDlg::TCustomDataDlg(const QString &querySql, QWidget *parent)
+    : QDialog(parent), m_record(querySql)
+{
+    panControls = new QWidget(this);
+    panControls->setObjectName(QStringLiteral("panControls"));
+    panButtons = new QWidget(this);
+    panButtons->setObjectName(QStringLiteral("panButtons"));
+    auto *buttons = new QHBoxLayout(panButtons);
+    buttons->addStretch();
+    bOK = new QPushButton(QStringLiteral("OK"), panButtons);
+    bOK->setObjectName(QStringLiteral("bOK"));
+    bCancel = new QPushButton(QStringLiteral("Cancel"), panButtons);
+    bCancel->setObjectName(QStringLiteral("bCancel"));
+    bHelp = new QPushButton(QStringLiteral("&Help"), panButtons);
+    bHelp->setObjectName(QStringLiteral("bHelp"));
+    for (QPushButton *b : {bOK, bCancel, bHelp})
+        buttons->addWidget(b);
+    bOK->setDefault(true);
+    connect(bOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(panControls, 1);
+    layout->addWidget(panButtons);
+}
+
+bool TCustomDataDlg::Execute(qint64 &id, DialogMode mode)
+{
+    Shown = false;
+    CurrentID = qint32(id);
+    SourceID = qint32(id);
+    Mode = mode;
+    if (id <= 0) {
+        CurrentID = 0;
+        Mode = dmNew;
+    }
+    if (Mode == dmView) {
+        DisableControls();
+        bOK->hide();
+        bOK->setEnabled(false);
+        UpdateButtons();
+    }
+    BusyCursor cursor;
+    OpenRecord();
+    switch (Mode) {
+    case dmNew:
+        m_record.append();
+        InitNewRecord();
+        break;
+    case dmEdit:
+        m_record.edit();
+        RecordLoaded();
+        break;
+    case dmCopy:
+        m_record.append();
+        CopyRecord();
+        RecordLoaded();
+        break;
+    case dmView:
+        RecordLoaded();
+        break;
+    }
+    loadControls();
+    UpdateButtons();
+    cursor.restore();
+
+    Shown = true;
+    const bool ok = exec() == QDialog::Accepted && Mode != dmView;
+    Shown = false;
+    CloseRecord(ok);
+    if (HasDetailRows) {
+        if (Mode == dmNew || Mode == dmCopy)
+            CurrentID =
+                qint32(ScalarInt(QStringLiteral("SELECT MAX(ID) FROM ") + m_record.tableName()));
+        if (ok)
+            AfterSave();
+    }
+    id = CurrentID;
+    return ok;
+}
+
+void TCustomDataDlg::UpdateButtons()
+{
+    bOK->setEnabled(Mode != dmView);
+}
+
+void TCustomDataDlg::DisableControls()
+{
+    panControls->setEnabled(false);
+}
+
+void TCustomDataDlg::OpenRecord()
+{
+    m_record.close();
+    m_record.open(CurrentID);
+}
+
+void TCustomDataDlg::CloseRecord(bool save)
+{
+    if (m_record.isEditing()) {
+        if (save) {
+            storeControls();
+            BeforeSave();
+            CurrentID = qint32(postRecord());
+        } else {
+            m_record.cancel();
+        }
+    }
+    m_record.close();
+}
+
+void TCustomDataDlg::SaveAndEdit()
+{
+    CloseRecord(true);
+    Mode = dmEdit;
+    OpenRecord();
+    m_record.edit();
+    RecordLoaded();
+    loadControls();
+}
+
+void TCustomDataDlg::CancelAndEdit()
+{
+    CloseRecord(false);
+    Mode = dmEdit;
+    OpenRecord();
+    if (m_record.id() > 0)
+        m_record.edit();
+    RecordLoaded();
+    loadControls();
+}
+
+void TCustomDataDlg::CopyRecord()
+{
+    CopyRecordColumns(m_record, SourceID);
+}
+
+void TCustomDataDlg::bind(QWidget *control, const QString &column)
+{
+    m_bindings.append({control, column});
+    const auto changed = [this] {
+        if (!m_loading)
+            UpdateButtons();
+    };
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        connect(edit, &QLineEdit::textEdited, this, changed);
+    else if (auto *text = qobject_cast<QPlainTextEdit *>(control))
+        connect(text, &QPlainTextEdit::textChanged, this, changed);
+    else if (auto *spin = qobject_cast<QSpinBox *>(control))
+        connect(spin, &QSpinBox::valueChanged, this, changed);
+    else if (auto *money = qobject_cast<QDoubleSpinBox *>(control))
+        connect(money, &QDoubleSpinBox::valueChanged, this, changed);
+    else if (auto *date = qobject_cast<QDateEdit *>(control))
+        connect(date, &QDateEdit::dateChanged, this, changed);
+    else if (auto *check = qobject_cast<QCheckBox *>(control))
+        connect(check, &QCheckBox::toggled, this, changed);
+}
+
+void TCustomDataDlg::loadControls()
+{
+    m_loading = true;
+    for (const auto &[control, column] : std::as_const(m_bindings)) {
+        const QVariant value = m_record.value(column);
+        if (auto *edit = qobject_cast<QLineEdit *>(control))
+            edit->setText(value.toString());
+        else if (auto *text = qobject_cast<QPlainTextEdit *>(control))
+            text->setPlainText(value.toString());
+        else if (auto *label = qobject_cast<QLabel *>(control))
+            label->setText(value.toString());
+        else if (auto *spin = qobject_cast<QSpinBox *>(control))
+            spin->setValue(value.toInt());
+        else if (auto *money = qobject_cast<QDoubleSpinBox *>(control))
+            money->setValue(value.toDouble());
+        else if (auto *date = qobject_cast<QDateEdit *>(control))
+            date->setDate(value.toDate());
+        else if (auto *check = qobject_cast<QCheckBox *>(control))
+            check->setChecked(value.toBool());
+    }
+    m_loading = false;
+}
+
+void TCustomDataDlg::storeControls()
+{
+    for (const auto &[control, column] : std::as_const(m_bindings)) {
+        if (!m_record.hasColumn(column) || !control->isEnabled())
+            continue;
+        QVariant value;
+        if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+            if (edit->isReadOnly() || edit->text() == m_record.text(column))
+                continue;
+            value = edit->text();
+        } else if (auto *text = qobject_cast<QPlainTextEdit *>(control)) {
+            if (text->isReadOnly() || text->toPlainText() == m_record.text(column))
+                continue;
+            value = text->toPlainText();
+        } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+            value = spin->value();
+        } else if (auto *money = qobject_cast<QDoubleSpinBox *>(control)) {
+            value = money->value();
+        } else if (auto *date = qobject_cast<QDateEdit *>(control)) {
+            value = date->date();
+        } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
+            value = check->isChecked();
+        } else {
+            continue; // labels only show
+        }
+        if (value != m_record.value(column))
+            m_record.setValue(column, value);
+    }
+}
+
+TCustomDataDocDlg::TCustomDataDocDlg(QWidget *parent)
+    : TCustomDataDlg(QStringLiteral("SELECT * FROM [Documents] WHERE ID=:ID"), parent)
+{
+    dbStatus = new QLabel(panButtons);
+    dbStatus->setObjectName(QStringLiteral("dbStatus"));
+    static_cast<QHBoxLayout *>(panButtons->layout())->insertWidget(0, dbStatus);
+    dbStatus->installEventFilter(this);
+}
+
+void TCustomDataDocDlg::CloseRecord(bool save)
+{
+    if (save && CurrentID > 0)
+        WithdrawFromSendQueue(Dataset());
+    TCustomDataDlg::CloseRecord(save);
+}
+
+int TCustomDataDocDlg::NextDocNumber()
+{
+    return ::NextDocNumber(DocAccountID, DocClassCode, DocDate);
+}
+
+void TCustomDataDocDlg::InitNewRecord()
+{
+    DocumentContext context{DocAccountID, DocDate, DocClassCode};
+    ResolveDocumentContext(context);
+    DocAccountID = qint32(context.accountId);
+    DocDate = context.date;
+    FillNewDocument(Dataset(), context, NextDocNumber());
+}
+
+void TCustomDataDocDlg::RecordLoaded()
+{
+    if (m_formCaption.isNull())
+        m_formCaption = windowTitle();
+    setWindowTitle(m_formCaption + QStringLiteral(" (") + QString::number(CurrentID) +
+                   QLatin1Char(')'));
+    dbStatus->setText(Dataset().text(QStringLiteral("Status")));
+}
+
+void TCustomDataDocDlg::CopyRecord()
+{
+    TCustomDataDlg::CopyRecord();
+    if (!DocDate.isValid())
+        DocDate = QDate::currentDate();
+    if (DocAccountID == 0)
+        DocAccountID = Dataset().value(QStringLiteral("AccountID")).toInt();
+    ApplyDocumentCopyRules(Dataset(), DocumentContext{DocAccountID, DocDate, DocClassCode},
+                           NextDocNumber());
+}
+
+qint64 TCustomDataDocDlg::postRecord()
+{
+    return PostDocument(Dataset());
+}
+
+bool TCustomDataDocDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == dbStatus && event->type() == QEvent::MouseButtonDblClick && CurrentID != 0) {
+        ShowDocumentHistory(CurrentID, this);
+        return true;
+    }
+    return TCustomDataDlg::eventFilter(watched, event);
+}
+
+TpdAbstractDocument::TpdAbstractDocument(QWidget *parent)
+    : TCustomDataDlg(QStringLiteral("SELECT * FROM [Documents] WHERE [ID]=:ID"), parent)
+{
+    setObjectName(QStringLiteral("TpdAbstractDocument"));
+    setWindowTitle(QStringLiteral("Входящий документ"));
+    bCancel->setText(QStringLiteral("Close"));
+    auto *form = new QFormLayout(panControls);
+    const auto field = [this, form](const QString &label, const QString &column) {
+        auto *edit = new QLineEdit(panControls);
+        edit->setObjectName(column);
+        edit->setReadOnly(true);
+        form->addRow(label, edit);
+        bind(edit, column);
+    };
+    auto *title = new QLabel(panControls);
+    title->setObjectName(QStringLiteral("Caption"));
+    form->addRow(title);
+    bind(title, QStringLiteral("Caption"));
+    field(QStringLiteral("Номер"), QStringLiteral("DocNumber"));
+    field(QStringLiteral("Дата"), QStringLiteral("TheDate"));
+    field(QString(), QStringLiteral("Stp"));
+    form->addRow(new QLabel(QStringLiteral("Плательщик"), panControls));
+    for (const char *column : {"OriginatorINN", "OriginatorKPP", "Originator", "OriginatorAccount",
+                               "OriginatorBankBIC", "OriginatorBankCA"})
+        field(QString(), QString::fromLatin1(column));
+    field(QStringLiteral("Банк плательщика"), QStringLiteral("OriginatorBank"));
+    field(QStringLiteral("Банк получателя"), QStringLiteral("BeneficiaryBank"));
+    form->addRow(new QLabel(QStringLiteral("Получатель"), panControls));
+    for (const char *column : {"BeneficiaryINN", "BeneficiaryKPP", "Beneficiary",
+                               "BeneficiaryAccount", "BeneficiaryBankBIC", "BeneficiaryBankCA"})
+        field(QString(), QString::fromLatin1(column));
+    field(QStringLiteral("Сумма"), QStringLiteral("Amount"));
+    field(QStringLiteral("Очередность"), QStringLiteral("Queue"));
+    field(QStringLiteral("Срок платежа"), QStringLiteral("PaySrok"));
+    field(QStringLiteral("Назначение платежа"), QStringLiteral("Details"));
+    auto *tax = new QWidget(panControls);
+    tax->setObjectName(QStringLiteral("Налоговая информация"));
+    auto *taxRow = new QHBoxLayout(tax);
+    for (int f = 104; f <= 110; ++f) {
+        auto *edit = new QLineEdit(tax);
+        edit->setObjectName(QStringLiteral("F%1").arg(f));
+        taxRow->addWidget(edit);
+        bind(edit, edit->objectName());
+    }
+    tax->setEnabled(false);
+    form->addRow(QStringLiteral("Налоговая информация"), tax);
+}
+
+bool ShowAbstractDocument(qint64 id, QWidget *parent)
+{
+    TpdAbstractDocument dialog(parent);
+    dialog.Execute(id, dmView);
+    return false;
+}
+
+void ShowDocumentHistory(qint64 documentId, QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("TdgDocEvents"));
+    dialog.setWindowTitle(QStringLiteral("История движения документа"));
+    auto *tools = new QToolBar(&dialog);
+    QAction *close = tools->addAction(QStringLiteral("Закрыть"));
+    close->setToolTip(QStringLiteral("Закрыть окно"));
+    QObject::connect(close, &QAction::triggered, &dialog, &QDialog::accept);
+    auto *rows = new RowModel(&dialog);
+    rows->load(QStringLiteral("SELECT * FROM [v_DocEvents] WHERE [#DocumentID]=") +
+               IntToText(documentId));
+    auto *grid = new QTableView(&dialog);
+    grid->setObjectName(QStringLiteral("DataGrid"));
+    grid->setModel(rows);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *closeButton = new QPushButton(QStringLiteral("Закрыть"), &dialog);
+    QObject::connect(closeButton, &QPushButton::clicked, &dialog, &QDialog::accept);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(tools);
+    layout->addWidget(grid, 1);
+    layout->addWidget(closeButton, 0, Qt::AlignRight);
+
+    // The column widths are kept like every grid's.
+    QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    const QString key = FormsKey(dialog.objectName()) + QStringLiteral("/Columns");
+    const QByteArray state = settings.value(key).toByteArray();
+    if (!state.isEmpty())
+        grid->horizontalHeader()->restoreState(state);
+    dialog.exec();
+    settings.setValue(key, grid->horizontalHeader()->saveState());
+}
+
+namespace {
+
+bool openDocument(qint64 &id, DialogMode mode)
+{
+    // Until a document kind has its own dialog an existing document is shown
+    // read-only, and nothing is created or changed.
+    if (id > 0 && mode != dmNew)
+        ShowAbstractDocument(id);
+    return false;
+}
+
+} // namespace
+
+bool OpenPaymentDialog(qint64 &id, DialogMode mode, qint64, const QDate &)
+{
+    return openDocument(id, mode);
+}
+
+bool OpenMT100Dialog(qint64 &id, DialogMode mode, qint64, const QDate &)
+{
+    return openDocument(id, mode);
+}
+
+bool OpenVBuyDialog(qint64 &id, DialogMode mode, qint64, const QDate &)
+{
+    return openDocument(id, mode);
+}
+
+bool OpenVSell1Dialog(qint64 &id, DialogMode mode, qint64, const QDate &)
+{
+    return openDocument(id, mode);
+}
+
+bool OpenValmoveDialog(qint64 &id, DialogMode mode, qint64, const QDate &)
+{
+    return openDocument(id, mode);
+}
