@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -64,9 +65,25 @@ QAction *namedAction(QObject *owner, const char16_t *name, const QString &text,
     return action;
 }
 
-QLabel *pane(QWidget *parent, const char16_t *name, const QString &hint = {})
+// A status pane that reports a double click.
+class Pane : public QLabel
 {
-    auto *label = new QLabel(parent);
+public:
+    using QLabel::QLabel;
+    std::function<void()> onDoubleClick;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        if (onDoubleClick)
+            onDoubleClick();
+        QLabel::mouseDoubleClickEvent(event);
+    }
+};
+
+Pane *pane(QWidget *parent, const char16_t *name, const QString &hint = {})
+{
+    auto *label = new Pane(parent);
     label->setObjectName(QString::fromUtf16(name));
     label->setToolTip(hint);
     label->setMinimumWidth(60);
@@ -357,7 +374,9 @@ void TMainForm::createStatusBars()
 
     m_sbMail = new QStatusBar(this);
     m_sbMail->setObjectName(QStringLiteral("sbMail"));
-    m_outBox = pane(m_sbMail, u"spOutBox", QStringLiteral("На отправку"));
+    Pane *outBox = pane(m_sbMail, u"spOutBox", QStringLiteral("На отправку"));
+    outBox->onDoubleClick = [this] { OpenModule(20, QStringLiteral("Отправка")); };
+    m_outBox = outBox;
     m_postStatus = pane(m_sbMail, u"spPostStatus");
     m_vpn = pane(m_sbMail, u"spVpn");
     m_dialup = pane(m_sbMail, u"ssDialup");
