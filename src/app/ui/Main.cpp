@@ -11,6 +11,7 @@
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "exchange/ui/UpdateTemplatesDialog.h"
+#include "exchange/ui/dg_Ie.h"
 #include "exchange/ui/dg_Tablo.h"
 #include "modules/ui/CustPlug.h"
 
@@ -246,7 +247,11 @@ void TMainForm::createActions()
             openSite);
     connect(add(u"bWeb", QStringLiteral("Web-сайт банка"), QStringLiteral("Web-сайт банка")),
             &QAction::triggered, this, openSite);
-    markUnavailable(add(u"mServerCheck", QStringLiteral("Проверка доступности сервера")));
+    connect(add(u"mServerCheck", QStringLiteral("Проверка доступности сервера")), &QAction::triggered,
+            this, [this] {
+                TdgIe check(this);
+                check.exec();
+            });
     connect(add(u"mAbout", QStringLiteral("О программе...")), &QAction::triggered, this,
             &TMainForm::ShowAbout);
     connect(add(u"bAbout", QStringLiteral("О программе..."), QStringLiteral("О программе...")),
