@@ -2,6 +2,7 @@
 
 #include "app/Installation.h"
 #include "app/MainData.h"
+#include "app/ui/ClickableLabel.h"
 #include "app/ui/MainMenu.h"
 #include "app/ui/dg_Login.h"
 #include "modules/ModuleTree.h"
@@ -66,25 +67,9 @@ QAction *namedAction(QObject *owner, const char16_t *name, const QString &text,
     return action;
 }
 
-// A status pane that reports a double click.
-class Pane : public QLabel
+ClickableLabel *pane(QWidget *parent, const char16_t *name, const QString &hint = {})
 {
-public:
-    using QLabel::QLabel;
-    std::function<void()> onDoubleClick;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        if (onDoubleClick)
-            onDoubleClick();
-        QLabel::mouseDoubleClickEvent(event);
-    }
-};
-
-Pane *pane(QWidget *parent, const char16_t *name, const QString &hint = {})
-{
-    auto *label = new Pane(parent);
+    auto *label = new ClickableLabel(parent);
     label->setObjectName(QString::fromUtf16(name));
     label->setToolTip(hint);
     label->setMinimumWidth(60);
@@ -379,7 +364,7 @@ void TMainForm::createStatusBars()
 
     m_sbMail = new QStatusBar(this);
     m_sbMail->setObjectName(QStringLiteral("sbMail"));
-    Pane *outBox = pane(m_sbMail, u"spOutBox", QStringLiteral("На отправку"));
+    ClickableLabel *outBox = pane(m_sbMail, u"spOutBox", QStringLiteral("На отправку"));
     outBox->onDoubleClick = [this] { OpenModule(20, QStringLiteral("Отправка")); };
     m_outBox = outBox;
     m_postStatus = pane(m_sbMail, u"spPostStatus");
