@@ -7,7 +7,6 @@
 #include "data/References.h"
 #include "data/Scramble.h"
 #include "data/Settings.h"
-#include "data/TextUtils.h"
 #include "exchange/MessageBuilders.h"
 
 #include <QDir>
