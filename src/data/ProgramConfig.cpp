@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString ProgramFolder()
 {
@@ -55,4 +57,17 @@ QString DatabasePassword()
                                   .arg(309, 4, 10, QLatin1Char('0'))
                                   .arg(1256, 4, 10, QLatin1Char('0'))
                                   .arg(8834, 4, 10, QLatin1Char('0')));
+}
+
+void PrepareHeadlessGui()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        // The folder the platform would pick anyway, made without its warning.
+        const QByteArray dir =
+            QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(uint(getuid()));
+        ::mkdir(dir.constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", dir);
+    }
 }

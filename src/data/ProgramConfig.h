@@ -21,3 +21,8 @@ QString ProgramConfigValue(const QString &key, const char *environmentVariable,
 // configured integers. Kept for the installation's contract; SQLite files are
 // not opened with it.
 QString DatabasePassword();
+
+// For programs that paint without a screen (the command-line tools, tests):
+// the offscreen platform unless another is chosen, and the private runtime
+// folder it wants. Call before the application object is made.
+void PrepareHeadlessGui();

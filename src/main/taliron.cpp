@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 
 namespace {
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
 {
     TalironApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Taliron"));
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication::setApplicationDisplayName(QStringLiteral("Taliron"));
     QApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION_TEXT));
 

@@ -45,7 +45,7 @@ QString exponentText(double v, int precision)
     return s.replace(u'.', QLocale().decimalPoint());
 }
 
-struct Spec
+struct Conversion
 {
     bool left = false;
     int width = -1;
@@ -53,11 +53,11 @@ struct Spec
     QChar type;
 };
 
-QString formatOne(const Spec &spec, const DataValue &v, const QString &format)
+QString formatOne(const Conversion &conversion, const DataValue &v, const QString &format)
 {
     const QLocale locale;
-    const QChar t = spec.type.toLower();
-    const int prec = spec.precision;
+    const QChar t = conversion.type.toLower();
+    const int prec = conversion.precision;
     switch (v.kind()) {
     case DataValue::Kind::Integer:
     case DataValue::Kind::Boolean: {
@@ -128,7 +128,7 @@ QString FormatValue(const QString &format, const DataValue &value)
             continue;
         }
         qsizetype j = i + 1;
-        Spec spec;
+        Conversion conversion;
         auto readNumber = [&]() {
             if (j < n && format[j] == u'*')
                 badFormat(format); // the width would come from a second argument
@@ -151,21 +151,21 @@ QString FormatValue(const QString &format, const DataValue &value)
             j = k + 1;
         }
         if (j < n && format[j] == u'-') {
-            spec.left = true;
+            conversion.left = true;
             ++j;
         }
-        spec.width = readNumber();
+        conversion.width = readNumber();
         if (j < n && format[j] == u'.') {
             ++j;
-            spec.precision = std::max(0, readNumber());
+            conversion.precision = std::max(0, readNumber());
         }
         if (j >= n || used)
             badFormat(format);
-        spec.type = format[j];
-        QString text = formatOne(spec, value, format);
+        conversion.type = format[j];
+        QString text = formatOne(conversion, value, format);
         used = true;
-        if (spec.width > text.size())
-            text = spec.left ? text.leftJustified(spec.width) : text.rightJustified(spec.width);
+        if (conversion.width > text.size())
+            text = conversion.left ? text.leftJustified(conversion.width) : text.rightJustified(conversion.width);
         out += text;
         i = j;
     }

@@ -39,6 +39,9 @@ struct SimOptions
     int executeDelayMs = 0;
     int sessionSeconds = 300;
     QString extraIni; // appended to the configuration file
+    // A configuration file to copy in place of the two clients above (then
+    // extraIni is not used).
+    QString configFile;
 };
 
 class BankSimProcess
@@ -143,6 +146,11 @@ public:
 private:
     void writeConfig()
     {
+        if (!m_options.configFile.isEmpty()) {
+            ASSERT_TRUE(QFile::copy(m_options.configFile, configPath()))
+                << m_options.configFile.toStdString();
+            return;
+        }
         QFile file(configPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         const QString ini =

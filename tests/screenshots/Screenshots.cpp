@@ -3,15 +3,23 @@
 #include "app/Installation.h"
 #include "app/MainData.h"
 #include "app/ui/Main.h"
+#include "app/ui/MainMenu.h"
+#include "app/ui/PlugSet.h"
+#include "modules/ui/CustDataPlug.h"
 #include "app/ui/dg_Login.h"
 #include "data/Query.h"
 #include "data/Settings.h"
+#include "data/TextUtils.h"
 #include "exchange/ui/dg_Tablo.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QDockWidget>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -37,11 +45,15 @@ bool save(QWidget *widget, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(out);
     QTemporaryDir dir;
+    // A user who never ran the program: window settings go to the run's folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     const QString db = dir.filePath(QStringLiteral("taliron.db"));
-    CreateInstallation(db, QStringLiteral("Admin"), QStringLiteral("demo"), {});
+    CreateInstallation(db, QStringLiteral("Admin"), QStringLiteral("demo"), DefaultSeedFolders());
+    InstallModuleCatalogue();
 
     bool ok = true;
     {
@@ -58,6 +70,30 @@ int main(int argc, char **argv)
     data.CheckUser(QStringLiteral("Admin"), QStringLiteral("demo"));
     SetSetting(QStringLiteral("client.name"), QStringLiteral("ООО \"Ромашка\""));
     ExecSQL(QStringLiteral("INSERT INTO [OutBox] ([Title]) VALUES ('Платеж No.15')"));
+    ExecSQL(QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES "
+                           "('40702810900000002851'),('40702840100000002852')"));
+    const QDate today = QDate::currentDate();
+    const char16_t *payees[] = {u"ООО \"Вектор\"", u"ИП Сидоров А.А.", u"УФК по г. Москве (ИФНС № 15)",
+                                u"ПАО \"Энергосбыт\"", u"ООО \"Ромашка\""};
+    for (int i = 0; i < 14; ++i) {
+        const bool incoming = i % 4 == 3;
+        ExecSQL(QStringLiteral("INSERT INTO [Documents] ([AccountID],[DocClass],[Direction],[Sign],"
+                               "[DocNumber],[TheDate],[Caption],[Originator],[Beneficiary],[Amount],"
+                               "[Currency],[Status],[IconName],[Color],[Details]) VALUES "
+                               "(1,101,%1,%2,%3,%4,'ПЛАТЕЖНОЕ ПОРУЧЕНИЕ','ООО \"Ромашка\"',%5,%6,"
+                               "'RUR',%7,%8,%9,'Оплата по счету № %3')")
+                    .arg(incoming ? 1 : 0)
+                    .arg(incoming ? 1 : -1)
+                    .arg(100 + i)
+                    .arg(DateToSQL(today.addDays(-i)))
+                    .arg(QuotedStr(QString::fromUtf16(payees[i % 5])))
+                    .arg(1250.5 * (i + 1), 0, 'f', 2)
+                    .arg(QuotedStr(i < 3 ? QStringLiteral("Новый")
+                                         : i < 6 ? QStringLiteral("На отправку")
+                                                 : QStringLiteral("Проведен")))
+                    .arg(i < 3 ? QStringLiteral("NULL") : i < 6 ? QStringLiteral("'SENT'") : QStringLiteral("'OK'"))
+                    .arg(incoming ? 9145227 : i >= 6 ? 3487029 : 0));
+    }
     {
         TMainForm form;
         form.show();
@@ -66,6 +102,19 @@ int main(int argc, char **argv)
         form.findChild<QDockWidget *>(QStringLiteral("twLog"))->show();
         form.AddLogLine(QStringLiteral(">>Соединение с банком"));
         ok &= save(&form, out + QStringLiteral("/main-window.png"));
+
+        form.StartButtonToggled(true);
+        if (form.StartMenu()->isVisible())
+            ok &= save(form.StartMenu(), out + QStringLiteral("/start-menu.png"));
+        form.StartMenu()->hide();
+
+        form.OpenModule(10, QStringLiteral("Документы"), QStringLiteral("40702810900000002851"));
+        if (auto *documents = qobject_cast<TCustomDataPlugin *>(form.CurrentModule())) {
+            documents->chDateBeg()->click();
+            documents->calDateBeg()->setDate(today.addDays(-30));
+        }
+        ok &= save(&form, out + QStringLiteral("/documents-list.png"));
+        form.CloseModule();
 
         TdgTablo board(QStringLiteral("Вы действительно хотите выйти из TALIRON ?"),
                        QStringLiteral("Выход"), 0, true, &form);

@@ -76,7 +76,7 @@ SoapCall SoapService::parse(const QByteArray &body, const QString &soapAction) c
     QXmlStreamReader xml(body);
     SoapCall call;
     enum { Outside, InEnvelope, InBody } where = Outside;
-    const SoapOperation *spec = nullptr;
+    const SoapOperation *operation = nullptr;
     while (!xml.atEnd() && call.operation.isEmpty()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -96,12 +96,12 @@ SoapCall SoapService::parse(const QByteArray &body, const QString &soapAction) c
                                 QStringLiteral("operation element not in namespace ") + m_ns);
             for (const SoapOperation &o : transportOperations()) {
                 if (o.name == xml.name())
-                    spec = &o;
+                    operation = &o;
             }
-            if (!spec)
+            if (!operation)
                 throw SoapFault(QStringLiteral("soap:Client"),
                                 QStringLiteral("unknown operation ") + xml.name().toString());
-            call.operation = spec->name;
+            call.operation = operation->name;
             while (xml.readNextStartElement())
                 call.params.insert(xml.name().toString(),
                                    xml.readElementText(QXmlStreamReader::SkipChildElements));
@@ -113,17 +113,17 @@ SoapCall SoapService::parse(const QByteArray &body, const QString &soapAction) c
     if (xml.hasError())
         throw SoapFault(QStringLiteral("soap:Client"),
                         QStringLiteral("malformed request: ") + xml.errorString());
-    if (!spec)
+    if (!operation)
         throw SoapFault(QStringLiteral("soap:Client"),
                         QStringLiteral("no operation in the request body"));
     QString action = soapAction.trimmed();
     if (action.size() >= 2 && action.startsWith(QLatin1Char('"')) &&
         action.endsWith(QLatin1Char('"')))
         action = action.mid(1, action.size() - 2);
-    if (!action.isEmpty() && action != m_ns + spec->name)
+    if (!action.isEmpty() && action != m_ns + operation->name)
         throw SoapFault(QStringLiteral("soap:Client"),
                         QStringLiteral("SOAPAction does not match the operation: ") + action);
-    for (const SoapOperation::Part &part : spec->in) {
+    for (const SoapOperation::Part &part : operation->in) {
         if (!part.integer)
             continue;
         bool ok = false;
@@ -181,12 +181,12 @@ QByteArray SoapService::invoke(const SoapCall &call)
         out = {QString::number(r.result), r.data};
     }
 
-    const SoapOperation *spec = nullptr;
+    const SoapOperation *operation = nullptr;
     for (const SoapOperation &o : transportOperations()) {
         if (o.name == name)
-            spec = &o;
+            operation = &o;
     }
-    Q_ASSERT(spec && spec->out.size() == out.size());
+    Q_ASSERT(operation && operation->out.size() == out.size());
     QByteArray bytes;
     QXmlStreamWriter w(&bytes);
     w.writeStartDocument();
@@ -195,8 +195,8 @@ QByteArray SoapService::invoke(const SoapCall &call)
     w.writeStartElement(kSoapNs, QStringLiteral("Body"));
     w.writeDefaultNamespace(m_ns);
     w.writeStartElement(m_ns, name + QStringLiteral("Response"));
-    for (int i = 0; i < spec->out.size(); ++i)
-        w.writeTextElement(m_ns, spec->out.at(i).name, out.at(i));
+    for (int i = 0; i < operation->out.size(); ++i)
+        w.writeTextElement(m_ns, operation->out.at(i).name, out.at(i));
     w.writeEndDocument();
     return bytes;
 }

@@ -1,6 +1,7 @@
 // Commands over the installation database: init-db, sql, setting, check-user.
 #include "Cli.h"
 
+#include "app/Demo.h"
 #include "app/Installation.h"
 #include "app/MainData.h"
 #include "data/Query.h"
@@ -49,18 +50,25 @@ QString passwordFromFile(const QString &path)
 int initDb(const QStringList &words)
 {
     const CliArgs args(
-        words, {QStringLiteral("admin"), QStringLiteral("password-file"), QStringLiteral("seed")});
+        words, {QStringLiteral("admin"), QStringLiteral("password-file"), QStringLiteral("seed")},
+        {QStringLiteral("demo")});
     args.expectPositional(1, 1);
     const QString path = args.positional().first();
-    const QString admin = args.required(QStringLiteral("admin"));
+    const bool demo = args.has(QStringLiteral("demo"));
+    const QString admin = demo ? args.value(QStringLiteral("admin"), QStringLiteral("Admin"))
+                               : args.required(QStringLiteral("admin"));
     if (admin.trimmed().isEmpty())
         throw UserError(QStringLiteral("the administrator's name must not be empty"));
     if (QFileInfo::exists(path))
         throw UserError(QStringLiteral("the file already exists, nothing was changed: ") + path);
 
     QString password;
+    bool generated = false;
     if (args.has(QStringLiteral("password-file"))) {
         password = passwordFromFile(args.value(QStringLiteral("password-file")));
+    } else if (demo) {
+        password = GenerateDemoPassword();
+        generated = true;
     } else {
         password = askHidden(QStringLiteral("Password for %1: ").arg(admin));
         if (askHidden(QStringLiteral("Repeat the password: ")) != password)
@@ -69,12 +77,21 @@ int initDb(const QStringList &words)
     if (password.isEmpty())
         throw UserError(QStringLiteral("the password must not be empty"));
 
-    CreateInstallation(path, admin, password,
-                       args.has(QStringLiteral("seed"))
-                           ? args.value(QStringLiteral("seed"))
-                                 .split(QDir::listSeparator(), Qt::SkipEmptyParts)
-                           : DefaultSeedFolders());
-    cliOut(QStringLiteral("created ") + QFileInfo(path).absoluteFilePath());
+    const QStringList seeds =
+        args.has(QStringLiteral("seed"))
+            ? args.value(QStringLiteral("seed")).split(QDir::listSeparator(), Qt::SkipEmptyParts)
+            : DefaultSeedFolders();
+    if (!demo) {
+        CreateInstallation(path, admin, password, seeds);
+        cliOut(QStringLiteral("created ") + QFileInfo(path).absoluteFilePath());
+        return 0;
+    }
+    CreateDemoInstallation(path, admin, password, seeds);
+    cliOut(QStringLiteral("created the demo installation ") + QFileInfo(path).absoluteFilePath());
+    cliOut(QStringLiteral("the demo bank's configuration: ") + DemoBankConfigPath(path));
+    // The one place a password is shown: a generated one exists nowhere else.
+    if (generated)
+        cliOut(QStringLiteral("user %1, password %2 (shown only now)").arg(admin, password));
     return 0;
 }
 
@@ -155,7 +172,8 @@ int checkUser(const QStringList &words)
 
 const CliRegistration
     initDbCommand(QStringLiteral("init-db"),
-                  QStringLiteral("init-db PATH --admin NAME [--password-file F] [--seed DIR[:DIR...]]"),
+                  QStringLiteral("init-db PATH (--admin NAME | --demo [--admin NAME]) "
+                                 "[--password-file F] [--seed DIR[:DIR...]]"),
                   initDb);
 const CliRegistration sqlCommand(QStringLiteral("sql"),
                                  QStringLiteral("sql --db PATH \"STATEMENT\""), sql);

@@ -4,6 +4,8 @@
 #include "app/MainData.h"
 #include "data/DbError.h"
 
+#include "data/ProgramConfig.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <sys/stat.h>
@@ -27,16 +29,7 @@ void printUsage()
 int main(int argc, char **argv)
 {
     // Fonts and paint devices work without a display.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-        // The offscreen platform wants a private runtime folder; make the one
-        // it would pick anyway, without its warning.
-        const QByteArray dir =
-            QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(uint(getuid()));
-        ::mkdir(dir.constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", dir);
-    }
+    PrepareHeadlessGui();
     QGuiApplication app(argc, argv);
     // The connection must close while Qt SQL still exists.
     struct CloseDatabase

@@ -4,6 +4,8 @@
 #include "print/FishRender.h"
 #include "print/FishSource.h"
 
+#include "data/ProgramConfig.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,16 +108,7 @@ int decompile(const QString &inPath, const QString &outPath)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-        // The offscreen platform wants a private runtime folder; make the one it
-        // would pick anyway, without its warning.
-        const QByteArray dir =
-            QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(uint(getuid()));
-        ::mkdir(dir.constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", dir);
-    }
+    PrepareHeadlessGui();
     QGuiApplication app(argc, argv);
     QStringList args = QGuiApplication::arguments().mid(1);
     if (args.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "app/Installation.h"
 #include "app/MainData.h"
+#include "app/ui/ClickableLabel.h"
 #include "app/ui/MainMenu.h"
 #include "app/ui/dg_Login.h"
 #include "modules/ModuleTree.h"
@@ -12,6 +13,7 @@
 #include "data/TextUtils.h"
 #include "directory/ui/DirectoryCommands.h"
 #include "exchange/ui/UpdateTemplatesDialog.h"
+#include "exchange/ui/dg_Ie.h"
 #include "exchange/ui/dg_Tablo.h"
 #include "modules/ui/CustPlug.h"
 
@@ -29,6 +31,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -65,9 +68,9 @@ QAction *namedAction(QObject *owner, const char16_t *name, const QString &text,
     return action;
 }
 
-QLabel *pane(QWidget *parent, const char16_t *name, const QString &hint = {})
+ClickableLabel *pane(QWidget *parent, const char16_t *name, const QString &hint = {})
 {
-    auto *label = new QLabel(parent);
+    auto *label = new ClickableLabel(parent);
     label->setObjectName(QString::fromUtf16(name));
     label->setToolTip(hint);
     label->setMinimumWidth(60);
@@ -234,7 +237,11 @@ void TMainForm::createActions()
             openSite);
     connect(add(u"bWeb", QStringLiteral("Web-сайт банка"), QStringLiteral("Web-сайт банка")),
             &QAction::triggered, this, openSite);
-    markUnavailable(add(u"mServerCheck", QStringLiteral("Проверка доступности сервера")));
+    connect(add(u"mServerCheck", QStringLiteral("Проверка доступности сервера")), &QAction::triggered,
+            this, [this] {
+                TdgIe check(this);
+                check.exec();
+            });
     connect(add(u"mAbout", QStringLiteral("О программе...")), &QAction::triggered, this,
             &TMainForm::ShowAbout);
     connect(add(u"bAbout", QStringLiteral("О программе..."), QStringLiteral("О программе...")),
@@ -370,7 +377,9 @@ void TMainForm::createStatusBars()
 
     m_sbMail = new QStatusBar(this);
     m_sbMail->setObjectName(QStringLiteral("sbMail"));
-    m_outBox = pane(m_sbMail, u"spOutBox", QStringLiteral("На отправку"));
+    ClickableLabel *outBox = pane(m_sbMail, u"spOutBox", QStringLiteral("На отправку"));
+    outBox->onDoubleClick = [this] { OpenModule(20, QStringLiteral("Отправка")); };
+    m_outBox = outBox;
     m_postStatus = pane(m_sbMail, u"spPostStatus");
     m_vpn = pane(m_sbMail, u"spVpn");
     m_dialup = pane(m_sbMail, u"ssDialup");

@@ -2,6 +2,7 @@
 
 #include "directory/ui/pi_BnkSeek.h"
 #include "modules/ui/CustDBPlug.h"
+#include "print/PrintDocument.h"
 
 namespace {
 
@@ -30,12 +31,15 @@ public:
         Props.MasterDataObject = QStringLiteral("Documents");
         Props.WideDataObject = QStringLiteral("v_DocumentsData");
         Props.FieldsTotal = {QStringLiteral("Amount")};
+        PrintTemplateName = QStringLiteral("101"); // the form itself is chosen per document
     }
     QString OrderClause() override
     {
         const QString order = TCustomDBAPlugin::OrderClause();
         return order.isEmpty() ? QStringLiteral("[TheDate],[#ID]") : order;
     }
+    // A document prints on the form of its class.
+    void PrintRecord(qint64 id, QPagedPaintDevice &device) override { PrintDocument(id, device); }
 };
 
 class TpiStatements : public TCustomDBAPlugin

@@ -1,6 +1,7 @@
 #include "app/ui/dg_Login.h"
 
 #include "app/MainData.h"
+#include "app/ui/ClickableLabel.h"
 #include "data/ProgramConfig.h"
 
 #include <QApplication>
@@ -18,27 +19,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <cstdlib>
-
-namespace {
-
-
-// The path label; a double click puts the default database back.
-class PathLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    std::function<void()> onDoubleClick;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        if (onDoubleClick)
-            onDoubleClick();
-        QLabel::mouseDoubleClickEvent(event);
-    }
-};
-
-} // namespace
 
 QString TdgLogin::displayedPath(const QString &path)
 {
@@ -73,7 +53,8 @@ TdgLogin::TdgLogin(const QStringList &parameters, QWidget *parent)
     m_password->setObjectName(QStringLiteral("ePassword"));
     m_password->setEchoMode(QLineEdit::Password);
 
-    auto *path = new PathLabel(this);
+    // A double click on the path puts the default database back.
+    auto *path = new ClickableLabel(this);
     m_path = path;
     m_path->setObjectName(QStringLiteral("DatabasePath"));
     m_path->setStyleSheet(QStringLiteral("color: navy;"));

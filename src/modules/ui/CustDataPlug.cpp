@@ -99,6 +99,8 @@ TCustomDataPlugin::TCustomDataPlugin(QObject *parent) : TCustomPlugin(parent)
     m_calDateEnd->setToolTip(QStringLiteral("Дата конца периода"));
     m_calDateEnd->setCalendarPopup(true);
     tools->addWidget(m_calDateEnd);
+    m_calDateBeg->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_calDateEnd->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     m_calDateEnd->setDate(QDate::currentDate());
     m_calDateBeg->setDate(QDate::currentDate().addDays(-5));
 

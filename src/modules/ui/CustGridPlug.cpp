@@ -112,6 +112,45 @@ void TCustomGridPlugin::buildColumns()
     applyColumnSettings();
 }
 
+namespace {
+
+// What the user sees over the columns the views share; other columns show
+// their names.
+QString displayName(const QString &field)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("thedate"), QStringLiteral("Дата")},
+        {QStringLiteral("docnumber"), QStringLiteral("Номер")},
+        {QStringLiteral("caption"), QStringLiteral("Документ")},
+        {QStringLiteral("originator"), QStringLiteral("Плательщик")},
+        {QStringLiteral("beneficiary"), QStringLiteral("Получатель")},
+        {QStringLiteral("amount"), QStringLiteral("Сумма")},
+        {QStringLiteral("currency"), QStringLiteral("Валюта")},
+        {QStringLiteral("sign"), QStringLiteral("Приход/расход")},
+        {QStringLiteral("status"), QStringLiteral("Статус")},
+        {QStringLiteral("details"), QStringLiteral("Назначение платежа")},
+        {QStringLiteral("designation"), QStringLiteral("Лицевой счет")},
+        {QStringLiteral("balance"), QStringLiteral("Остаток")},
+        {QStringLiteral("balancedate"), QStringLiteral("Дата остатка")},
+        {QStringLiteral("title"), QStringLiteral("Описание")},
+        {QStringLiteral("receivedate"), QStringLiteral("Дата")},
+        {QStringLiteral("created"), QStringLiteral("Создана")},
+        {QStringLiteral("subject"), QStringLiteral("Тема")},
+        {QStringLiteral("msgtype"), QStringLiteral("Тип")},
+        {QStringLiteral("maildate"), QStringLiteral("Дата письма")},
+        {QStringLiteral("mail"), QStringLiteral("Письмо")},
+        {QStringLiteral("name"), QStringLiteral("Наименование")},
+        {QStringLiteral("city"), QStringLiteral("Город")},
+        {QStringLiteral("corracc"), QStringLiteral("Корр. счет")},
+        {QStringLiteral("beneficiaryaccount"), QStringLiteral("Счет получателя")},
+        {QStringLiteral("beneficiarybankbic"), QStringLiteral("БИК банка получателя")},
+        {QStringLiteral("beneficiaryinn"), QStringLiteral("ИНН получателя")},
+    };
+    return names.value(field.toLower(), field);
+}
+
+} // namespace
+
 void TCustomGridPlugin::applyColumnSettings()
 {
     QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
@@ -120,11 +159,16 @@ void TCustomGridPlugin::applyColumnSettings()
         const QString field = Dataset()->fields()[size_t(Dataset()->fieldOfColumn(c))].name;
         settings.beginGroup(gridKey() + QLatin1Char('/') + field);
         m_grid->setColumnHidden(c, !settings.value(QStringLiteral("Visible"), true).toBool());
-        const QString caption = settings.value(QStringLiteral("Caption"), field).toString();
+        const QString caption = settings.value(QStringLiteral("Caption"), displayName(field)).toString();
         Dataset()->setHeaderData(c, Qt::Horizontal, caption);
         const int width = settings.value(QStringLiteral("Width"), -1).toInt();
-        m_grid->setColumnWidth(c, width > 0 ? width : qMin(40, qMax(8, int(caption.size()) + 4)) *
-                                                          metrics.averageCharWidth());
+        if (width > 0) {
+            m_grid->setColumnWidth(c, width);
+        } else {
+            // As wide as the rows read so far need, at most 40 characters.
+            m_grid->resizeColumnToContents(c);
+            m_grid->setColumnWidth(c, qMin(m_grid->columnWidth(c) + 8, 40 * metrics.averageCharWidth()));
+        }
         settings.endGroup();
     }
 }

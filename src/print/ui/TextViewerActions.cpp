@@ -5,7 +5,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
+#include <QPlainTextEdit>
 #include <QPrinter>
+#include <QStyle>
+#include <QToolBar>
 
 void SaveViewerLines(QWidget *parent, const QStringList &lines)
 {
@@ -41,4 +44,28 @@ void PrintViewerLines(QWidget *parent, const QStringList &lines)
                          PrintTextLines(lines, settings, *target);
                      });
     preview.exec();
+}
+
+QPlainTextEdit *CreateViewerMemo(QWidget *parent, const QString &objectName, const QString &text)
+{
+    auto *memo = new QPlainTextEdit(parent);
+    memo->setObjectName(objectName);
+    memo->setReadOnly(true);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    memo->setFont(font);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setPlainText(text);
+    return memo;
+}
+
+QAction *AddViewerAction(QToolBar *tools, const char *objectName, int standardIcon,
+                         const QString &text, const QString &hint)
+{
+    QAction *action =
+        tools->addAction(tools->style()->standardIcon(QStyle::StandardPixmap(standardIcon)), text);
+    action->setObjectName(QString::fromLatin1(objectName));
+    action->setToolTip(hint);
+    return action;
 }

@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+class QAction;
+class QPlainTextEdit;
+class QToolBar;
 class QWidget;
 
 // What both text viewers do with their lines.
@@ -12,3 +15,9 @@ void SaveViewerLines(QWidget *parent, const QStringList &lines);
 // printer or into a PDF file: default text settings, title "TALIRON
 // DOCUMENT", landscape when a line is longer than 118 characters.
 void PrintViewerLines(QWidget *parent, const QStringList &lines);
+
+// The read-only fixed-pitch text area of the viewers, no line wrapping.
+QPlainTextEdit *CreateViewerMemo(QWidget *parent, const QString &objectName, const QString &text);
+// Adds a viewer button to the toolbar; a click saves or prints the viewer's lines.
+QAction *AddViewerAction(QToolBar *tools, const char *objectName, int standardIcon,
+                         const QString &text, const QString &hint);

@@ -18,27 +18,14 @@ TdgBrowser::TdgBrowser(const QString &caption, const QString &text, QWidget *par
     setObjectName(QStringLiteral("TdgBrowser"));
     setWindowTitle(caption);
     auto *tools = new QToolBar(this);
-    QAction *exit = tools->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                                     QStringLiteral("Закрыть"));
-    exit->setObjectName(QStringLiteral("bExit"));
-    exit->setToolTip(QStringLiteral("Закрыть окно"));
-    QAction *save = tools->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                                     QStringLiteral("Сохранить"));
-    save->setObjectName(QStringLiteral("bSave"));
-    save->setToolTip(QStringLiteral("Сохранить сообщение в текстовом файле"));
-    QAction *print = tools->addAction(style()->standardIcon(QStyle::SP_FileIcon),
-                                      QStringLiteral("Печать"));
-    print->setObjectName(QStringLiteral("bPrint"));
-    print->setToolTip(QStringLiteral("Печать сообщения"));
-
-    m_memo = new QPlainTextEdit(this);
-    m_memo->setObjectName(QStringLiteral("Memo"));
-    m_memo->setReadOnly(true);
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    m_memo->setFont(font);
-    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_memo->setPlainText(text);
+    QAction *exit = AddViewerAction(tools, "bExit", QStyle::SP_DialogCloseButton,
+                                    QStringLiteral("Закрыть"), QStringLiteral("Закрыть окно"));
+    QAction *save = AddViewerAction(tools, "bSave", QStyle::SP_DialogSaveButton,
+                                    QStringLiteral("Сохранить"),
+                                    QStringLiteral("Сохранить сообщение в текстовом файле"));
+    QAction *print = AddViewerAction(tools, "bPrint", QStyle::SP_FileIcon, QStringLiteral("Печать"),
+                                     QStringLiteral("Печать сообщения"));
+    m_memo = CreateViewerMemo(this, QStringLiteral("Memo"), text);
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *close = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);

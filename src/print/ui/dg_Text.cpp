@@ -11,39 +11,18 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace {
-
-QFont viewerFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    return font;
-}
-
-} // namespace
 
 TdgText::TdgText(const QString &text, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TdgText"));
     setWindowTitle(QStringLiteral("просмотр текста"));
     auto *tools = new QToolBar(this);
-    QAction *save = tools->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                                     QStringLiteral("Сохранить"));
-    save->setObjectName(QStringLiteral("bSave"));
-    save->setToolTip(QStringLiteral("Сохранить"));
-    QAction *print = tools->addAction(style()->standardIcon(QStyle::SP_FileIcon),
-                                      QStringLiteral("Печать"));
-    print->setObjectName(QStringLiteral("bPrint"));
-    print->setToolTip(QStringLiteral("Печать"));
-
-    m_memo = new QPlainTextEdit(this);
-    m_memo->setObjectName(QStringLiteral("RzMemo1"));
-    m_memo->setReadOnly(true);
-    m_memo->setFont(viewerFont());
+    QAction *save = AddViewerAction(tools, "bSave", QStyle::SP_DialogSaveButton,
+                                    QStringLiteral("Сохранить"), QStringLiteral("Сохранить"));
+    QAction *print = AddViewerAction(tools, "bPrint", QStyle::SP_FileIcon, QStringLiteral("Печать"),
+                                     QStringLiteral("Печать"));
+    m_memo = CreateViewerMemo(this, QStringLiteral("RzMemo1"), text);
     m_memo->setStyleSheet(QStringLiteral("color: navy;"));
-    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_memo->setPlainText(text);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("bOK"));

@@ -1,24 +1,24 @@
-// Test entry for core suites: a headless QGuiApplication, so fonts and paint
-// devices work as they do in the command-line tools.
+// Test entry of every suite: a headless application (a QApplication for the
+// window suites, built with TALIRON_TEST_WIDGETS), per-run user settings.
+#include "data/ProgramConfig.h"
+
+#ifdef TALIRON_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
 #include <QGuiApplication>
-#include <QDir>
+using TestApplication = QGuiApplication;
+#endif
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-        const QByteArray dir =
-            QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(uint(getuid()));
-        ::mkdir(dir.constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", dir);
-    }
-    QGuiApplication app(argc, argv);
+    PrepareHeadlessGui();
+    TestApplication app(argc, argv);
     // Window settings and other per-user files go to a folder of the run.
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
