@@ -1,4 +1,5 @@
 #include "data/Settings.h"
+#include "data/UserSettings.h"
 
 #include "data/DataPool.h"
 #include "data/Database.h"
@@ -178,7 +179,7 @@ QRect LoadWindowPosition(const QString &formName, const QRect &current, const QS
 
 void SaveWindowPosition(const QString &formName, const QRect &geometry, const QSize &screen)
 {
-    QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    UserSettings settings;
     settings.beginGroup(positionGroup(formName, screen));
     settings.setValue(QStringLiteral("Top"), geometry.top());
     settings.setValue(QStringLiteral("Left"), geometry.left());
@@ -188,7 +189,7 @@ void SaveWindowPosition(const QString &formName, const QRect &geometry, const QS
 
 int ReadIntegerDef(const QString &key, const QString &name, int defaultValue)
 {
-    const QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    const UserSettings settings;
     const QVariant value = settings.value(key + QLatin1Char('/') + name);
     bool ok = false;
     const int number = value.toInt(&ok);

@@ -1,17 +1,13 @@
 #include "modules/RowModel.h"
 
 #include "data/TextUtils.h"
+#include "data/WindowsColor.h"
 
 #include <QColor>
 #include <QFont>
 #include <QStringList>
 
 namespace {
-
-QColor windowsColour(qint64 bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
 
 QString displayText(const FieldDef &def, const QVariant &value)
 {
@@ -187,7 +183,7 @@ QVariant RowModel::data(const QModelIndex &index, int role) const
         if (m_fontColor >= 0) {
             const QVariant colour = value(index.row(), m_fontColor);
             if (!colour.isNull())
-                return windowsColour(colour.toLongLong());
+                return ColorFromWindows(colour.toLongLong());
         }
         return QVariant();
     }
@@ -195,7 +191,7 @@ QVariant RowModel::data(const QModelIndex &index, int role) const
         if (m_background >= 0) {
             const qint64 colour = value(index.row(), m_background).toLongLong();
             if (colour != 0)
-                return windowsColour(colour);
+                return ColorFromWindows(colour);
         }
         return QVariant();
     case Qt::FontRole:

@@ -1,5 +1,7 @@
 #include "print/FishProcessor.h"
 
+#include "data/WindowsColor.h"
+
 #include <QIODevice>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -45,11 +47,6 @@ bool hasLineBreak(const QString &text)
 bool isRgb(int color)
 {
     return (quint32(color) & 0xFF000000u) == 0;
-}
-
-QColor toColor(int color)
-{
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
 std::unique_ptr<TFishText> makeParagraph(const FishParagraphRecord &p,
@@ -241,10 +238,10 @@ void TFishInfo::drawText(int x, int baseline, const TFishPart &part)
     const TFishFont &f = fishFont(part.m_font);
     const int color = part.m_color >= 0 ? part.m_color : f.color;
     m_painter->setFont(font(part.m_font));
-    m_painter->setPen(isRgb(color) ? toColor(color) : QColor(Qt::black));
+    m_painter->setPen(isRgb(color) ? ColorFromWindows(color) : QColor(Qt::black));
     if (isRgb(f.background)) {
         m_painter->setBackgroundMode(Qt::OpaqueMode);
-        m_painter->setBackground(toColor(f.background));
+        m_painter->setBackground(ColorFromWindows(f.background));
     } else {
         m_painter->setBackgroundMode(Qt::TransparentMode);
     }

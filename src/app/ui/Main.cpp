@@ -812,8 +812,7 @@ void TMainForm::SwitchDatabase(const QString &caption)
             actual = folder.filePath(file);
     }
     dataModule.CloseDatabase();
-    QSettings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"))
-        .setValue(QStringLiteral("Database"), actual);
+    RememberDatabase(actual);
     try {
         dataModule.OpenDatabase(actual);
     } catch (const DbError &) {
@@ -853,8 +852,7 @@ void TMainForm::RenameDatabase()
         const QString newPath =
             QFileInfo(oldPath).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".db");
         if (QFile::rename(oldPath, newPath)) {
-            QSettings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"))
-                .setValue(QStringLiteral("Database"), newPath);
+            RememberDatabase(newPath);
         }
     }
     if (Login(this, {}) != LoginResult::Accepted)

@@ -1,4 +1,5 @@
 #include "app/ui/dg_Login.h"
+#include "data/UserSettings.h"
 
 #include "app/MainData.h"
 #include "app/ui/ClickableLabel.h"
@@ -101,7 +102,7 @@ TdgLogin::TdgLogin(const QStringList &parameters, QWidget *parent)
 
     // The remembered database and user, unless the settings cannot be read:
     // then the dialog keeps its design-time path and an empty user name.
-    const QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    const UserSettings settings;
     if (settings.status() == QSettings::NoError) {
         setDatabase(settings.value(QStringLiteral("Database"), defaultDatabasePath()).toString());
         setUserName(settings.value(QStringLiteral("LastUser"), QStringLiteral("Admin")).toString());
@@ -159,10 +160,15 @@ void TdgLogin::chooseDatabase()
 void TdgLogin::accept()
 {
     // A settings failure only loses the remembered values.
-    QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    UserSettings settings;
     settings.setValue(QStringLiteral("Database"), Database());
     settings.setValue(QStringLiteral("LastUser"), UserName());
     QDialog::accept();
+}
+
+void RememberDatabase(const QString &path)
+{
+    UserSettings().setValue(QStringLiteral("Database"), path);
 }
 
 void ShowAccessError(QWidget *parent, const QString &databasePath, const QString &error)

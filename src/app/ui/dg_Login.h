@@ -49,6 +49,9 @@ enum class LoginResult {
 // Cancel while a database is connected (a reconnection) counts as a failure.
 LoginResult Login(QWidget *parent, const QStringList &parameters);
 
+// Remembers the database the next login proposes (errors only lose the value).
+void RememberDatabase(const QString &path);
+
 // Shows the access-error box.
 void ShowAccessError(QWidget *parent, const QString &databasePath, const QString &error = {});
 

@@ -1,4 +1,5 @@
 #include "documents/ui/CustDDlg.h"
+#include "data/UserSettings.h"
 
 #include "data/Query.h"
 #include "data/TextUtils.h"
@@ -398,7 +399,7 @@ void ShowDocumentHistory(qint64 documentId, QWidget *parent)
     layout->addWidget(closeButton, 0, Qt::AlignRight);
 
     // The column widths are kept like every grid's.
-    QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    UserSettings settings;
     const QString key = FormsKey(dialog.objectName()) + QStringLiteral("/Columns");
     const QByteArray state = settings.value(key).toByteArray();
     if (!state.isEmpty())

@@ -1,4 +1,5 @@
 #include "modules/ui/CustGridPlug.h"
+#include "data/UserSettings.h"
 
 #include "data/Settings.h"
 
@@ -30,7 +31,8 @@ TCustomGridPlugin::TCustomGridPlugin(QObject *parent) : TCustomDataPlugin(parent
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setHighlightSections(false);
-    m_grid->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: teal; }"));
+    m_grid->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { color: teal; }"));
     m_grid->horizontalHeader()->setSectionsClickable(true);
     m_grid->horizontalHeader()->setSectionsMovable(false);
     m_body->layout()->addWidget(m_grid);
@@ -58,14 +60,19 @@ TCustomGridPlugin::TCustomGridPlugin(QObject *parent) : TCustomDataPlugin(parent
     connect(m_grid, &QTableView::doubleClicked, this, [this] { action("bEditRecord")->trigger(); });
     connect(Dataset(), &QAbstractItemModel::modelReset, this, [this] {
         // A new selection model comes with every load.
-        connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this](const QModelIndex &current) { setCurrentRow(current.isValid() ? current.row() : -1); },
-                Qt::UniqueConnection);
+        connect(
+            m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                setCurrentRow(current.isValid() ? current.row() : -1);
+            },
+            Qt::UniqueConnection);
         connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &TCustomGridPlugin::selectionChanged, Qt::UniqueConnection);
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { setCurrentRow(current.isValid() ? current.row() : -1); });
+            [this](const QModelIndex &current) {
+                setCurrentRow(current.isValid() ? current.row() : -1);
+            });
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TCustomGridPlugin::selectionChanged);
 }
@@ -153,13 +160,14 @@ QString displayName(const QString &field)
 
 void TCustomGridPlugin::applyColumnSettings()
 {
-    QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    UserSettings settings;
     const QFontMetrics metrics(m_grid->font());
     for (int c = 0; c < Dataset()->columnCount(); ++c) {
         const QString field = Dataset()->fields()[size_t(Dataset()->fieldOfColumn(c))].name;
         settings.beginGroup(gridKey() + QLatin1Char('/') + field);
         m_grid->setColumnHidden(c, !settings.value(QStringLiteral("Visible"), true).toBool());
-        const QString caption = settings.value(QStringLiteral("Caption"), displayName(field)).toString();
+        const QString caption =
+            settings.value(QStringLiteral("Caption"), displayName(field)).toString();
         Dataset()->setHeaderData(c, Qt::Horizontal, caption);
         const int width = settings.value(QStringLiteral("Width"), -1).toInt();
         if (width > 0) {
@@ -167,7 +175,8 @@ void TCustomGridPlugin::applyColumnSettings()
         } else {
             // As wide as the rows read so far need, at most 40 characters.
             m_grid->resizeColumnToContents(c);
-            m_grid->setColumnWidth(c, qMin(m_grid->columnWidth(c) + 8, 40 * metrics.averageCharWidth()));
+            m_grid->setColumnWidth(
+                c, qMin(m_grid->columnWidth(c) + 8, 40 * metrics.averageCharWidth()));
         }
         settings.endGroup();
     }
@@ -199,14 +208,15 @@ void TCustomGridPlugin::restoreColumns()
 void TCustomGridPlugin::WriteSettings(QSettings &settings)
 {
     TCustomDataPlugin::WriteSettings(settings);
-    QSettings grid(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    // The settings arrive in the module's group; the columns live below it.
     for (int c = 0; c < Dataset()->columnCount(); ++c) {
         const QString field = Dataset()->fields()[size_t(Dataset()->fieldOfColumn(c))].name;
-        grid.beginGroup(gridKey() + QLatin1Char('/') + field);
-        grid.setValue(QStringLiteral("Visible"), !m_grid->isColumnHidden(c));
-        grid.setValue(QStringLiteral("Caption"), Dataset()->headerData(c, Qt::Horizontal).toString());
-        grid.setValue(QStringLiteral("Width"), m_grid->columnWidth(c));
-        grid.endGroup();
+        settings.beginGroup(QStringLiteral("GRID/") + field);
+        settings.setValue(QStringLiteral("Visible"), !m_grid->isColumnHidden(c));
+        settings.setValue(QStringLiteral("Caption"),
+                          Dataset()->headerData(c, Qt::Horizontal).toString());
+        settings.setValue(QStringLiteral("Width"), m_grid->columnWidth(c));
+        settings.endGroup();
     }
 }
 
@@ -214,8 +224,8 @@ QString TCustomGridPlugin::OrderClause()
 {
     if (!m_sortingOn || m_sortField.isEmpty())
         return QString();
-    return QLatin1Char('[') + m_sortField + (m_sortDescending ? QStringLiteral("] DESC")
-                                                              : QStringLiteral("] ASC"));
+    return QLatin1Char('[') + m_sortField +
+           (m_sortDescending ? QStringLiteral("] DESC") : QStringLiteral("] ASC"));
 }
 
 void TCustomGridPlugin::sortByColumn(int column)
@@ -227,8 +237,8 @@ void TCustomGridPlugin::sortByColumn(int column)
     m_sortDescending = name == m_sortField ? !m_sortDescending : false;
     m_sortField = name;
     m_grid->horizontalHeader()->setSortIndicatorShown(true);
-    m_grid->horizontalHeader()->setSortIndicator(
-        column, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_grid->horizontalHeader()->setSortIndicator(column, m_sortDescending ? Qt::DescendingOrder
+                                                                          : Qt::AscendingOrder);
     RefreshData();
 }
 
@@ -318,7 +328,8 @@ void TCustomGridPlugin::EditColumns()
         auto *visible = new QCheckBox(table);
         visible->setChecked(!m_grid->isColumnHidden(c));
         table->setCellWidget(c, 0, visible);
-        table->setItem(c, 1, new QTableWidgetItem(Dataset()->headerData(c, Qt::Horizontal).toString()));
+        table->setItem(c, 1,
+                       new QTableWidgetItem(Dataset()->headerData(c, Qt::Horizontal).toString()));
         auto *width = new QSpinBox(table);
         width->setRange(10, 2000);
         width->setValue(m_grid->columnWidth(c));

@@ -1,4 +1,5 @@
 #include "modules/ui/CustPlug.h"
+#include "data/UserSettings.h"
 
 #include "data/Settings.h"
 
@@ -56,14 +57,14 @@ void TCustomPlugin::SetReadOnly(bool readOnly)
 
 void TCustomPlugin::LoadSettings()
 {
-    QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    UserSettings settings;
     settings.beginGroup(FormsKey(formName()));
     ReadSettings(settings);
 }
 
 void TCustomPlugin::SaveSettings()
 {
-    QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    UserSettings settings;
     settings.beginGroup(FormsKey(formName()));
     WriteSettings(settings);
 }

@@ -2,7 +2,11 @@
 
 #include "print/TextPrinter.h"
 
+#include <QAction>
+
 #include <QFileDialog>
+#include <QDialogButtonBox>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPlainTextEdit>
@@ -15,7 +19,8 @@ void SaveViewerLines(QWidget *parent, const QStringList &lines)
     QFileDialog dialog(parent, QStringLiteral("Сохранить сообщение в файле"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("TXT"));
-    dialog.setNameFilters({QStringLiteral("Text files (*.txt *.TXT)"), QStringLiteral("All files (*)")});
+    dialog.setNameFilters(
+        {QStringLiteral("Text files (*.txt *.TXT)"), QStringLiteral("All files (*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     try {
@@ -68,4 +73,24 @@ QAction *AddViewerAction(QToolBar *tools, const char *objectName, int standardIc
     action->setObjectName(QString::fromLatin1(objectName));
     action->setToolTip(hint);
     return action;
+}
+
+QStringList TextViewerDialog::lines() const
+{
+    return SplitTextLines(m_memo->toPlainText());
+}
+
+void TextViewerDialog::build(QToolBar *tools, QAction *save, QAction *print,
+                             const QString &memoName, const QString &text,
+                             QDialogButtonBox *buttons)
+{
+    m_memo = CreateViewerMemo(this, memoName, text);
+    connect(save, &QAction::triggered, this, [this] { SaveViewerLines(this, lines()); });
+    connect(print, &QAction::triggered, this, [this] { PrintViewerLines(this, lines()); });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(tools);
+    layout->addWidget(m_memo, 1);
+    layout->addWidget(buttons);
+    resize(900, 600);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDialog>
 #include <QStringList>
 
 class QAction;
+class QDialogButtonBox;
 class QPlainTextEdit;
 class QToolBar;
 class QWidget;
@@ -21,3 +23,19 @@ QPlainTextEdit *CreateViewerMemo(QWidget *parent, const QString &objectName, con
 // Adds a viewer button to the toolbar; a click saves or prints the viewer's lines.
 QAction *AddViewerAction(QToolBar *tools, const char *objectName, int standardIcon,
                          const QString &text, const QString &hint);
+
+// What both viewers are: a toolbar, the read-only text and a button row.
+class TextViewerDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    QStringList lines() const;
+
+protected:
+    using QDialog::QDialog;
+    // Lays the window out and makes save and print act on the viewer's lines.
+    void build(QToolBar *tools, QAction *save, QAction *print, const QString &memoName,
+               const QString &text, QDialogButtonBox *buttons);
+
+    QPlainTextEdit *m_memo = nullptr;
+};

@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QDialog>
-
-class QPlainTextEdit;
+#include "print/ui/TextViewerActions.h"
 
 // The viewer of a text read from the database (statements, messages, letters).
-class TdgBrowser : public QDialog
+class TdgBrowser : public TextViewerDialog
 {
     Q_OBJECT
 public:
     TdgBrowser(const QString &caption, const QString &text, QWidget *parent = nullptr);
-    QStringList lines() const;
-
-private:
-    QPlainTextEdit *m_memo;
 };
 
 // Shows the first column of the first row the statement returns.

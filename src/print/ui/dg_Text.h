@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QDialog>
-
-class QPlainTextEdit;
+#include "print/ui/TextViewerActions.h"
 
 // The read-only text viewer with save and print.
-class TdgText : public QDialog
+class TdgText : public TextViewerDialog
 {
     Q_OBJECT
 public:
     explicit TdgText(const QString &text, QWidget *parent = nullptr);
-    QStringList lines() const;
-
-private:
-    QPlainTextEdit *m_memo;
 };
 
 // Shows any text in the viewer, maximised.

@@ -1,6 +1,7 @@
 // The application shell on the offscreen platform: login dialog, main window,
 // message boards and the database commands.
 #include "app/Installation.h"
+#include "data/UserSettings.h"
 #include "app/MainData.h"
 #include "app/ui/Main.h"
 #include "app/ui/dg_Login.h"
@@ -57,7 +58,7 @@ TEST(LoginDialog, PathShownWithABlankAfterEachFolderAndReturnedUnchanged)
 
 TEST(LoginDialog, RemembersDatabaseAndUserAndTheFirstParameterWins)
 {
-    QSettings settings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"));
+    UserSettings settings;
     settings.remove(QStringLiteral("Database"));
     settings.remove(QStringLiteral("LastUser"));
     {

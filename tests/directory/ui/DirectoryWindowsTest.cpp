@@ -1,6 +1,7 @@
 // The bank directory module, the bank search dialog and the main window's
 // directory commands, offscreen.
 #include "app/ui/Main.h"
+#include "data/UserSettings.h"
 #include "app/ui/PlugSet.h"
 #include "common/TestInstallation.h"
 #include "data/Query.h"
@@ -70,7 +71,7 @@ class DirectoryWindows : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QSettings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3"))
+        UserSettings()
             .remove(QStringLiteral("FORMS"));
         InstallModuleCatalogue();
     }

@@ -1,5 +1,6 @@
 // List modules hosted in the main window, offscreen.
 #include "app/MainData.h"
+#include "data/UserSettings.h"
 #include "app/ui/Main.h"
 #include "common/TestInstallation.h"
 #include "data/Query.h"
@@ -59,7 +60,7 @@ protected:
     void SetUp() override
     {
         // Each test starts from a module never opened before.
-        QSettings(QStringLiteral("OMNIVEX"), QStringLiteral("TALIRON-3")).remove(QStringLiteral("FORMS"));
+        UserSettings().remove(QStringLiteral("FORMS"));
         DbTransaction transaction;
         for (int i = 1; i <= 7; ++i)
             ExecSQL(QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES ('4070281090000000%1')")
