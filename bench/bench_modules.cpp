@@ -34,14 +34,17 @@ Database &installation(int documents)
         slot->db = Database::open(path);
         DbTransaction transaction(*slot->db);
         sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(slot->db->handle(),
-                           "INSERT INTO Documents (AccountID,DocClass,Direction,Sign,DocNumber,TheDate,"
-                           "Beneficiary,Amount,Status,Color) VALUES (7,101,0,-1,?,?,'ООО «Поставщик»',?,"
-                           "'Новый',3487029)",
-                           -1, &stmt, nullptr);
+        sqlite3_prepare_v2(
+            slot->db->handle(),
+            "INSERT INTO Documents (AccountID,DocClass,Direction,Sign,DocNumber,TheDate,"
+            "Beneficiary,Amount,Status,Color) VALUES (7,101,0,-1,?,?,'ООО «Поставщик»',?,"
+            "'Новый',3487029)",
+            -1, &stmt, nullptr);
         for (int i = 0; i < documents; ++i) {
-            const QByteArray date =
-                QDate(2024, 1, 1).addDays(i % 365).toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8();
+            const QByteArray date = QDate(2024, 1, 1)
+                                        .addDays(i % 365)
+                                        .toString(QStringLiteral("yyyy-MM-dd 00:00:00"))
+                                        .toUtf8();
             sqlite3_bind_int(stmt, 1, 1 + i % 999);
             sqlite3_bind_text(stmt, 2, date.constData(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_double(stmt, 3, 100.0 + i % 5000);
@@ -54,13 +57,13 @@ Database &installation(int documents)
     return *slot->db;
 }
 
-QString listSql()
+ModuleSqlBuilder listSql()
 {
     ModuleSqlBuilder builder(QStringLiteral("v_Documents"));
     builder.addPeriod(QStringLiteral("[TheDate] BETWEEN #01/01/2024# AND #12/31/2024#"));
     builder.addFilter(QStringLiteral("[#AccountID]=7"));
     builder.setOrder(QStringLiteral("[TheDate],[#ID]"));
-    return builder.sql();
+    return builder;
 }
 
 void BM_FirstScreen(benchmark::State &state)
@@ -69,7 +72,8 @@ void BM_FirstScreen(benchmark::State &state)
     Database::setCurrent(&db);
     for (auto _ : state) {
         RowModel model;
-        model.load(listSql());
+        const ModuleSqlBuilder list = listSql();
+        model.load(list.sql(), list.unorderedSql());
         for (int row = 0; row < 40 && row < model.rowCount(); ++row) {
             for (int column = 0; column < model.columnCount(); ++column)
                 benchmark::DoNotOptimize(model.data(model.index(row, column)));
@@ -84,7 +88,8 @@ void BM_FirstScreenAndTotals(benchmark::State &state)
     Database::setCurrent(&db);
     for (auto _ : state) {
         RowModel model;
-        model.load(listSql());
+        const ModuleSqlBuilder list = listSql();
+        model.load(list.sql(), list.unorderedSql());
         benchmark::DoNotOptimize(model.data(model.index(0, 0)));
         benchmark::DoNotOptimize(model.totals({QStringLiteral("Amount")}));
     }
@@ -92,7 +97,11 @@ void BM_FirstScreenAndTotals(benchmark::State &state)
 }
 
 BENCHMARK(BM_FirstScreen)->Arg(1000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstScreenAndTotals)->Arg(1000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstScreenAndTotals)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 
 class Summary : public benchmark::ConsoleReporter
 {

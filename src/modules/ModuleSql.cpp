@@ -23,7 +23,7 @@ QString PeriodConditionWholeDaysText(const QString &fieldDate, bool rangeOn, con
 }
 
 ModuleSqlBuilder::ModuleSqlBuilder(const QString &view)
-    : m_sql(QStringLiteral("SELECT * FROM [") + view + QLatin1Char(']'))
+    : m_rows(QStringLiteral("SELECT * FROM [") + view + QLatin1Char(']'))
 {
 }
 
@@ -46,22 +46,22 @@ QString ModuleSqlBuilder::AndPrefix()
 void ModuleSqlBuilder::addPeriod(const QString &condition)
 {
     if (!condition.isEmpty())
-        m_sql += QLatin1Char('\n') + WhereOrAnd() + condition;
+        m_rows += QLatin1Char('\n') + WhereOrAnd() + condition;
 }
 
 void ModuleSqlBuilder::addFilter(const QString &condition)
 {
     if (!condition.isEmpty())
-        m_sql += QLatin1Char('\n') + WhereOrAnd() + QLatin1Char('(') + condition + QLatin1Char(')');
+        m_rows +=
+            QLatin1Char('\n') + WhereOrAnd() + QLatin1Char('(') + condition + QLatin1Char(')');
 }
 
 void ModuleSqlBuilder::setOrder(const QString &order)
 {
-    if (!order.isEmpty())
-        m_sql += QStringLiteral("\nORDER BY ") + order;
+    m_order = order;
 }
 
 QString ModuleSqlBuilder::sql() const
 {
-    return m_sql;
+    return m_order.isEmpty() ? m_rows : m_rows + QStringLiteral("\nORDER BY ") + m_order;
 }

@@ -27,9 +27,12 @@ public:
     void addFilter(const QString &condition);
     void setOrder(const QString &order);
     QString sql() const;
+    // The statement without its order, for aggregates over the same rows.
+    QString unorderedSql() const { return m_rows; }
 
 private:
-    QString m_sql;
+    QString m_rows; // the statement up to its order
+    QString m_order;
     bool m_whereWritten = false;
     bool m_filterStarted = false;
 };

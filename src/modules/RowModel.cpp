@@ -40,7 +40,9 @@ QString displayText(const FieldDef &def, const QVariant &value)
 
 } // namespace
 
-RowModel::RowModel(QObject *parent) : QAbstractTableModel(parent) {}
+RowModel::RowModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
 
 RowModel::~RowModel() = default;
 
@@ -64,12 +66,13 @@ void RowModel::clear()
     endResetModel();
 }
 
-void RowModel::load(const QString &sql)
+void RowModel::load(const QString &sql, const QString &totalsSql)
 {
     clear();
     beginResetModel();
     try {
         m_sql = sql;
+        m_totalsSql = totalsSql.isEmpty() ? sql : totalsSql;
         m_cursor = std::make_unique<QueryCursor>(reader(), sql);
         QList<QVariant> row;
         while (int(m_rows.size()) < PageSize && m_cursor->next(row))
@@ -241,14 +244,8 @@ QList<double> RowModel::totals(const QStringList &columns) const
     }
     if (!m_open || present.isEmpty())
         return QList<double>(columns.size(), 0.0);
-    // The order of the rows does not change their sums: a list query ends
-    // with its ORDER BY line, which would only cost a sort here.
-    QString rows = m_sql;
-    const qsizetype order = rows.lastIndexOf(QStringLiteral("\nORDER BY "));
-    if (order >= 0)
-        rows.truncate(order);
-    Query query(QStringLiteral("SELECT ") + present.join(QLatin1Char(',')) + QStringLiteral(" FROM (") +
-                rows + QLatin1Char(')'));
+    Query query(QStringLiteral("SELECT ") + present.join(QLatin1Char(',')) +
+                QStringLiteral(" FROM (") + m_totalsSql + QLatin1Char(')'));
     query.open();
     int next = 0;
     for (const QString &column : columns) {

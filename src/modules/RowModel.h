@@ -29,9 +29,10 @@ public:
     explicit RowModel(QObject *parent = nullptr);
     ~RowModel() override;
 
-    // Runs the statement (Jet dialect) and reads its first page. Throws
-    // DbError; the model is then empty.
-    void load(const QString &sql);
+    // Runs the statement (Jet dialect) and reads its first page. totalsSql:
+    // the same rows without their order, for the totals (the statement
+    // itself when empty). Throws DbError; the model is then empty.
+    void load(const QString &sql, const QString &totalsSql = {});
     void clear();
     bool isOpen() const { return m_open; }
     QString sql() const { return m_sql; }
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<Database> m_reader;
     std::unique_ptr<QueryCursor> m_cursor;
     QString m_sql;
+    QString m_totalsSql;
     bool m_open = false;
     std::vector<FieldDef> m_fields;
     QList<int> m_visible;

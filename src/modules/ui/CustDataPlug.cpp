@@ -55,25 +55,26 @@ TCustomDataPlugin::TCustomDataPlugin(QObject *parent) : TCustomPlugin(parent)
 {
     m_dataset = new RowModel(this);
     QToolBar *tools = ControlHolder();
-    QAction *add = commandAction(this, "bNewRecord", QStyle::SP_FileIcon, QStringLiteral("Добавить"),
-                                 QStringLiteral("Добавить"), QKeySequence(Qt::Key_Insert), m_panel);
+    QAction *add =
+        commandAction(this, "bNewRecord", QStyle::SP_FileIcon, QStringLiteral("Добавить"),
+                      QStringLiteral("Добавить"), QKeySequence(Qt::Key_Insert), m_panel);
     QAction *edit = commandAction(this, "bEditRecord", QStyle::SP_FileDialogDetailedView,
                                   QStringLiteral("Редактировать"), QStringLiteral("Редактировать"),
                                   QKeySequence(), m_panel);
-    QAction *erase = commandAction(this, "bDeleteRecord", QStyle::SP_TrashIcon,
-                                   QStringLiteral("Удалить"),
-                                   QStringLiteral("Удалить (выделенные или текущую записи)"),
-                                   QKeySequence(Qt::Key_Delete), m_panel);
+    QAction *erase =
+        commandAction(this, "bDeleteRecord", QStyle::SP_TrashIcon, QStringLiteral("Удалить"),
+                      QStringLiteral("Удалить (выделенные или текущую записи)"),
+                      QKeySequence(Qt::Key_Delete), m_panel);
     QAction *copy = commandAction(this, "bDuplicateRecord", QStyle::SP_FileDialogNewFolder,
                                   QStringLiteral("Копировать"), QStringLiteral("Копировать"),
                                   QKeySequence(Qt::CTRL | Qt::Key_D), m_panel);
-    QAction *refresh = commandAction(this, "bRefresh", QStyle::SP_BrowserReload,
-                                     QStringLiteral("Обновить"), QStringLiteral("Обновить таблицу"),
-                                     QKeySequence(Qt::Key_F5), m_panel);
-    QAction *print = commandAction(this, "bPrint", QStyle::SP_DialogSaveButton,
-                                   QStringLiteral("Печать"),
-                                   QStringLiteral("Печатать  (выделенные или текущую записи)"),
-                                   QKeySequence(Qt::CTRL | Qt::Key_P), m_panel);
+    QAction *refresh =
+        commandAction(this, "bRefresh", QStyle::SP_BrowserReload, QStringLiteral("Обновить"),
+                      QStringLiteral("Обновить таблицу"), QKeySequence(Qt::Key_F5), m_panel);
+    QAction *print =
+        commandAction(this, "bPrint", QStyle::SP_DialogSaveButton, QStringLiteral("Печать"),
+                      QStringLiteral("Печатать  (выделенные или текущую записи)"),
+                      QKeySequence(Qt::CTRL | Qt::Key_P), m_panel);
     for (QAction *a : {add, edit, erase, copy, refresh, print})
         tools->addAction(a);
     tools->addSeparator();
@@ -200,7 +201,8 @@ void TCustomDataPlugin::PrepareModule()
     if (!m_hasPeriod) {
         m_panDateBeg->hide();
         for (QAction *a : m_listMenu->actions()) {
-            if (a->objectName() == u"mDateBeg" || a->objectName() == u"mDateEnd" || a->isSeparator())
+            if (a->objectName() == u"mDateBeg" || a->objectName() == u"mDateEnd" ||
+                a->isSeparator())
                 a->setVisible(false);
         }
     }
@@ -241,8 +243,7 @@ void TCustomDataPlugin::WriteSettings(QSettings &settings)
 
 QDate TCustomDataPlugin::PeriodStart() const
 {
-    return m_chDateBeg->isChecked() && m_hasPeriod ? m_calDateBeg->date()
-                                                                 : m_calDateEnd->date();
+    return m_chDateBeg->isChecked() && m_hasPeriod ? m_calDateBeg->date() : m_calDateEnd->date();
 }
 
 QDate TCustomDataPlugin::PeriodEnd() const
@@ -258,8 +259,7 @@ QString TCustomDataPlugin::PeriodCondition()
 
 QString TCustomDataPlugin::PeriodConditionWholeDays()
 {
-    return PeriodConditionWholeDaysText(Props.FieldDate,
-                                        m_hasPeriod && m_chDateBeg->isChecked(),
+    return PeriodConditionWholeDaysText(Props.FieldDate, m_hasPeriod && m_chDateBeg->isChecked(),
                                         PeriodStart(), PeriodEnd());
 }
 
@@ -280,9 +280,8 @@ void TCustomDataPlugin::OpenData()
     m_builder->addPeriod(PeriodCondition());
     m_builder->addFilter(FilterCondition());
     m_builder->setOrder(OrderClause());
-    const QString sql = m_builder->sql();
-    m_builder.reset();
-    m_dataset->load(sql);
+    const std::unique_ptr<ModuleSqlBuilder> builder = std::move(m_builder);
+    m_dataset->load(builder->sql(), builder->unorderedSql());
 }
 
 void TCustomDataPlugin::RefreshData()
@@ -322,7 +321,8 @@ void TCustomDataPlugin::setCurrentRow(int row)
 void TCustomDataPlugin::ShowRecordCount()
 {
     if (m_dataset->isOpen())
-        emit recordCountChanged(QString::number(m_dataset->rowCount()) + QStringLiteral(" записей"));
+        emit recordCountChanged(QString::number(m_dataset->rowCount()) +
+                                QStringLiteral(" записей"));
 }
 
 void TCustomDataPlugin::ForEachSelected(const RowCallback &callback)
