@@ -12,6 +12,34 @@
 
 #include <algorithm>
 
+namespace {
+
+QByteArray readSeedFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("cannot read ") + path);
+    return file.readAll();
+}
+
+// Puts a row in place of the one with the same key: a later seed folder
+// replaces what an earlier one gave.
+void replaceSeedRow(Database &database, const QString &table, const QString &keyColumn,
+                    const QString &key, const QList<QPair<QString, QVariant>> &values)
+{
+    Query remove(database,
+                 QStringLiteral("DELETE FROM [%1] WHERE [%2] = :key").arg(table, keyColumn));
+    remove.bind(QStringLiteral("key"), key);
+    remove.exec();
+    TableRecord row(database, table);
+    row.setValue(keyColumn, key);
+    for (const auto &[column, value] : values)
+        row.setValue(column, value);
+    row.insert();
+}
+
+} // namespace
+
 QString InstallationSchema()
 {
     QFile file(QStringLiteral(":/db/schema.sql"));
@@ -38,29 +66,19 @@ void LoadTemplateFolder(Database &database, const QString &folder)
     const QDir templates(folder);
     const QStringList files = templates.entryList(QDir::Files, QDir::Name);
     for (const QString &name : files) {
-        QFile file(templates.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            throw DbError(QStringLiteral("cannot read ") + file.fileName());
         const QFileInfo info(name);
         const QString sid = info.completeBaseName().toUpper();
         const int type =
             info.suffix().compare(QStringLiteral("xml"), Qt::CaseInsensitive) == 0 ? 2 : 1;
-        QString text = decodeUtf8OrCp1251(file.readAll());
+        QString text = decodeUtf8OrCp1251(readSeedFile(templates.filePath(name)));
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (text.endsWith(QLatin1Char('\n')))
             text.chop(1);
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 
-        Query remove(database, QStringLiteral("DELETE FROM Templates WHERE SID = :sid"));
-        remove.setJetDialect(false);
-        remove.bind(QStringLiteral("sid"), sid);
-        remove.exec();
-        TableRecord row(database, QStringLiteral("Templates"));
-        row.setValue(QStringLiteral("SID"), sid);
-        row.setValue(QStringLiteral("Template"), text);
-        row.setValue(QStringLiteral("type"), type);
-        row.insert();
+        replaceSeedRow(database, QStringLiteral("Templates"), QStringLiteral("SID"), sid,
+                       {{QStringLiteral("Template"), text}, {QStringLiteral("type"), type}});
     }
 }
 
@@ -69,18 +87,9 @@ void StorePrintForms(Database &database, const QString &folder)
     const QDir forms(folder);
     const QStringList files = forms.entryList({QStringLiteral("*.fsh")}, QDir::Files, QDir::Name);
     for (const QString &name : files) {
-        QFile file(forms.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            throw DbError(QStringLiteral("cannot read ") + file.fileName());
-        const QString form = QFileInfo(name).completeBaseName();
-        Query remove(database, QStringLiteral("DELETE FROM Fishes WHERE Name = :name"));
-        remove.setJetDialect(false);
-        remove.bind(QStringLiteral("name"), form);
-        remove.exec();
-        TableRecord row(database, QStringLiteral("Fishes"));
-        row.setValue(QStringLiteral("Name"), form);
-        row.setValue(QStringLiteral("DATA"), file.readAll());
-        row.insert();
+        replaceSeedRow(database, QStringLiteral("Fishes"), QStringLiteral("Name"),
+                       QFileInfo(name).completeBaseName(),
+                       {{QStringLiteral("DATA"), readSeedFile(forms.filePath(name))}});
     }
 }
 
@@ -106,13 +115,11 @@ void CreateInstallation(const QString &path, const QString &adminName, const QSt
         DbTransaction transaction(*database);
         database->executeScript(InstallationSchema());
         for (const QFileInfo &script : std::as_const(scripts)) {
-            QFile file(script.filePath());
-            if (!file.open(QIODevice::ReadOnly))
-                throw DbError(QStringLiteral("cannot read ") + file.fileName());
+            const QString text = QString::fromUtf8(readSeedFile(script.filePath()));
             try {
-                database->executeScript(QString::fromUtf8(file.readAll()));
+                database->executeScript(text);
             } catch (const DbError &e) {
-                throw DbError(file.fileName() + QStringLiteral(": ") + e.message());
+                throw DbError(script.filePath() + QStringLiteral(": ") + e.message());
             }
         }
         for (const QString &folder : seedFolders) {
