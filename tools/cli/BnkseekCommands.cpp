@@ -24,12 +24,8 @@ int importFile(const CliArgs &args)
 int download(const CliArgs &args)
 {
     args.expectPositional(1, 1);
-    QDate today = QDate::currentDate();
-    if (args.has(QStringLiteral("date"))) {
-        today = QDate::fromString(args.value(QStringLiteral("date")), Qt::ISODate);
-        if (!today.isValid())
-            throw UsageError();
-    }
+    const QDate today = args.has(QStringLiteral("date")) ? args.requiredDate(QStringLiteral("date"))
+                                                         : QDate::currentDate();
     openCliDatabase(args);
     try {
         const DirectoryDownload result = DownloadAndImportDirectory(

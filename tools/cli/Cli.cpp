@@ -74,6 +74,26 @@ QString CliArgs::required(const QString &option) const
     return value(option);
 }
 
+QDate CliArgs::requiredDate(const QString &option) const
+{
+    const QString text = required(option);
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        throw UserError(
+            QStringLiteral("--%1 wants a date as YYYY-MM-DD, not \"%2\"").arg(option, text));
+    return date;
+}
+
+qint64 CliArgs::requiredId(const QString &option) const
+{
+    const QString text = required(option);
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    if (!ok || id <= 0)
+        throw UserError(QStringLiteral("--%1 wants a record ID, not \"%2\"").arg(option, text));
+    return id;
+}
+
 void CliArgs::expectPositional(int min, int max) const
 {
     if (m_positional.size() < min || (max >= 0 && m_positional.size() > max))

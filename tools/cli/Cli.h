@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -44,6 +45,11 @@ public:
     // Every value given for a repeatable option, in order.
     QStringList values(const QString &option) const;
     QString required(const QString &option) const; // usage error when missing
+    // A required option's value as a date written YYYY-MM-DD, or a record ID
+    // (a positive integer); a missing option is a usage error, a bad value a
+    // user error naming the option.
+    QDate requiredDate(const QString &option) const;
+    qint64 requiredId(const QString &option) const;
     const QStringList &positional() const { return m_positional; }
     // Checks the count of positional words (max -1: no limit).
     void expectPositional(int min, int max) const;

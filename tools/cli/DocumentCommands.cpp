@@ -12,11 +12,11 @@ int nextNumber(const QStringList &words)
     const CliArgs args(words, {QStringLiteral("db"), QStringLiteral("account"),
                                QStringLiteral("class"), QStringLiteral("date")});
     args.expectPositional(0, 0);
-    bool accountOk = false, classOk = false;
-    const qint64 account = args.required(QStringLiteral("account")).toLongLong(&accountOk);
+    bool classOk = false;
+    const qint64 account = args.requiredId(QStringLiteral("account"));
     const int docClass = args.required(QStringLiteral("class")).toInt(&classOk);
-    const QDate date = QDate::fromString(args.required(QStringLiteral("date")), Qt::ISODate);
-    if (!accountOk || !classOk || !date.isValid())
+    const QDate date = args.requiredDate(QStringLiteral("date"));
+    if (!classOk)
         throw UsageError();
     openCliDatabase(args);
     cliOut(QString::number(NewDocumentNumber(account, docClass, date)));

@@ -17,7 +17,7 @@ int fish(const QStringList &words)
     return RunFishRender(words.mid(1), out, err);
 }
 
-const CliRegistration fishCommand(QStringLiteral("fish"), QStringLiteral("fish render ") + FishRenderUsage(),
-                                  fish);
+const CliRegistration fishCommand(QStringLiteral("fish"),
+                                  QStringLiteral("fish render ") + FishRenderUsage(), fish);
 
 } // namespace

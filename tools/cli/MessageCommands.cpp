@@ -123,10 +123,7 @@ int message(const QStringList &words)
 {
     const CliArgs args(words, {QStringLiteral("db"), QStringLiteral("document")});
     args.expectPositional(0, 0);
-    bool ok = false;
-    const qint64 id = args.required(QStringLiteral("document")).toLongLong(&ok);
-    if (!ok)
-        throw UsageError();
+    const qint64 id = args.requiredId(QStringLiteral("document"));
     openCliDatabase(args);
     LoadSettingsPool();
 

@@ -31,9 +31,10 @@ int printText(const QStringList &words)
     }
     if (!QFile::exists(out))
         throw UserError(QStringLiteral("cannot write ") + out);
-    cliOut(QStringLiteral("%1 page(s), %2").arg(pages).arg(settings.orientation == 1
-                                                                ? QStringLiteral("landscape")
-                                                                : QStringLiteral("portrait")));
+    cliOut(QStringLiteral("%1 page(s), %2")
+               .arg(pages)
+               .arg(settings.orientation == 1 ? QStringLiteral("landscape")
+                                              : QStringLiteral("portrait")));
     return 0;
 }
 

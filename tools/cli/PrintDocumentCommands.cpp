@@ -13,33 +13,13 @@
 
 namespace {
 
-QDate dateOption(const CliArgs &args, const QString &option)
-{
-    const QString text = args.value(option);
-    const QDate date = QDate::fromString(text, Qt::ISODate);
-    if (!date.isValid())
-        throw UserError(
-            QStringLiteral("--%1 wants a date as YYYY-MM-DD, not \"%2\"").arg(option, text));
-    return date;
-}
-
-qint64 idOption(const CliArgs &args, const QString &option)
-{
-    bool ok = false;
-    const qint64 id = args.value(option).toLongLong(&ok);
-    if (!ok || id <= 0)
-        throw UserError(
-            QStringLiteral("--%1 wants a record ID, not \"%2\"").arg(option, args.value(option)));
-    return id;
-}
-
 // The documents of the account dated within the period, in the list's order.
 DocumentListPrint listOfAccount(const CliArgs &args)
 {
     DocumentListPrint list;
-    list.accountId = idOption(args, QStringLiteral("account"));
-    list.dateBegin = dateOption(args, QStringLiteral("from"));
-    list.dateEnd = dateOption(args, QStringLiteral("to"));
+    list.accountId = args.requiredId(QStringLiteral("account"));
+    list.dateBegin = args.requiredDate(QStringLiteral("from"));
+    list.dateEnd = args.requiredDate(QStringLiteral("to"));
     const auto rows =
         OpenQuery(QStringLiteral("SELECT [ID] FROM [Documents] WHERE [AccountID]=") +
                   IntToText(list.accountId) + QStringLiteral(" AND [TheDate] BETWEEN ") +
@@ -69,7 +49,7 @@ int print(const QStringList &words)
     try {
         const auto printer = CreatePdfPrinter(out, QStringLiteral("ДОКУМЕНТ"));
         if (oneDocument)
-            PrintDocument(idOption(args, QStringLiteral("document")), *printer);
+            PrintDocument(args.requiredId(QStringLiteral("document")), *printer);
         else
             PrintDocumentList(listOfAccount(args), *printer);
     } catch (const PrintFormError &e) {
