@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSet>
 #include <QLayout>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -58,17 +59,7 @@ TCustomGridPlugin::TCustomGridPlugin(QObject *parent) : TCustomDataPlugin(parent
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { runCommand([this, section] { sortByColumn(section); }); });
     connect(m_grid, &QTableView::doubleClicked, this, [this] { action("bEditRecord")->trigger(); });
-    connect(Dataset(), &QAbstractItemModel::modelReset, this, [this] {
-        // A new selection model comes with every load.
-        connect(
-            m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                setCurrentRow(current.isValid() ? current.row() : -1);
-            },
-            Qt::UniqueConnection);
-        connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &TCustomGridPlugin::selectionChanged, Qt::UniqueConnection);
-    });
+    // The grid keeps one selection model across loads of its rows.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 setCurrentRow(current.isValid() ? current.row() : -1);
@@ -247,41 +238,31 @@ void TCustomGridPlugin::AfterOpen()
     Totals = Dataset()->totals(Props.FieldsTotal);
 }
 
-void TCustomGridPlugin::selectionChanged()
+void TCustomGridPlugin::selectionChanged(const QItemSelection &selected,
+                                         const QItemSelection &deselected)
 {
-    const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
-    QList<qint64> keys;
-    for (const QModelIndex &index : rows)
-        keys.append(Dataset()->value(index.row(), Props.FieldID).toLongLong());
-    // Keep the order of earlier selections; new ones go to the end.
-    QList<qint64> ordered;
-    for (qint64 key : std::as_const(m_selectionOrder)) {
-        if (keys.contains(key))
-            ordered.append(key);
+    // Rows keep their places until the next load, which clears the order.
+    QSet<int> gone;
+    for (const QModelIndex &index : deselected.indexes())
+        gone.insert(index.row());
+    if (!gone.isEmpty())
+        m_selectionOrder.removeIf([&gone](int row) { return gone.contains(row); });
+    QSet<int> known(m_selectionOrder.cbegin(), m_selectionOrder.cend());
+    for (const QModelIndex &index : selected.indexes()) {
+        if (!known.contains(index.row())) {
+            known.insert(index.row());
+            m_selectionOrder.append(index.row());
+        }
     }
-    for (qint64 key : std::as_const(keys)) {
-        if (!ordered.contains(key))
-            ordered.append(key);
-    }
-    m_selectionOrder = ordered;
 }
 
 QList<int> TCustomGridPlugin::selectedRowsInOrder() const
 {
+    // A row deselected through one of its cells only is still checked here.
     QList<int> rows;
-    const QModelIndexList selected = m_grid->selectionModel()->selectedRows();
-    if (m_selectionOrder.isEmpty()) {
-        for (const QModelIndex &index : selected)
-            rows.append(index.row());
-        return rows;
-    }
-    for (qint64 key : m_selectionOrder) {
-        for (const QModelIndex &index : selected) {
-            if (Dataset()->value(index.row(), Props.FieldID).toLongLong() == key) {
-                rows.append(index.row());
-                break;
-            }
-        }
+    for (int row : m_selectionOrder) {
+        if (m_grid->selectionModel()->isRowSelected(row, QModelIndex()))
+            rows.append(row);
     }
     return rows;
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 
+class QItemSelection;
 class QTableView;
 
 // A data module that shows its rows in a grid: coloured rows, multi-row
@@ -51,13 +52,13 @@ private:
     void applyColumnSettings();
     void captureColumns();
     void restoreColumns();
-    void selectionChanged();
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
 
     QTableView *m_grid;
     QString m_sortField;
     bool m_sortDescending = false;
     bool m_sortingOn = false;
     bool m_columnsBuilt = false;
-    QList<qint64> m_selectionOrder; // keys, in the order the user selected them
+    QList<int> m_selectionOrder;           // selected rows, in the order the user chose them
     QHash<QString, ColumnState> m_columns; // by field name, kept across loads
 };

@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSet>
 #include <QSettings>
 #include <QTableView>
 #include <QTimer>
@@ -63,18 +64,19 @@ protected:
         UserSettings().remove(QStringLiteral("FORMS"));
         DbTransaction transaction;
         for (int i = 1; i <= 7; ++i)
-            ExecSQL(QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES ('4070281090000000%1')")
+            ExecSQL(QStringLiteral(
+                        "INSERT INTO [Accounts] ([Designation]) VALUES ('4070281090000000%1')")
                         .arg(2850 + i));
         for (int i = 1; i <= 6; ++i)
-            ExecSQL(QStringLiteral("INSERT INTO [Documents] ([AccountID],[DocClass],[Sign],[DocNumber],"
-                                   "[TheDate],[Amount]) VALUES (7,101,-1,%1,#03/%2/2024#,%3)")
-                        .arg(i)
-                        .arg(i * 4, 2, 10, QLatin1Char('0'))
-                        .arg(i * 100));
+            ExecSQL(
+                QStringLiteral("INSERT INTO [Documents] ([AccountID],[DocClass],[Sign],[DocNumber],"
+                               "[TheDate],[Amount]) VALUES (7,101,-1,%1,#03/%2/2024#,%3)")
+                    .arg(i)
+                    .arg(i * 4, 2, 10, QLatin1Char('0'))
+                    .arg(i * 100));
         transaction.commit();
-        SetModuleFactory([](int code) -> TCustomPlugin * {
-            return code == 10 ? new ProbeDocuments : nullptr;
-        });
+        SetModuleFactory(
+            [](int code) -> TCustomPlugin * { return code == 10 ? new ProbeDocuments : nullptr; });
         m_form = std::make_unique<TMainForm>();
         m_form->show();
     }
@@ -111,7 +113,8 @@ TEST_F(ModuleWindow, PeriodAccountAndSortMakeTheQuery)
     EXPECT_EQ(module->Dataset()->rowCount(), 6);
     EXPECT_EQ(module->Dataset()->value(0, QStringLiteral("DocNumber")).toInt(), 6);
     EXPECT_EQ(module->Totals, QList<double>{2100.0});
-    EXPECT_EQ(m_form->findChild<QLabel *>(QStringLiteral("ssRecords"))->text(), QStringLiteral("6 записей"));
+    EXPECT_EQ(m_form->findChild<QLabel *>(QStringLiteral("ssRecords"))->text(),
+              QStringLiteral("6 записей"));
 }
 
 TEST_F(ModuleWindow, OnlyADateChangeOrUntickingReloads)
@@ -143,8 +146,28 @@ TEST_F(ModuleWindow, SelectedRowsAreVisitedInTheOrderChosen)
     selection->select(rowOf(3), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QList<qint64> visited;
     module->ForEachSelected([&](qint64 id) { visited.append(id); });
-    const auto idOf = [&](int row) { return module->Dataset()->value(row, QStringLiteral("#ID")).toLongLong(); };
+    const auto idOf = [&](int row) {
+        return module->Dataset()->value(row, QStringLiteral("#ID")).toLongLong();
+    };
     EXPECT_EQ(visited, (QList<qint64>{idOf(4), idOf(1), idOf(3)}));
+}
+
+TEST_F(ModuleWindow, SelectingAllVisitsEveryRowOnce)
+{
+    ProbeDocuments *module = open();
+    module->chDateBeg()->click();
+    module->calDateBeg()->setDate(QDate(2024, 1, 1));
+    module->calDateEnd()->setDate(QDate(2024, 12, 31));
+    module->SelectAllRows();
+    QList<qint64> visited;
+    module->ForEachSelected([&](qint64 id) { visited.append(id); });
+    EXPECT_EQ(visited.size(), 6);
+    EXPECT_EQ(QSet<qint64>(visited.cbegin(), visited.cend()).size(), 6);
+    // A reload clears the selection: the current row alone is visited.
+    module->RefreshData();
+    visited.clear();
+    module->ForEachSelected([&](qint64 id) { visited.append(id); });
+    EXPECT_EQ(visited, QList<qint64>{module->SelectedID});
 }
 
 TEST_F(ModuleWindow, DeleteAnsweredNoChangesNothing)
