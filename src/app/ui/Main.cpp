@@ -94,9 +94,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_background = new QWidget(this);
     m_background->setObjectName(QStringLiteral("panBackground"));
     m_background->setAutoFillBackground(true);
-    m_background->setStyleSheet(QStringLiteral(
-        "#panBackground { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-        "stop:0 #dfe6ee, stop:1 #b9c6d4); }"));
+    m_background->setStyleSheet(
+        QStringLiteral("#panBackground { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                       "stop:0 #dfe6ee, stop:1 #b9c6d4); }"));
     m_client = new QStackedWidget(this);
     m_client->setObjectName(QStringLiteral("panClient"));
     m_client->addWidget(m_background);
@@ -126,7 +126,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
             [this] { findChild<QAction *>(QStringLiteral("bMainMenu"))->setChecked(false); });
     connect(m_startMenu, &TApplicationMenu::openRequested, this,
             [this](int code, const QString &caption, const QString &parentCaption,
-                   const QPixmap &icon) { OpenModule(code, caption, parentCaption, false, true, icon); });
+                   const QPixmap &icon) {
+                OpenModule(code, caption, parentCaption, false, true, icon);
+            });
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -164,15 +166,16 @@ void TMainForm::createActions()
     a = add(u"bMainMenu", QStringLiteral("Старт"), QStringLiteral("Главное меню"));
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, &TMainForm::StartButtonToggled);
-    connect(add(u"mCloseModule", QStringLiteral("Закрыть модуль")), &QAction::triggered, this, [this] {
-        if (!m_current)
-            return;
-        if (m_current->Fixed)
-            ToggleFixModule();
-        CloseModule();
-        if (!m_fixed.isEmpty())
-            tabChanged(0);
-    });
+    connect(add(u"mCloseModule", QStringLiteral("Закрыть модуль")), &QAction::triggered, this,
+            [this] {
+                if (!m_current)
+                    return;
+                if (m_current->Fixed)
+                    ToggleFixModule();
+                CloseModule();
+                if (!m_fixed.isEmpty())
+                    tabChanged(0);
+            });
     a = add(u"mFixupModule", QStringLiteral("Зафиксировать модуль"));
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     a->setCheckable(true);
@@ -231,14 +234,15 @@ void TMainForm::createActions()
     a->setVisible(false);
     a->setEnabled(false);
     auto openSite = [] {
-        ShellOpen(GetSettingNonEmpty(QStringLiteral("bank.www"), QString::fromUtf16(kDefaultBankSite)));
+        ShellOpen(
+            GetSettingNonEmpty(QStringLiteral("bank.www"), QString::fromUtf16(kDefaultBankSite)));
     };
     connect(add(u"mGoweb1", QStringLiteral("Перейти на web-сайт банка")), &QAction::triggered, this,
             openSite);
     connect(add(u"bWeb", QStringLiteral("Web-сайт банка"), QStringLiteral("Web-сайт банка")),
             &QAction::triggered, this, openSite);
-    connect(add(u"mServerCheck", QStringLiteral("Проверка доступности сервера")), &QAction::triggered,
-            this, [this] {
+    connect(add(u"mServerCheck", QStringLiteral("Проверка доступности сервера")),
+            &QAction::triggered, this, [this] {
                 TdgIe check(this);
                 check.exec();
             });
@@ -258,7 +262,8 @@ void TMainForm::createActions()
                         QStringLiteral("Отправить документы и сообщения в банк")));
     markUnavailable(add(u"bReceive", QStringLiteral("Принять"),
                         QStringLiteral("Принять документы и сообщения из банка")));
-    markUnavailable(add(u"bStatement", QStringLiteral("Выписка"), QStringLiteral("Запрос выписки")));
+    markUnavailable(
+        add(u"bStatement", QStringLiteral("Выписка"), QStringLiteral("Запрос выписки")));
 }
 
 void TMainForm::ViewDirectory()
@@ -302,8 +307,8 @@ void TMainForm::createMenus()
     for (const char *name : {"mViewEd807", "mDownloadEd807", "mOpenEd807page", "mReloadEd807"})
         mTools->addAction(act(name));
     m_fileMenu->addSeparator();
-    for (const char *name : {"mSendmail", "mReceivemail", "mSendAndReceivemail", "mParseOnly",
-                             "mPostStat"})
+    for (const char *name :
+         {"mSendmail", "mReceivemail", "mSendAndReceivemail", "mParseOnly", "mPostStat"})
         m_fileMenu->addAction(act(name));
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(act("mLoginasdifferentuser1"));
@@ -312,7 +317,8 @@ void TMainForm::createMenus()
     m_helpMenu = menuBar()->addMenu(QStringLiteral("Справка"));
     m_helpMenu->setObjectName(QStringLiteral("mHelpMenu"));
     m_helpMenu->setToolTipsVisible(true);
-    for (const char *name : {"mHelp", "mUpdate", "mDownloadHash", "mGoweb1", "mServerCheck", "mAbout"})
+    for (const char *name :
+         {"mHelp", "mUpdate", "mDownloadHash", "mGoweb1", "mServerCheck", "mAbout"})
         m_helpMenu->addAction(act(name));
 
     pmDatabases = new QMenu(this);
@@ -331,19 +337,16 @@ void TMainForm::createToolbar()
         const char *name;
         QStyle::StandardPixmap icon;
     };
-    const Button buttons[] = {{"bMainMenu", QStyle::SP_ComputerIcon},
-                              {"bSettings", QStyle::SP_FileDialogDetailedView},
-                              {"bWeb", QStyle::SP_DriveNetIcon},
-                              {"bBNKSEEK", QStyle::SP_FileDialogContentsView},
-                              {"bDatabase", QStyle::SP_DriveHDIcon},
-                              {"bSendAndReceive", QStyle::SP_BrowserReload},
-                              {"bSend", QStyle::SP_ArrowUp},
-                              {"bReceive", QStyle::SP_ArrowDown},
-                              {"bStatement", QStyle::SP_FileIcon},
-                              {"bAbout", QStyle::SP_MessageBoxInformation},
-                              {"bExit", QStyle::SP_DialogCloseButton}};
+    const Button buttons[] = {
+        {"bMainMenu", QStyle::SP_ComputerIcon}, {"bSettings", QStyle::SP_FileDialogDetailedView},
+        {"bWeb", QStyle::SP_DriveNetIcon},      {"bBNKSEEK", QStyle::SP_FileDialogContentsView},
+        {"bDatabase", QStyle::SP_DriveHDIcon},  {"bSendAndReceive", QStyle::SP_BrowserReload},
+        {"bSend", QStyle::SP_ArrowUp},          {"bReceive", QStyle::SP_ArrowDown},
+        {"bStatement", QStyle::SP_FileIcon},    {"bAbout", QStyle::SP_MessageBoxInformation},
+        {"bExit", QStyle::SP_DialogCloseButton}};
     for (const Button &b : buttons) {
-        QAction *action = findChild<QAction *>(QString::fromLatin1(b.name), Qt::FindDirectChildrenOnly);
+        QAction *action =
+            findChild<QAction *>(QString::fromLatin1(b.name), Qt::FindDirectChildrenOnly);
         action->setIcon(style()->standardIcon(b.icon));
         m_toolbar->addAction(action);
         if (qstrcmp(b.name, "bDatabase") == 0) {
@@ -477,9 +480,11 @@ void TMainForm::StartButtonToggled(bool down)
         return;
     }
     QWidget *button = m_toolbar->widgetForAction(start);
-    const QPoint below = button ? button->mapToGlobal(QPoint(0, button->height())) : mapToGlobal(QPoint());
+    const QPoint below =
+        button ? button->mapToGlobal(QPoint(0, button->height())) : mapToGlobal(QPoint());
     const QSize screen = this->screen() ? this->screen()->size() : QSize();
-    const QRect saved = LoadWindowPosition(m_startMenu->objectName(), m_startMenu->geometry(), screen);
+    const QRect saved =
+        LoadWindowPosition(m_startMenu->objectName(), m_startMenu->geometry(), screen);
     m_startMenu->setGeometry(QRect(below, saved.size()));
     if (m_current)
         m_startMenu->selectCode(m_current->ModuleCode);
@@ -490,8 +495,8 @@ void TMainForm::StartButtonToggled(bool down)
 void TMainForm::LoadSettingsPool()
 {
     TData &dataModule = TData::instance();
-    m_user->setText(dataModule.DatabasePath() + QStringLiteral(" (") + dataModule.login().CurrentUser +
-                    QLatin1Char(')'));
+    m_user->setText(dataModule.DatabasePath() + QStringLiteral(" (") +
+                    dataModule.login().CurrentUser + QLatin1Char(')'));
     ::LoadSettingsPool();
     m_appCaption = QStringLiteral("TALIRON 750 - ") + PoolValue(QStringLiteral("client.name"));
     setWindowTitle(m_current ? m_appCaption + QStringLiteral(" - ") + m_current->caption()
@@ -523,16 +528,17 @@ void TMainForm::fillDatabaseMenu()
 {
     pmDatabases->clear();
     const QFileInfo current(TData::instance().DatabasePath());
-    const QStringList files = QDir(current.absolutePath())
-                                  .entryList({QStringLiteral("*.db"), QStringLiteral("*.DB")},
-                                             QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(current.absolutePath())
+            .entryList({QStringLiteral("*.db"), QStringLiteral("*.DB")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
         QString caption = file;
         caption.chop(3);
         caption = caption.toUpper();
         QAction *item = pmDatabases->addAction(m_gallery.value(1), caption);
-        // The caption is kept apart from the menu text, which may gain accelerators.
-        connect(item, &QAction::triggered, this, [this, caption] { SwitchDatabase(caption); });
+        // The file as it is spelt on disk; the menu shows its name upper-cased.
+        const QString path = current.absoluteDir().filePath(file);
+        connect(item, &QAction::triggered, this, [this, path] { SwitchDatabase(path); });
     }
 }
 
@@ -572,8 +578,8 @@ void TMainForm::ShellOpen(const QString &pathOrAddress)
 {
     if (pathOrAddress.trimmed().isEmpty())
         return;
-    QDesktopServices::openUrl(QUrl::fromUserInput(pathOrAddress, QDir::currentPath(),
-                                                  QUrl::AssumeLocalFile));
+    QDesktopServices::openUrl(
+        QUrl::fromUserInput(pathOrAddress, QDir::currentPath(), QUrl::AssumeLocalFile));
 }
 
 void TMainForm::AddLogLine(const QString &text)
@@ -610,7 +616,8 @@ void TMainForm::OpenModule(int code, const QString &caption, const QString &pare
     m_tabs->blockSignals(true);
     m_tabs->setCurrentIndex(-1);
     m_tabs->blockSignals(false);
-    module->AccountID = parentNodeText.isEmpty() ? 0 : AccountIDByDesignation(parentNodeText.left(20));
+    module->AccountID =
+        parentNodeText.isEmpty() ? 0 : AccountIDByDesignation(parentNodeText.left(20));
     module->Ready = false;
     m_client->addWidget(module->panPlugin());
     module->ModuleCode = code;
@@ -794,27 +801,15 @@ void TMainForm::Reconnect()
     ApplyUser();
 }
 
-void TMainForm::SwitchDatabase(const QString &caption)
+void TMainForm::SwitchDatabase(const QString &path)
 {
     CloseModule();
     CloseFixedModules();
     TData &dataModule = TData::instance();
-    QString name = caption;
-    name.remove(QLatin1Char('&'));
-    const QString path =
-        QFileInfo(dataModule.DatabasePath()).absolutePath() + QLatin1Char('/') + name.toLower() +
-        QStringLiteral(".db");
-    // The listing upper-cases names; find the file as it is spelt on disk.
-    QString actual = path;
-    const QDir folder = QFileInfo(path).absoluteDir();
-    for (const QString &file : folder.entryList(QDir::Files)) {
-        if (file.compare(name + QStringLiteral(".db"), Qt::CaseInsensitive) == 0)
-            actual = folder.filePath(file);
-    }
     dataModule.CloseDatabase();
-    RememberDatabase(actual);
+    RememberDatabase(path);
     try {
-        dataModule.OpenDatabase(actual);
+        dataModule.OpenDatabase(path);
     } catch (const DbError &) {
         if (Login(this, {}) != LoginResult::Accepted)
             HaltProcess();
@@ -824,12 +819,13 @@ void TMainForm::SwitchDatabase(const QString &caption)
     }
     bool ok = false;
     try {
-        ok = dataModule.CheckUser(dataModule.login().CurrentUser, dataModule.login().CurrentPassword);
+        ok = dataModule.CheckUser(dataModule.login().CurrentUser,
+                                  dataModule.login().CurrentPassword);
     } catch (const DbError &) {
         ok = false;
     }
     if (!ok) {
-        ShowAccessError(this, actual);
+        ShowAccessError(this, path);
         HaltProcess();
     }
     ApplyUser();
@@ -898,7 +894,8 @@ void TMainForm::ShowAbout()
     ip->setObjectName(QStringLiteral("lIpAddress"));
     ip->hide();
     auto *buttons = new QDialogButtonBox(&about);
-    QPushButton *close = buttons->addButton(QStringLiteral("закрыть"), QDialogButtonBox::RejectRole);
+    QPushButton *close =
+        buttons->addButton(QStringLiteral("закрыть"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("bClose"));
     connect(buttons, &QDialogButtonBox::rejected, &about, &QDialog::reject);
     layout->addWidget(title);
@@ -910,7 +907,7 @@ void TMainForm::ShowAbout()
 
 void TMainForm::ExitWithConfirmation()
 {
-    if (AskBoard(QStringLiteral("Вы действительно хотите выйти из TALIRON ?"), QStringLiteral("Выход"),
-                 0, this))
+    if (AskBoard(QStringLiteral("Вы действительно хотите выйти из TALIRON ?"),
+                 QStringLiteral("Выход"), 0, this))
         close();
 }

@@ -66,7 +66,8 @@ public:
 
     // Commands of the shell.
     void Reconnect();
-    void SwitchDatabase(const QString &caption);
+    // Opens another database of the folder (from the database menu) as the same user.
+    void SwitchDatabase(const QString &path);
     void RenameDatabase();
     // Downloads and imports the bank directory, then opens its module.
     void ViewDirectory();

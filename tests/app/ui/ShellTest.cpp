@@ -123,12 +123,16 @@ TEST(AccessError, TextNamesTheFileAndAppendsTheError)
 
 TEST(Boards, LevelsChooseTheCaption)
 {
-    const QStringList captions = {QStringLiteral(":o)"), QStringLiteral("MESSAGE"),
-                                  QStringLiteral("WARNING"), QStringLiteral("STOP"), QString(),
+    const QStringList captions = {QStringLiteral(":o)"),
+                                  QStringLiteral("MESSAGE"),
+                                  QStringLiteral("WARNING"),
+                                  QStringLiteral("STOP"),
+                                  QString(),
                                   QString()};
     for (int level = 0; level <= 5; ++level) {
         const int shown = level == 5 ? -1 : level;
-        TdgTablo board(QStringLiteral("строка 1\rстрока 2"), QStringLiteral("Заголовок"), shown, true);
+        TdgTablo board(QStringLiteral("строка 1\rстрока 2"), QStringLiteral("Заголовок"), shown,
+                       true);
         EXPECT_EQ(board.windowTitle(), captions[level]) << level;
         EXPECT_EQ(board.findChild<QLabel *>(QStringLiteral("lText"))->text(),
                   QStringLiteral("строка 1\nстрока 2"));
@@ -233,7 +237,9 @@ TEST_F(MainWindow, OpensWithCaptionToolbarAndRights)
     EXPECT_TRUE(action("mDBCompress")->isEnabled());
     EXPECT_FALSE(action("N10")->isVisible());
     EXPECT_TRUE(m_form->findChild<QMenu *>(QStringLiteral("mTools"))->isEnabled());
-    EXPECT_TRUE(m_form->findChild<QLabel *>(QStringLiteral("ssUser"))->text().endsWith(QStringLiteral("(Admin)")));
+    EXPECT_TRUE(m_form->findChild<QLabel *>(QStringLiteral("ssUser"))
+                    ->text()
+                    .endsWith(QStringLiteral("(Admin)")));
 }
 
 TEST_F(MainWindow, OutBoxCountAndLogLines)
@@ -305,11 +311,34 @@ TEST_F(MainWindow, FixedModulesStayInTabsOthersAreReplaced)
 
 TEST_F(MainWindow, ModuleUnderAnAccountNodeGetsTheAccount)
 {
-    ExecSQL(QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES ('40702810900000002851')"));
-    m_form->OpenModule(1, QStringLiteral("Документы"), QStringLiteral("40702810900000002851 (RUB)"));
+    ExecSQL(
+        QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES ('40702810900000002851')"));
+    m_form->OpenModule(1, QStringLiteral("Документы"),
+                       QStringLiteral("40702810900000002851 (RUB)"));
     EXPECT_EQ(m_form->CurrentModule()->AccountID, 1);
     m_form->OpenModule(1, QStringLiteral("Документы"));
     EXPECT_EQ(m_form->CurrentModule()->AccountID, 0);
+}
+
+TEST_F(MainWindow, SwitchesToAnotherDatabaseOfTheFolderAsTheSameUser)
+{
+    const QString other =
+        QFileInfo(m_installation.path()).absolutePath() + QStringLiteral("/Filial.db");
+    CreateInstallation(other, QStringLiteral("Admin"), QStringLiteral("secret"), {});
+    m_form->ApplyUser();
+    QAction *item = nullptr;
+    for (QAction *a : m_form->findChild<QMenu *>(QStringLiteral("pmDatabases"))->actions()) {
+        if (a->text() == u"FILIAL")
+            item = a;
+    }
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(TData::instance().DatabasePath(), QFileInfo(other).absoluteFilePath());
+    EXPECT_EQ(UserSettings().value(QStringLiteral("Database")).toString(),
+              QFileInfo(other).absoluteFilePath());
+    EXPECT_TRUE(m_form->findChild<QLabel *>(QStringLiteral("ssUser"))
+                    ->text()
+                    .startsWith(QFileInfo(other).absoluteFilePath()));
 }
 
 TEST(CompactDatabase, ReplacesTheFileOnlyWithAWholeCopy)
