@@ -127,34 +127,23 @@ TCustomDataPlugin::TCustomDataPlugin(QObject *parent) : TCustomPlugin(parent)
     m_printMenu = addModuleMenu(QStringLiteral("Печать"));
     m_printMenu->addAction(print);
 
-    connect(add, &QAction::triggered, this, [this, add] {
-        if (add->isEnabled())
-            runCommand([this] {
-                if (AddRecord())
-                    RefreshData();
-            });
-    });
-    connect(edit, &QAction::triggered, this, [this, edit] {
-        if (HasCurrentRecord() && edit->isEnabled())
-            runCommand([this] {
-                if (EditRecord())
-                    RefreshData();
-            });
-    });
-    connect(erase, &QAction::triggered, this, [this, erase] {
-        if (HasCurrentRecord() && erase->isEnabled())
-            runCommand([this] {
-                if (DeleteRecords())
-                    RefreshData();
-            });
-    });
-    connect(copy, &QAction::triggered, this, [this, copy] {
-        if (HasCurrentRecord() && copy->isEnabled())
-            runCommand([this] {
-                if (DuplicateRecord())
-                    RefreshData();
-            });
-    });
+    // A record command runs while its button is enabled (and, but for
+    // adding, while there is a current row); the list reloads only when the
+    // command reports a change.
+    const auto recordCommand = [this](QAction *action, bool needsRow,
+                                      bool (TCustomDataPlugin::*run)()) {
+        connect(action, &QAction::triggered, this, [this, action, needsRow, run] {
+            if (action->isEnabled() && (!needsRow || HasCurrentRecord()))
+                runCommand([this, run] {
+                    if ((this->*run)())
+                        RefreshData();
+                });
+        });
+    };
+    recordCommand(add, false, &TCustomDataPlugin::AddRecord);
+    recordCommand(edit, true, &TCustomDataPlugin::EditRecord);
+    recordCommand(erase, true, &TCustomDataPlugin::DeleteRecords);
+    recordCommand(copy, true, &TCustomDataPlugin::DuplicateRecord);
     connect(refresh, &QAction::triggered, this, [this] { runCommand([this] { RefreshData(); }); });
     connect(begin, &QAction::triggered, this, [this] {
         m_chDateBeg->setChecked(true);
