@@ -3,6 +3,7 @@
 // already loaded. Prints Google Benchmark's table, then the time and the peak
 // memory each import added to the process (the rows go to the database file,
 // so the peak must not grow with the file).
+#include "SourceDir.h"
 #include "app/Installation.h"
 #include "app/MainData.h"
 #include "data/Codepage.h"

@@ -1,5 +1,7 @@
 #include "app/Installation.h"
 
+#include "SourceDir.h"
+
 #include "app/MainData.h"
 #include "data/Codepage.h"
 #include "data/Database.h"

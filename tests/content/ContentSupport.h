@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SourceDir.h"
 #include <QString>
 #include <QStringList>
 

@@ -1,6 +1,7 @@
 // An independent SOAP toolkit (the npm package `soap`) builds a client from
 // the simulator's service description and talks to it. Skipped when node or
 // the toolkit is not installed (tools/banksim/wsdl-check/install.sh).
+#include "SourceDir.h"
 #include "BankSimProcess.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 // document and a footer, printed to a PDF. Without arguments it runs itself for
 // several row counts under /usr/bin/time -v and prints a table of wall time and
 // peak memory; with --rows N it prints one list of N rows.
+#include "SourceDir.h"
 #include "data/DataPool.h"
 #include "print/FieldFunctions.h"
 #include "print/FishProcessor.h"
