@@ -43,8 +43,8 @@ bool TData::CheckUser(const QString &name, const QString &password)
     if (query->eof())
         return false;
     const bool matches = query->field(QStringLiteral("Password")).asString() == digest;
-    m_login.acPost = query->field(QStringLiteral("acPost")).asBoolean();
-    m_login.acSettings = query->field(QStringLiteral("acSettings")).asBoolean();
+    CurrentLogin().acPost = query->field(QStringLiteral("acPost")).asBoolean();
+    CurrentLogin().acSettings = query->field(QStringLiteral("acSettings")).asBoolean();
     return matches;
 }
 

@@ -1,18 +1,10 @@
 #pragma once
 
 #include "data/Database.h"
+#include "data/LoginState.h"
 
 #include <QString>
 #include <memory>
-
-// The login state of the process: who is logged in and with which rights.
-struct LoginState
-{
-    QString CurrentUser;
-    QString CurrentPassword; // kept in memory only, to re-check the user on a database switch
-    bool acPost = false;     // may exchange with the bank; sees the out-box
-    bool acSettings = false; // may change settings and use the special operations
-};
 
 // The data module: the one database connection of the process and the login
 // state. Lives as long as the process.
@@ -32,14 +24,13 @@ public:
     // the rights from the row whenever the row exists; leaves them when not.
     bool CheckUser(const QString &name, const QString &password);
 
-    LoginState &login() { return m_login; }
-    const LoginState &login() const { return m_login; }
+    LoginState &login() { return CurrentLogin(); }
+    const LoginState &login() const { return CurrentLogin(); }
 
 private:
     TData() = default;
 
     std::unique_ptr<Database> m_database;
-    LoginState m_login;
 };
 
 // The text of the access-error box for the database file, followed directly

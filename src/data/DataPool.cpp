@@ -2,7 +2,7 @@
 
 #include "data/Query.h"
 #include "data/TextUtils.h"
-#include "documents/AmountWords.h"
+#include "data/AmountWords.h"
 
 #include <QLocale>
 #include <QRegularExpression>

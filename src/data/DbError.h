@@ -1,22 +1,12 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "data/AppError.h"
 
-// A failure of the database engine or of the database layer, carrying the
-// engine's own text and, when known, the statement that failed.
-class DbError : public std::runtime_error
+// A failure of the database engine or of the database layer: the engine's own
+// text as the message and, when known, the statement that failed as the detail.
+class DbError : public AppError
 {
 public:
-    explicit DbError(const QString &message, const QString &statement = {})
-        : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement)
-    {
-    }
-
-    QString message() const { return m_message; }
-    QString statement() const { return m_statement; }
-
-private:
-    QString m_message;
-    QString m_statement;
+    using AppError::AppError;
+    QString statement() const { return detail(); }
 };

@@ -1,10 +1,9 @@
 #include "data/Query.h"
+#include "data/BusyHook.h"
 
 #include "data/SqlDialect.h"
 #include "data/TextUtils.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <cmath>
 
 #include <sqlite3.h>
@@ -125,26 +124,6 @@ void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
     }
     }
 }
-
-// Shows the busy cursor while an action statement runs, when there is a screen.
-class BusyCursor
-{
-public:
-    BusyCursor()
-    {
-        m_active = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-        if (m_active)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~BusyCursor()
-    {
-        if (m_active)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_active = false;
-};
 
 struct Statement
 {
@@ -547,7 +526,7 @@ std::unique_ptr<Query> OpenQuery(const QString &sql, const QString &name)
 
 int ExecSQL(const QString &sql)
 {
-    BusyCursor cursor;
+    BusyScope busy;
     Query query(sql);
     return query.exec();
 }

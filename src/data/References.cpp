@@ -1,11 +1,11 @@
 #include "data/References.h"
 
-#include "app/MainData.h"
 #include "data/Database.h"
+#include "data/LoginState.h"
+#include "data/MetaDoc.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
-#include "exchange/MetaDoc.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ QString withoutDoubleQuotes(const QString &text)
 
 QString currentUserName()
 {
-    return TData::instance().login().CurrentUser;
+    return CurrentLogin().CurrentUser;
 }
 
 // Runs a statement whose failure must not stop the caller (status and

@@ -268,7 +268,7 @@ DirectoryDownload DownloadAndImportDirectory(const QString &folder, const QStrin
             // No archive for that day (not yet published, or a holiday):
             // nothing of it stays behind, and the day before is tried.
             QFile::remove(archivePath);
-            lastFailure = e.text();
+            lastFailure = e.message();
             continue;
         }
         QSaveFile out(archivePath);

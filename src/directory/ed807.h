@@ -1,10 +1,11 @@
 #pragma once
 
+#include "data/AppError.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <functional>
-#include <stdexcept>
 
 class QIODevice;
 
@@ -15,17 +16,10 @@ class QIODevice;
 // A directory file or download that cannot be used: not XML, cut short, without
 // bank entries, an archive without the directory file, no archive published.
 // The message names the file and, for XML, the line.
-class DirectoryError : public std::runtime_error
+class DirectoryError : public AppError
 {
 public:
-    explicit DirectoryError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using AppError::AppError;
 };
 
 // Told about a long directory operation as it goes, so a window can show it and

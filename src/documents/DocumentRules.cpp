@@ -1,7 +1,7 @@
 #include "documents/DocumentRules.h"
 
-#include "app/MainData.h"
 #include "data/Database.h"
+#include "data/LoginState.h"
 #include "data/Query.h"
 #include "data/References.h"
 #include "data/Settings.h"
@@ -139,7 +139,7 @@ qint64 PostDocument(DataRecord &record)
         // must not break the statement after the document is already stored.
         ExecSQL(QStringLiteral("INSERT INTO [DocEvents] (DocumentID,Status,AUser) VALUES (") +
                 IntToText(id) + QStringLiteral(",") + QStringLiteral("\"Введен\",") +
-                QuotedStr(TData::instance().login().CurrentUser) + QStringLiteral(")"));
+                QuotedStr(CurrentLogin().CurrentUser) + QStringLiteral(")"));
     }
     transaction.commit();
     return id;

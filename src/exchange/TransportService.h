@@ -1,28 +1,22 @@
 #pragma once
 
+#include "data/AppError.h"
+
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
 #include <QUrl>
 #include <memory>
-#include <stdexcept>
 
 class QNetworkAccessManager;
 
 // A transport or SOAP error of a service call, a malformed answer, or no
 // answer within the time-out. text() is the reason, fit for the log.
-class TransportError : public std::runtime_error
+class TransportError : public AppError
 {
 public:
-    explicit TransportError(const QString &text)
-        : std::runtime_error(text.toStdString()), m_text(text)
-    {
-    }
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
+    using AppError::AppError;
 };
 
 // The namespace of the service; SOAP actions are this + the operation name.

@@ -3,6 +3,7 @@
 #include "app/ui/Main.h"
 #include "app/ui/PlugSet.h"
 #include "app/ui/dg_Login.h"
+#include "data/BusyHook.h"
 #include "data/DbError.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@ public:
     {
         try {
             return QApplication::notify(receiver, event);
-        } catch (const DbError &e) {
+        } catch (const AppError &e) {
             QMessageBox::critical(activeWindow(), QStringLiteral("Ошибка"), e.message());
         } catch (const std::exception &e) {
             QMessageBox::critical(activeWindow(), QStringLiteral("Ошибка"),
@@ -42,6 +43,13 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication::setApplicationDisplayName(QStringLiteral("Taliron"));
     QApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION_TEXT));
+    // Long statements of the data layer show the hourglass.
+    SetBusyHook([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 
     InstallModuleCatalogue();
     const QStringList parameters = QApplication::arguments().mid(1);

@@ -1,7 +1,7 @@
 #include "print/FieldFunctions.h"
 
 #include "data/TextUtils.h"
-#include "documents/AmountWords.h"
+#include "data/AmountWords.h"
 
 #include <QLocale>
 #include <cmath>

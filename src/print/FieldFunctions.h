@@ -1,23 +1,16 @@
 #pragma once
 
+#include "data/AppError.h"
 #include "data/DataPool.h"
 #include "print/FishProcessor.h"
 
 #include <QString>
-#include <stdexcept>
 
 // A field format that does not suit its value ("%d" for a text, "%s" for a number).
-class FieldFormatError : public std::runtime_error
+class FieldFormatError : public AppError
 {
 public:
-    explicit FieldFormatError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using AppError::AppError;
 };
 
 // The field function of every print job: the value of the field from the data

@@ -5,9 +5,7 @@
 #include <QtEndian>
 
 FishFormatError::FishFormatError(const QString &what, qint64 offset)
-    : std::runtime_error(
-          (what + QStringLiteral(" (at byte %1)").arg(offset)).toStdString()),
-      m_message(what), m_offset(offset)
+    : AppError(what + QStringLiteral(" (at byte %1)").arg(offset)), m_offset(offset)
 {
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "data/AppError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -14,16 +15,13 @@
 // the template compiler (fishc) both read templates through ReadFishTemplate.
 
 // A malformed template stream: what was wrong and at which byte offset.
-class FishFormatError : public std::runtime_error
+class FishFormatError : public AppError
 {
 public:
     FishFormatError(const QString &what, qint64 offset);
-
-    QString message() const { return m_message; }
     qint64 offset() const { return m_offset; }
 
 private:
-    QString m_message;
     qint64 m_offset;
 };
 

@@ -142,13 +142,8 @@ int MulDiv(qint64 a, qint64 b, qint64 c)
 }
 
 PrinterBusyError::PrinterBusyError()
-    : std::runtime_error(QStringLiteral("Принтер занят").toStdString())
+    : AppError(QStringLiteral("Принтер занят"))
 {
-}
-
-QString PrinterBusyError::message() const
-{
-    return QString::fromUtf8(what());
 }
 
 QString FishDrawOp::toLine() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/AppError.h"
 #include "print/FishFormat.h"
 
 #include <QFont>
@@ -10,7 +11,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 class QIODevice;
@@ -22,11 +22,10 @@ class TFishSection;
 class TFishInfo;
 
 // The printer is already printing another job; its message is "Принтер занят".
-class PrinterBusyError : public std::runtime_error
+class PrinterBusyError : public AppError
 {
 public:
     PrinterBusyError();
-    QString message() const;
 };
 
 // The value of one field: its text and colour (0x00BBGGRR, 0 is black).

@@ -111,7 +111,7 @@ int RunFishRender(const QStringList &args, QTextStream &out, QTextStream &err)
                 throw RenderError{templatePath + QStringLiteral(": not a print template"), 1};
             fish.LoadFromBytes(data);
         } catch (const FishFormatError &e) {
-            throw RenderError{templatePath + QStringLiteral(": ") + QString::fromUtf8(e.what()), 1};
+            throw RenderError{templatePath + QStringLiteral(": ") + e.message(), 1};
         }
         fish.OnReturnField = ReturnFieldValue;
 

@@ -8,8 +8,7 @@
 #include <QJsonParseError>
 
 FishSourceError::FishSourceError(const QString &where, const QString &what)
-    : std::runtime_error((where.isEmpty() ? what : where + QStringLiteral(": ") + what).toStdString()),
-      m_message(where.isEmpty() ? what : where + QStringLiteral(": ") + what)
+    : AppError(where.isEmpty() ? what : where + QStringLiteral(": ") + what)
 {
 }
 

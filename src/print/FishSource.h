@@ -1,11 +1,11 @@
 #pragma once
 
+#include "data/AppError.h"
 #include "print/FishFormat.h"
 
 #include <QDir>
 #include <QJsonObject>
 #include <functional>
-#include <stdexcept>
 
 // The readable source form of a print template: a JSON document that mirrors
 // the binary records one to one. Fields left out take their defaults (mostly 0),
@@ -13,14 +13,10 @@
 // gives the same template, and so the same bytes.
 
 // A source that cannot be compiled: what was wrong and where (a JSON path).
-class FishSourceError : public std::runtime_error
+class FishSourceError : public AppError
 {
 public:
     FishSourceError(const QString &where, const QString &what);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 // Called for every picture when writing the source form; returns the path to

@@ -1,24 +1,18 @@
 #pragma once
 
+#include "data/AppError.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
-#include <stdexcept>
 
 class QPagedPaintDevice;
 
 // A print job that cannot start: the document or its printed form is missing.
-class PrintFormError : public std::runtime_error
+class PrintFormError : public AppError
 {
 public:
-    explicit PrintFormError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using AppError::AppError;
 };
 
 // The name of the printed form of a document class: three digits ("101", "001").

@@ -8,7 +8,7 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
-#include "documents/AmountWords.h"
+#include "data/AmountWords.h"
 #include "exchange/MessageBuilders.h"
 #include "exchange/MetaParser.h"
 #include "exchange/TextTemplate.h"

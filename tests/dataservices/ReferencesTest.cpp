@@ -7,7 +7,7 @@
 #include "data/References.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
-#include "exchange/MetaDoc.h"
+#include "data/MetaDoc.h"
 
 #include <QRegularExpression>
 #include <QSet>

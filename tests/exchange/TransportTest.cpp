@@ -583,8 +583,8 @@ TEST_F(TransportTest, EveryInjectedFaultReachesTheCallerAsAnError)
             soap->Ver();
             ADD_FAILURE() << "no error";
         } catch (const TransportError &error) {
-            EXPECT_TRUE(error.text().contains(QString::fromLatin1(c.expected)))
-                << error.text().toStdString();
+            EXPECT_TRUE(error.message().contains(QString::fromLatin1(c.expected)))
+                << error.message().toStdString();
         }
         EXPECT_LT(timer.elapsed(), 4000);
         EXPECT_FALSE(soap->Ver().isEmpty()); // the fault was for one call only

@@ -1,5 +1,5 @@
 // The field function: values from the data pool stack formatted by field formats.
-#include "documents/AmountWords.h"
+#include "data/AmountWords.h"
 #include "data/TextUtils.h"
 #include "print/FieldFunctions.h"
 #include "print/FishSource.h"

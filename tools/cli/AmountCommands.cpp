@@ -1,7 +1,7 @@
 // Amounts as the printed forms write them: words, ppamount, grouped.
 #include "Cli.h"
 
-#include "documents/AmountWords.h"
+#include "data/AmountWords.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/AppError.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -10,17 +12,10 @@
 // a usage line and a function; main() dispatches on the first word.
 
 // A mistake of the user (bad file, wrong value): one line on stderr, exit 1.
-class UserError : public std::runtime_error
+class UserError : public AppError
 {
 public:
-    explicit UserError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using AppError::AppError;
 };
 
 // Wrong words on the command line: the usage line on stderr, exit 2.

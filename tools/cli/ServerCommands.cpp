@@ -23,7 +23,7 @@ int server(const QStringList &words)
             cliOut(CreateServiceProxy(true, endpoint + QStringLiteral("?wsdl"))->Ip());
         }
     } catch (const TransportError &error) {
-        cliErr(error.text());
+        cliErr(error.message());
         throw UserError(QStringLiteral("Ошибка соединения с транспортным сервером банка"));
     }
     return 0;

@@ -52,10 +52,7 @@ int main(int argc, char **argv)
         } catch (const UsageError &) {
             cliErr(QStringLiteral("usage: taliron-cli ") + command.usage);
             return 2;
-        } catch (const UserError &e) {
-            cliErr(QStringLiteral("taliron-cli: ") + e.message());
-            return 1;
-        } catch (const DbError &e) {
+        } catch (const AppError &e) {
             cliErr(QStringLiteral("taliron-cli: ") + e.message());
             return 1;
         } catch (const std::exception &e) {

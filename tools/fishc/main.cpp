@@ -80,7 +80,7 @@ int decompile(const QString &inPath, const QString &outPath)
     try {
         fish = ReadFishTemplate(data);
     } catch (const FishFormatError &e) {
-        return fail(inPath + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        return fail(inPath + QStringLiteral(": ") + e.message());
     }
     if (!fish)
         return fail(inPath + QStringLiteral(": not a print template (no \"QRVT\" signature)"));
@@ -123,6 +123,8 @@ int main(int argc, char **argv)
             return decompile(args[0], args[2]);
         if (command == u"render")
             return RunFishRender(args, out(), err());
+    } catch (const AppError &e) {
+        return fail(e.message());
     } catch (const std::exception &e) {
         return fail(QString::fromUtf8(e.what()));
     }

@@ -1,4 +1,4 @@
-#include "documents/AmountWords.h"
+#include "data/AmountWords.h"
 
 #include "data/TextUtils.h"
 

@@ -1,5 +1,5 @@
 // Amounts as the printed forms write them.
-#include "documents/AmountWords.h"
+#include "data/AmountWords.h"
 
 #include <gtest/gtest.h>
 

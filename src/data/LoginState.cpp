@@ -1,0 +1,7 @@
+#include "data/LoginState.h"
+
+LoginState &CurrentLogin()
+{
+    static LoginState state;
+    return state;
+}
