@@ -184,4 +184,31 @@ TEST_F(DocumentsModule, RoubleAccountSendsSelectedDocumentsAndShowsItsBalance)
     }
 }
 
+TEST_F(DocumentsModule, PrintingOpensAPreviewOfTheDocumentsAndOfTheList)
+{
+    TpiDocuments *module = open(QStringLiteral("40702810900000000001"));
+    ASSERT_NE(module, nullptr);
+    QItemSelectionModel *selection = module->DataGrid()->selectionModel();
+    for (int row : {1, 0})
+        selection->select(module->Dataset()->index(row, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QStringList previews;
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&previews] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        previews << modal->objectName() + QLatin1Char(' ') + modal->windowTitle();
+        modal->close();
+    });
+    close.start(50);
+    module->action("bPrint")->trigger();
+    module->findChild<QAction *>(QStringLiteral("mPrintList"))->trigger();
+    close.stop();
+    // No error box: every preview drew its pages.
+    EXPECT_EQ(previews, (QStringList{QStringLiteral("PrintPreview Печать документа 1 из 2"),
+                                     QStringLiteral("PrintPreview Печать документа 2 из 2"),
+                                     QStringLiteral("PrintPreview Печать списка")}));
+}
+
 } // namespace
