@@ -12,6 +12,12 @@
 
 namespace {
 
+// The icons the commands set; a single blank means "no icon": the document
+// can be sent again.
+const char16_t *const kQueuedIcon = u"OUTBOX";
+const char16_t *const kStopQueuedIcon = u"KALEIDOSCOPE";
+const char16_t *const kClearedIcon = u" ";
+
 // The columns of a document the commands read.
 struct DocumentFacts
 {
@@ -115,7 +121,7 @@ SendResult SendDocument(qint64 documentId)
                                        MessageTypeForDocClass(facts.docClass, rouble), 1,
                                        paymentTitle(facts, accountNumber));
     SetDocumentStatus(documentId, DocStatus::Queued(), DocStatus::QueuedColor, false,
-                      QueueStatus::QueuedIcon());
+                      QString::fromUtf16(kQueuedIcon));
     transaction.commit();
     result.queued = true;
     return result;
@@ -128,11 +134,11 @@ TakeBackResult TakeDocumentBack(qint64 documentId)
     if (removeQueuedRow(documentId,
                         QStringLiteral("  ([MsgType]=\"PAYMENT.RUR\" OR [MsgType]=\"PAYMENT.MT100\")"))) {
         SetDocumentStatus(documentId, DocStatus::QueueCancelled(), 0, false,
-                          QueueStatus::ClearedIcon());
+                          QString::fromUtf16(kClearedIcon));
         result = TakeBackResult::PaymentRemoved;
     } else if (removeQueuedRow(documentId, QStringLiteral("[MsgType]=\"STOPPAYMENT\""))) {
         SetDocumentStatus(documentId, DocStatus::StopCancelled(), 0, false,
-                          QueueStatus::ClearedIcon());
+                          QString::fromUtf16(kClearedIcon));
         result = TakeBackResult::StopPaymentRemoved;
     }
     transaction.commit();
@@ -155,7 +161,7 @@ qint64 QueueStopPayment(qint64 documentId)
                          QStringLiteral("ОТЗЫВ: ") +
                              paymentTitle(facts, AccountDesignation(facts.accountId)));
     SetDocumentStatus(documentId, DocStatus::StopQueued(), DocStatus::StopQueuedColor, false,
-                      QueueStatus::StopQueuedIcon());
+                      QString::fromUtf16(kStopQueuedIcon));
     transaction.commit();
     return outBoxId;
 }

@@ -8,23 +8,6 @@
 // the document either queued with its message or as it was. The list and
 // taliron-cli call the same functions. Database errors propagate as DbError.
 
-// Statuses, colours and icons the commands write.
-namespace QueueStatus {
-inline QString StopQueuedIcon()
-{
-    return QStringLiteral("KALEIDOSCOPE");
-}
-inline QString QueuedIcon()
-{
-    return QStringLiteral("OUTBOX");
-}
-// One blank: the document has no icon, so it can be sent again.
-inline QString ClearedIcon()
-{
-    return QStringLiteral(" ");
-}
-} // namespace QueueStatus
-
 // The outcome of queueing one document.
 struct SendResult
 {

@@ -1,29 +1,12 @@
 // taliron-cli queue, unqueue, stop-payment and balance on an installation
 // made by init-db, as a user runs them.
+#include "common/CliProcess.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CliOutcome
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-CliOutcome taliron(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"), args);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 class QueueCli : public ::testing::Test
 {
@@ -31,15 +14,8 @@ protected:
     void SetUp() override
     {
         m_db = m_dir.filePath(QStringLiteral("t.db"));
-        QFile pw(m_dir.filePath(QStringLiteral("pw")));
-        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
-        pw.write("s3cret\n");
-        pw.close();
-        ASSERT_EQ(taliron({QStringLiteral("init-db"), m_db, QStringLiteral("--admin"),
-                           QStringLiteral("Admin"), QStringLiteral("--password-file"),
-                           pw.fileName()})
-                      .code,
-                  0);
+        const CliResult init = initCliInstallation(m_dir.path(), m_db);
+        ASSERT_EQ(init.code, 0) << init.err.toStdString();
         sql(QStringLiteral("INSERT INTO [Accounts] ([Designation],[Balance],[BalanceDate]) "
                            "VALUES (\"40702810900000000001\", 1000, #03/05/2024#)"));
         // 1 and 2 outgoing payments, 3 already queued, 4 received.
@@ -52,13 +28,13 @@ protected:
     }
     QString sql(const QString &statement)
     {
-        const CliOutcome run = taliron({QStringLiteral("sql"), QStringLiteral("--db"), m_db, statement});
+        const CliResult run = runCli({QStringLiteral("sql"), QStringLiteral("--db"), m_db, statement});
         EXPECT_EQ(run.code, 0) << run.err.toStdString();
         return run.out;
     }
-    CliOutcome command(const QString &name, const QStringList &rest)
+    CliResult command(const QString &name, const QStringList &rest)
     {
-        return taliron(QStringList{name, QStringLiteral("--db"), m_db} + rest);
+        return runCli(QStringList{name, QStringLiteral("--db"), m_db} + rest);
     }
     QTemporaryDir m_dir;
     QString m_db;
@@ -67,7 +43,7 @@ protected:
 TEST_F(QueueCli, QueueUnqueueAndStopPayment)
 {
     const QStringList admin{QStringLiteral("--user"), QStringLiteral("Admin")};
-    const CliOutcome queued = command(QStringLiteral("queue"),
+    const CliResult queued = command(QStringLiteral("queue"),
                                admin + QStringList{QStringLiteral("--document"), QStringLiteral("1"),
                                                    QStringLiteral("3"), QStringLiteral("4")});
     ASSERT_EQ(queued.code, 0) << queued.err.toStdString();
@@ -79,14 +55,14 @@ TEST_F(QueueCli, QueueUnqueueAndStopPayment)
     EXPECT_EQ(sql(QStringLiteral("SELECT [Status],[AUser] FROM [DocEvents] WHERE [DocumentID]=1")),
               QStringLiteral("Status\tAUser\nНа отправку\tAdmin\n"));
 
-    const CliOutcome back = command(QStringLiteral("unqueue"),
+    const CliResult back = command(QStringLiteral("unqueue"),
                              admin + QStringList{QStringLiteral("--document"), QStringLiteral("1"),
                                                  QStringLiteral("--document"), QStringLiteral("2")});
     ASSERT_EQ(back.code, 0) << back.err.toStdString();
     EXPECT_TRUE(back.out.startsWith(QStringLiteral("1\tunqueued\tОтправка отменена\n2\tskipped\t")))
         << back.out.toStdString();
 
-    const CliOutcome stop = command(QStringLiteral("stop-payment"),
+    const CliResult stop = command(QStringLiteral("stop-payment"),
                              admin + QStringList{QStringLiteral("--document"), QStringLiteral("2")});
     ASSERT_EQ(stop.code, 0) << stop.err.toStdString();
     EXPECT_EQ(QStringLiteral("ID\n") + stop.out,
@@ -97,7 +73,7 @@ TEST_F(QueueCli, QueueUnqueueAndStopPayment)
               1)
         << "a received document is never withdrawn";
 
-    const CliOutcome stranger = command(QStringLiteral("queue"),
+    const CliResult stranger = command(QStringLiteral("queue"),
                                  {QStringLiteral("--user"), QStringLiteral("Nobody"),
                                   QStringLiteral("--document"), QStringLiteral("2")});
     EXPECT_EQ(stranger.code, 1);
@@ -111,12 +87,12 @@ TEST_F(QueueCli, QueueUnqueueAndStopPayment)
 TEST_F(QueueCli, BalanceLine)
 {
     // After the statement of 05.03: -100.50 -200 -300 +1000 by 07.03.
-    const CliOutcome all = command(QStringLiteral("balance"),
+    const CliResult all = command(QStringLiteral("balance"),
                             {QStringLiteral("--account"), QStringLiteral("1"), QStringLiteral("--to"),
                              QStringLiteral("2024-03-07")});
     ASSERT_EQ(all.code, 0) << all.err.toStdString();
     EXPECT_EQ(all.out, QStringLiteral("1000.00\t2024-03-05\t1399.50\n"));
-    const CliOutcome early = command(QStringLiteral("balance"),
+    const CliResult early = command(QStringLiteral("balance"),
                               {QStringLiteral("--account"), QStringLiteral("1"), QStringLiteral("--to"),
                                QStringLiteral("2024-03-06")});
     EXPECT_EQ(early.out, QStringLiteral("1000.00\t2024-03-05\t399.50\n"));

@@ -422,24 +422,25 @@ QList<qint64> TpiDocuments::selectedIds()
     return ids;
 }
 
-void TpiDocuments::SendDocuments()
+void TpiDocuments::forEachDocument(const std::function<void(qint64)> &command)
 {
     if (!HasCurrentRecord())
         return;
-    // Each document goes in its own transaction: a failure stops the
-    // command, the documents before it stay queued.
+    // Each document changes in its own transaction: a failure stops the
+    // command, the documents before it keep their change.
     for (const qint64 id : selectedIds())
-        SendDocument(id);
+        command(id);
     RefreshData();
+}
+
+void TpiDocuments::SendDocuments()
+{
+    forEachDocument([](qint64 id) { SendDocument(id); });
 }
 
 void TpiDocuments::RestartDocuments()
 {
-    if (!HasCurrentRecord())
-        return;
-    for (const qint64 id : selectedIds())
-        TakeDocumentBack(id);
-    RefreshData();
+    forEachDocument([](qint64 id) { TakeDocumentBack(id); });
 }
 
 void TpiDocuments::StopPayment()
@@ -471,11 +472,7 @@ void TpiDocuments::ShowEvents()
 
 void TpiDocuments::DropReadOnly()
 {
-    if (!HasCurrentRecord())
-        return;
-    for (const qint64 id : selectedIds())
-        ClearDocumentReadOnly(id);
-    RefreshData();
+    forEachDocument([](qint64 id) { ClearDocumentReadOnly(id); });
 }
 
 void TpiDocuments::PrintDocuments()

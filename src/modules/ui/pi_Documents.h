@@ -3,6 +3,7 @@
 #include "modules/ui/CustDBPlug.h"
 
 #include <QList>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -48,6 +49,8 @@ private:
     QWidget *createBalancePanel();
     // The rows a command runs on, in selection order.
     QList<qint64> selectedIds();
+    // Runs the command for each of them, then reloads the list.
+    void forEachDocument(const std::function<void(qint64)> &command);
     bool rowIsReceived() const;
     // Opens the dialog of a document class for a new document; refreshes
     // the list when it reports a change.

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QDateEdit>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -26,6 +25,34 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// While it lives, answers every modal window that comes up: "Да" on a
+// question, closing any other; keeps "objectName title" of each.
+class ModalAnswerer
+{
+public:
+    ModalAnswerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            seen << modal->objectName() + QLatin1Char(' ') + modal->windowTitle();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == u"Да")
+                        b->click();
+            } else {
+                modal->close();
+            }
+        });
+        m_timer.start(20);
+    }
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
 
 class DocumentsModule : public ::testing::Test
 {
@@ -149,26 +176,10 @@ TEST_F(DocumentsModule, RoubleAccountSendsSelectedDocumentsAndShowsItsBalance)
               QStringLiteral("На отправку"));
 
     // Withdrawal: the question answered "Да", then the notice closed.
-    QTimer answer;
-    QStringList seen;
-    QObject::connect(&answer, &QTimer::timeout, [&seen] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        seen << modal->windowTitle();
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            for (QAbstractButton *b : box->buttons())
-                if (b->text() == u"Да")
-                    b->click();
-        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
-            dialog->accept();
-        }
-    });
-    answer.start(20);
+    ModalAnswerer answer;
     module->action("bStopPayment")->trigger();
-    answer.stop();
-    ASSERT_EQ(seen.size(), 2);
-    EXPECT_EQ(seen[0], QStringLiteral("Отзыв платежа"));
+    ASSERT_EQ(answer.seen.size(), 2);
+    EXPECT_EQ(answer.seen[0], QStringLiteral("StopPaymentQuestion Отзыв платежа"));
     EXPECT_EQ(ScalarText(QStringLiteral("SELECT [MsgType] FROM [OutBox] WHERE [DocumentID]=") +
                          module->Dataset()->value(0, QStringLiteral("#ID")).toString()),
               QStringLiteral("STOPPAYMENT"));
@@ -192,21 +203,11 @@ TEST_F(DocumentsModule, PrintingOpensAPreviewOfTheDocumentsAndOfTheList)
     for (int row : {1, 0})
         selection->select(module->Dataset()->index(row, 0),
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QStringList previews;
-    QTimer close;
-    QObject::connect(&close, &QTimer::timeout, [&previews] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        previews << modal->objectName() + QLatin1Char(' ') + modal->windowTitle();
-        modal->close();
-    });
-    close.start(50);
+    ModalAnswerer close;
     module->action("bPrint")->trigger();
     module->findChild<QAction *>(QStringLiteral("mPrintList"))->trigger();
-    close.stop();
     // No error box: every preview drew its pages.
-    EXPECT_EQ(previews, (QStringList{QStringLiteral("PrintPreview Печать документа 1 из 2"),
+    EXPECT_EQ(close.seen, (QStringList{QStringLiteral("PrintPreview Печать документа 1 из 2"),
                                      QStringLiteral("PrintPreview Печать документа 2 из 2"),
                                      QStringLiteral("PrintPreview Печать списка")}));
 }
