@@ -132,10 +132,12 @@ TpiDocuments::TpiDocuments(QObject *parent) : TCustomDBAPlugin(parent)
 
     m_newMenu = new QMenu(m_panel);
     m_newMenu->setObjectName(QStringLiteral("pmNewRecord"));
-    QAction *add = action("bNewRecord");
-    add->setMenu(m_newMenu);
-    if (auto *button = qobject_cast<QToolButton *>(tools->widgetForAction(add)))
+    // The drop-down belongs to the toolbar button only: in the menus
+    // "Добавить" stays a plain command.
+    if (auto *button = qobject_cast<QToolButton *>(tools->widgetForAction(action("bNewRecord")))) {
+        button->setMenu(m_newMenu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     buildNewMenu();
 
     addEditMenuItems();

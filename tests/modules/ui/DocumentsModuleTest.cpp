@@ -22,6 +22,8 @@
 #include <QMessageBox>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +113,12 @@ TEST_F(DocumentsModule, FiltersAndTheNewDropDownOfACurrencyAccount)
 {
     TpiDocuments *module = open(QStringLiteral("40702840900000000002"));
     ASSERT_NE(module, nullptr);
+    // The drop-down hangs on the toolbar button; "Добавить" in the menus stays a command.
+    auto *newButton = qobject_cast<QToolButton *>(
+        module->ControlHolder()->widgetForAction(module->action("bNewRecord")));
+    ASSERT_NE(newButton, nullptr);
+    EXPECT_EQ(newButton->menu(), module->newRecordMenu());
+    EXPECT_EQ(module->action("bNewRecord")->menu(), nullptr);
     QStringList items;
     for (QAction *a : module->newRecordMenu()->actions())
         items << a->text();
