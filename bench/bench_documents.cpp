@@ -64,7 +64,8 @@ void fillDocuments(Database &db)
     // Account 2 holds the same documents: its old statement leaves half a
     // year of them to add up.
     db.executeScript(QStringLiteral(
-        "INSERT INTO Documents (AccountID,DocClass,Direction,Sign,DocNumber,TheDate,Amount,IconName) "
+        "INSERT INTO Documents "
+        "(AccountID,DocClass,Direction,Sign,DocNumber,TheDate,Amount,IconName) "
         "SELECT 2,DocClass,Direction,Sign,DocNumber,TheDate,Amount,"
         "CASE WHEN TheDate<='2024-06-30 00:00:00' THEN 'OK' END FROM Documents WHERE AccountID=1"));
     transaction.commit();
@@ -92,7 +93,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.db"));
-    CreateInstallation(path, QStringLiteral("Admin"), QStringLiteral("bench"), DefaultSeedFolders());
+    CreateInstallation(path, QStringLiteral("Admin"), QStringLiteral("bench"),
+                       DefaultSeedFolders());
     {
         auto db = Database::open(path);
         fillDocuments(*db);

@@ -21,8 +21,8 @@ AccountBalance ComputeAccountBalance(qint64 accountId, const QDate &periodEnd)
     // confirmed by the bank either: "<>'OK'" alone would drop it as NULL.
     const auto sum = OpenQuery(
         QStringLiteral("SELECT SUM([Amount]*[Sign]) AS [V] FROM [Documents] WHERE [AccountID]=") +
-        id + QStringLiteral(" AND ") + QStringLiteral("(([TheDate]>") + b + QStringLiteral(") OR ") +
-        QStringLiteral(" ([TheDate]>=") + b +
+        id + QStringLiteral(" AND ") + QStringLiteral("(([TheDate]>") + b +
+        QStringLiteral(") OR ") + QStringLiteral(" ([TheDate]>=") + b +
         QStringLiteral(" and ([IconName]<>'OK' or [IconName] is null))") +
         QStringLiteral(") AND (") + QStringLiteral(" ([TheDate]<=") + DateToSQL(periodEnd) +
         QStringLiteral(")") + QStringLiteral(")"));

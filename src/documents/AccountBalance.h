@@ -6,9 +6,9 @@
 // The balances under the documents list of an account.
 struct AccountBalance
 {
-    double balance = 0;  // of the last statement (Accounts.Balance)
-    QDate balanceDate;   // of that statement; null when there is none yet
-    double running = 0;  // balance plus the documents entered since, to the period end
+    double balance = 0; // of the last statement (Accounts.Balance)
+    QDate balanceDate;  // of that statement; null when there is none yet
+    double running = 0; // balance plus the documents entered since, to the period end
 };
 
 // Reads the account's statement balance and adds the signed amounts of its

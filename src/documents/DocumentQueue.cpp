@@ -44,7 +44,8 @@ bool readDocument(qint64 documentId, DocumentFacts &facts)
     facts.received = row->field(QStringLiteral("Direction")).asInteger() != 0;
     facts.number = row->field(QStringLiteral("DocNumber")).asString();
     const QDateTime date = row->field(QStringLiteral("TheDate")).asDateTime();
-    facts.dateText = date.isValid() ? date.date().toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    facts.dateText =
+        date.isValid() ? date.date().toString(QStringLiteral("dd.MM.yyyy")) : QString();
     facts.beneficiary = row->field(QStringLiteral("Beneficiary")).asString();
     facts.amount = row->field(QStringLiteral("Amount")).asFloat();
     return true;
@@ -95,8 +96,8 @@ SendResult SendDocument(qint64 documentId)
                                     IntToText(documentId))
                              .trimmed();
     if (!icon.isEmpty()) {
-        result.reason = QStringLiteral("документ уже отправляется или обработан (") + icon +
-                        QLatin1Char(')');
+        result.reason =
+            QStringLiteral("документ уже отправляется или обработан (") + icon + QLatin1Char(')');
         return result;
     }
     const QString accountNumber = AccountDesignation(facts.accountId);
@@ -131,8 +132,9 @@ TakeBackResult TakeDocumentBack(qint64 documentId)
 {
     DbTransaction transaction;
     TakeBackResult result = TakeBackResult::None;
-    if (removeQueuedRow(documentId,
-                        QStringLiteral("  ([MsgType]=\"PAYMENT.RUR\" OR [MsgType]=\"PAYMENT.MT100\")"))) {
+    if (removeQueuedRow(
+            documentId,
+            QStringLiteral("  ([MsgType]=\"PAYMENT.RUR\" OR [MsgType]=\"PAYMENT.MT100\")"))) {
         SetDocumentStatus(documentId, DocStatus::QueueCancelled(), 0, false,
                           QString::fromUtf16(kClearedIcon));
         result = TakeBackResult::PaymentRemoved;
@@ -155,11 +157,9 @@ qint64 QueueStopPayment(qint64 documentId)
     if (!BuildStopPaymentMessage(documentId, request) || request.isEmpty())
         return 0;
     ExecSQL(QStringLiteral("DELETE FROM [OutBox] WHERE [DocumentID]=") + IntToText(documentId));
-    const qint64 outBoxId =
-        AddOutBoxMessage(facts.accountId, documentId, QString(), request,
-                         QStringLiteral("STOPPAYMENT"), 1,
-                         QStringLiteral("ОТЗЫВ: ") +
-                             paymentTitle(facts, AccountDesignation(facts.accountId)));
+    const qint64 outBoxId = AddOutBoxMessage(
+        facts.accountId, documentId, QString(), request, QStringLiteral("STOPPAYMENT"), 1,
+        QStringLiteral("ОТЗЫВ: ") + paymentTitle(facts, AccountDesignation(facts.accountId)));
     SetDocumentStatus(documentId, DocStatus::StopQueued(), DocStatus::StopQueuedColor, false,
                       QString::fromUtf16(kStopQueuedIcon));
     transaction.commit();

@@ -26,8 +26,8 @@ SendResult SendDocument(qint64 documentId);
 
 // What taking a document out of the queue did.
 enum class TakeBackResult {
-    None,            // no queued payment or stop-payment: nothing changed
-    PaymentRemoved,  // "Отправка отменена"
+    None,               // no queued payment or stop-payment: nothing changed
+    PaymentRemoved,     // "Отправка отменена"
     StopPaymentRemoved, // "Отправка отзыва отменена"
 };
 // Removes the document's queued payment (PAYMENT.RUR, PAYMENT.MT100) or else

@@ -28,7 +28,8 @@ protected:
     }
     QString sql(const QString &statement)
     {
-        const CliResult run = runCli({QStringLiteral("sql"), QStringLiteral("--db"), m_db, statement});
+        const CliResult run =
+            runCli({QStringLiteral("sql"), QStringLiteral("--db"), m_db, statement});
         EXPECT_EQ(run.code, 0) << run.err.toStdString();
         return run.out;
     }
@@ -43,9 +44,10 @@ protected:
 TEST_F(QueueCli, QueueUnqueueAndStopPayment)
 {
     const QStringList admin{QStringLiteral("--user"), QStringLiteral("Admin")};
-    const CliResult queued = command(QStringLiteral("queue"),
-                               admin + QStringList{QStringLiteral("--document"), QStringLiteral("1"),
-                                                   QStringLiteral("3"), QStringLiteral("4")});
+    const CliResult queued =
+        command(QStringLiteral("queue"),
+                admin + QStringList{QStringLiteral("--document"), QStringLiteral("1"),
+                                    QStringLiteral("3"), QStringLiteral("4")});
     ASSERT_EQ(queued.code, 0) << queued.err.toStdString();
     const QStringList lines = queued.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << queued.out.toStdString();
@@ -55,15 +57,17 @@ TEST_F(QueueCli, QueueUnqueueAndStopPayment)
     EXPECT_EQ(sql(QStringLiteral("SELECT [Status],[AUser] FROM [DocEvents] WHERE [DocumentID]=1")),
               QStringLiteral("Status\tAUser\nНа отправку\tAdmin\n"));
 
-    const CliResult back = command(QStringLiteral("unqueue"),
-                             admin + QStringList{QStringLiteral("--document"), QStringLiteral("1"),
-                                                 QStringLiteral("--document"), QStringLiteral("2")});
+    const CliResult back =
+        command(QStringLiteral("unqueue"),
+                admin + QStringList{QStringLiteral("--document"), QStringLiteral("1"),
+                                    QStringLiteral("--document"), QStringLiteral("2")});
     ASSERT_EQ(back.code, 0) << back.err.toStdString();
     EXPECT_TRUE(back.out.startsWith(QStringLiteral("1\tunqueued\tОтправка отменена\n2\tskipped\t")))
         << back.out.toStdString();
 
-    const CliResult stop = command(QStringLiteral("stop-payment"),
-                             admin + QStringList{QStringLiteral("--document"), QStringLiteral("2")});
+    const CliResult stop =
+        command(QStringLiteral("stop-payment"),
+                admin + QStringList{QStringLiteral("--document"), QStringLiteral("2")});
     ASSERT_EQ(stop.code, 0) << stop.err.toStdString();
     EXPECT_EQ(QStringLiteral("ID\n") + stop.out,
               sql(QStringLiteral("SELECT [ID] FROM [OutBox] WHERE [MsgType]=\"STOPPAYMENT\"")));
@@ -73,12 +77,12 @@ TEST_F(QueueCli, QueueUnqueueAndStopPayment)
               1)
         << "a received document is never withdrawn";
 
-    const CliResult stranger = command(QStringLiteral("queue"),
-                                 {QStringLiteral("--user"), QStringLiteral("Nobody"),
-                                  QStringLiteral("--document"), QStringLiteral("2")});
+    const CliResult stranger =
+        command(QStringLiteral("queue"), {QStringLiteral("--user"), QStringLiteral("Nobody"),
+                                          QStringLiteral("--document"), QStringLiteral("2")});
     EXPECT_EQ(stranger.code, 1);
-    EXPECT_EQ(command(QStringLiteral("queue"), admin + QStringList{QStringLiteral("--document"),
-                                                                   QStringLiteral("x")})
+    EXPECT_EQ(command(QStringLiteral("queue"),
+                      admin + QStringList{QStringLiteral("--document"), QStringLiteral("x")})
                   .code,
               1);
     EXPECT_EQ(command(QStringLiteral("queue"), admin).code, 2);
@@ -87,18 +91,18 @@ TEST_F(QueueCli, QueueUnqueueAndStopPayment)
 TEST_F(QueueCli, BalanceLine)
 {
     // After the statement of 05.03: -100.50 -200 -300 +1000 by 07.03.
-    const CliResult all = command(QStringLiteral("balance"),
-                            {QStringLiteral("--account"), QStringLiteral("1"), QStringLiteral("--to"),
-                             QStringLiteral("2024-03-07")});
+    const CliResult all =
+        command(QStringLiteral("balance"), {QStringLiteral("--account"), QStringLiteral("1"),
+                                            QStringLiteral("--to"), QStringLiteral("2024-03-07")});
     ASSERT_EQ(all.code, 0) << all.err.toStdString();
     EXPECT_EQ(all.out, QStringLiteral("1000.00\t2024-03-05\t1399.50\n"));
-    const CliResult early = command(QStringLiteral("balance"),
-                              {QStringLiteral("--account"), QStringLiteral("1"), QStringLiteral("--to"),
-                               QStringLiteral("2024-03-06")});
+    const CliResult early =
+        command(QStringLiteral("balance"), {QStringLiteral("--account"), QStringLiteral("1"),
+                                            QStringLiteral("--to"), QStringLiteral("2024-03-06")});
     EXPECT_EQ(early.out, QStringLiteral("1000.00\t2024-03-05\t399.50\n"));
-    EXPECT_EQ(command(QStringLiteral("balance"), {QStringLiteral("--account"), QStringLiteral("9")})
-                  .code,
-              1);
+    EXPECT_EQ(
+        command(QStringLiteral("balance"), {QStringLiteral("--account"), QStringLiteral("9")}).code,
+        1);
 }
 
 } // namespace

@@ -37,6 +37,6 @@ inline CliResult initCliInstallation(const QString &folder, const QString &db)
         return {-1, QString(), QStringLiteral("cannot write ") + pw.fileName()};
     pw.write("s3cret\n");
     pw.close();
-    return runCli({QStringLiteral("init-db"), db, QStringLiteral("--admin"), QStringLiteral("Admin"),
-                   QStringLiteral("--password-file"), pw.fileName()});
+    return runCli({QStringLiteral("init-db"), db, QStringLiteral("--admin"),
+                   QStringLiteral("Admin"), QStringLiteral("--password-file"), pw.fileName()});
 }

@@ -85,7 +85,8 @@ struct DocumentQueueTest : ::testing::Test
 
 TEST_F(DocumentQueueTest, SendingASelectionSkipsTheQueuedDocument)
 {
-    const qint64 queued = addDocument({.accountId = account, .number = 1, .icon = QStringLiteral("OUTBOX")});
+    const qint64 queued =
+        addDocument({.accountId = account, .number = 1, .icon = QStringLiteral("OUTBOX")});
     const qint64 second = payment(2);
     const qint64 third = addDocument({.accountId = currencyAccount, .docClass = 201, .number = 3});
 
@@ -106,8 +107,8 @@ TEST_F(DocumentQueueTest, SendingASelectionSkipsTheQueuedDocument)
                              IntToText(doc)),
                   QStringLiteral("Admin"));
     }
-    const auto row = OpenQuery(QStringLiteral("SELECT * FROM [OutBox] WHERE [DocumentID]=") +
-                               IntToText(second));
+    const auto row =
+        OpenQuery(QStringLiteral("SELECT * FROM [OutBox] WHERE [DocumentID]=") + IntToText(second));
     ASSERT_FALSE(row->isEmpty());
     EXPECT_EQ(row->field(QStringLiteral("MsgType")).asString(), QStringLiteral("PAYMENT.RUR"));
     EXPECT_EQ(row->field(QStringLiteral("Bpay")).asInteger(), 1);
@@ -116,8 +117,9 @@ TEST_F(DocumentQueueTest, SendingASelectionSkipsTheQueuedDocument)
               FindReference(second, RefTabDocuments));
     EXPECT_EQ(row->field(QStringLiteral("Title")).asString(),
               QStringLiteral("Платеж No.2 от 05.03.2024 40702810900000000001 -> ООО \"Лютик\""));
-    EXPECT_TRUE(row->field(QStringLiteral("Message")).asString().contains(
-        QStringLiteral("ПЛАТЕЖНОЕ ПОРУЧЕНИЕ No.2")));
+    EXPECT_TRUE(row->field(QStringLiteral("Message"))
+                    .asString()
+                    .contains(QStringLiteral("ПЛАТЕЖНОЕ ПОРУЧЕНИЕ No.2")));
     EXPECT_EQ(ScalarText(QStringLiteral("SELECT [MsgType] FROM [OutBox] WHERE [DocumentID]=") +
                          IntToText(third)),
               QStringLiteral("PAYMENT.MT100"));
@@ -173,10 +175,12 @@ TEST_F(DocumentQueueTest, StopPaymentReplacesTheQueuedRowAndCanBeTakenBack)
     EXPECT_EQ(row->field(QStringLiteral("MsgType")).asString(), QStringLiteral("STOPPAYMENT"));
     EXPECT_EQ(row->field(QStringLiteral("Bpay")).asInteger(), 1);
     EXPECT_TRUE(row->field(QStringLiteral("ReferenceID")).asString().isEmpty());
-    EXPECT_EQ(row->field(QStringLiteral("Title")).asString(),
-              QStringLiteral("ОТЗЫВ: Платеж No.12 от 05.03.2024 40702810900000000001 -> ООО \"Лютик\""));
-    EXPECT_TRUE(row->field(QStringLiteral("Message")).asString().contains(
-        QStringLiteral("ОТЗЫВ ДОКУМЕНТА No.12")));
+    EXPECT_EQ(
+        row->field(QStringLiteral("Title")).asString(),
+        QStringLiteral("ОТЗЫВ: Платеж No.12 от 05.03.2024 40702810900000000001 -> ООО \"Лютик\""));
+    EXPECT_TRUE(row->field(QStringLiteral("Message"))
+                    .asString()
+                    .contains(QStringLiteral("ОТЗЫВ ДОКУМЕНТА No.12")));
     EXPECT_EQ(column(doc, QStringLiteral("Status")), QStringLiteral("ПОДГОТОВЛЕН ОТЗЫВ"));
     EXPECT_EQ(column(doc, QStringLiteral("Color")), QStringLiteral("33023"));
     EXPECT_EQ(column(doc, QStringLiteral("IconName")), QStringLiteral("KALEIDOSCOPE"));
@@ -185,8 +189,8 @@ TEST_F(DocumentQueueTest, StopPaymentReplacesTheQueuedRowAndCanBeTakenBack)
     EXPECT_EQ(outBoxRows(doc), 0);
     EXPECT_EQ(column(doc, QStringLiteral("Status")), QStringLiteral("Отправка отзыва отменена"));
 
-    EXPECT_TRUE(StopPaymentQuestion(doc).startsWith(
-        QStringLiteral("Вы действительно хотите направить в банк\rотзыв платежа No.12 от 05.03.2024\rна сумму ")));
+    EXPECT_TRUE(StopPaymentQuestion(doc).startsWith(QStringLiteral(
+        "Вы действительно хотите направить в банк\rотзыв платежа No.12 от 05.03.2024\rна сумму ")));
     EXPECT_TRUE(StopPaymentNotice(doc).endsWith(
         QStringLiteral("\rподготовлен и помещен в папку \"Отправка\"")));
 }
@@ -211,9 +215,9 @@ TEST_F(DocumentQueueTest, ReceivedUnknownAndUnbuildableDocumentsAreNotQueued)
 TEST_F(DocumentQueueTest, AFailedStatusWriteLeavesTheDocumentUntouched)
 {
     const qint64 doc = payment();
-    Database::current().executeScript(QStringLiteral(
-        "CREATE TRIGGER no_status BEFORE UPDATE OF Status ON Documents "
-        "BEGIN SELECT RAISE(ABORT, 'status refused'); END;"));
+    Database::current().executeScript(
+        QStringLiteral("CREATE TRIGGER no_status BEFORE UPDATE OF Status ON Documents "
+                       "BEGIN SELECT RAISE(ABORT, 'status refused'); END;"));
     EXPECT_THROW(SendDocument(doc), DbError);
     EXPECT_EQ(outBoxRows(doc), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [refs]")), 0);
@@ -224,8 +228,8 @@ TEST_F(DocumentQueueTest, AFailedStatusWriteLeavesTheDocumentUntouched)
 TEST_F(DocumentQueueTest, ReadOnlyFlagClearedOnOutgoingDocumentsOnly)
 {
     const qint64 outgoing = addDocument({.accountId = account, .readOnly = true});
-    const qint64 received =
-        addDocument({.accountId = account, .docClass = 1, .sign = 1, .direction = 1, .readOnly = true});
+    const qint64 received = addDocument(
+        {.accountId = account, .docClass = 1, .sign = 1, .direction = 1, .readOnly = true});
     EXPECT_TRUE(ClearDocumentReadOnly(outgoing));
     EXPECT_FALSE(ClearDocumentReadOnly(received));
     EXPECT_EQ(column(outgoing, QStringLiteral("ReadOnly")), QStringLiteral("False"));
@@ -234,7 +238,8 @@ TEST_F(DocumentQueueTest, ReadOnlyFlagClearedOnOutgoingDocumentsOnly)
 
 TEST_F(DocumentQueueTest, BalanceWithoutAStatement)
 {
-    ExecSQL(QStringLiteral("UPDATE [Accounts] SET [Balance]=1234.56 WHERE [ID]=") + IntToText(account));
+    ExecSQL(QStringLiteral("UPDATE [Accounts] SET [Balance]=1234.56 WHERE [ID]=") +
+            IntToText(account));
     payment();
     const AccountBalance balance = ComputeAccountBalance(account, QDate(2024, 12, 31));
     EXPECT_FALSE(balance.balanceDate.isValid());
@@ -253,13 +258,22 @@ TEST_F(DocumentQueueTest, BalanceAddsDocumentsSinceTheStatement)
     // Before the statement: already in the balance.
     addDocument({.accountId = account, .date = statementDay.addDays(-1), .amount = 1});
     // Statement day: confirmed by the bank is in the balance, the others are not yet.
-    addDocument({.accountId = account, .date = statementDay, .amount = 10, .icon = QStringLiteral("OK")});
-    addDocument({.accountId = account, .date = statementDay, .amount = 20, .icon = QStringLiteral("OUTBOX")});
+    addDocument(
+        {.accountId = account, .date = statementDay, .amount = 10, .icon = QStringLiteral("OK")});
+    addDocument({.accountId = account,
+                 .date = statementDay,
+                 .amount = 20,
+                 .icon = QStringLiteral("OUTBOX")});
     addDocument({.accountId = account, .date = statementDay, .amount = 40});
     // After it: a debit and a credit, then one after the period end.
-    addDocument({.accountId = account, .date = statementDay.addDays(1), .amount = 100.25,
+    addDocument({.accountId = account,
+                 .date = statementDay.addDays(1),
+                 .amount = 100.25,
                  .icon = QStringLiteral("OK")});
-    addDocument({.accountId = account, .date = statementDay.addDays(2), .amount = 300, .sign = 1,
+    addDocument({.accountId = account,
+                 .date = statementDay.addDays(2),
+                 .amount = 300,
+                 .sign = 1,
                  .direction = 1});
     addDocument({.accountId = account, .date = statementDay.addDays(9), .amount = 5000});
     // Another account's documents never count.
@@ -270,7 +284,8 @@ TEST_F(DocumentQueueTest, BalanceAddsDocumentsSinceTheStatement)
     EXPECT_DOUBLE_EQ(balance.balance, 1000);
     EXPECT_DOUBLE_EQ(balance.running, 1000 - 20 - 40 - 100.25 + 300);
     EXPECT_EQ(BalanceCaption(balance.balanceDate),
-              QStringLiteral("По данным последней выписки (05.03.2024)") + QString(40, QLatin1Char('.')));
+              QStringLiteral("По данным последней выписки (05.03.2024)") +
+                  QString(40, QLatin1Char('.')));
     EXPECT_DOUBLE_EQ(ComputeAccountBalance(account, statementDay.addDays(-2)).running, 1000);
 }
 

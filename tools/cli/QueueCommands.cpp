@@ -34,7 +34,8 @@ void openAsUser(const CliArgs &args)
 {
     const QString name = args.required(QStringLiteral("user"));
     openCliDatabase(args);
-    Query user(QStringLiteral("SELECT [Name],[acPost],[acSettings] FROM [Users] WHERE [Name]=:name"));
+    Query user(
+        QStringLiteral("SELECT [Name],[acPost],[acSettings] FROM [Users] WHERE [Name]=:name"));
     user.bind(QStringLiteral("name"), name);
     user.open();
     if (user.eof())
@@ -104,30 +105,35 @@ int stopPayment(const QStringList &words)
 
 int balance(const QStringList &words)
 {
-    const CliArgs args(words, {QStringLiteral("db"), QStringLiteral("account"), QStringLiteral("to")});
+    const CliArgs args(words,
+                       {QStringLiteral("db"), QStringLiteral("account"), QStringLiteral("to")});
     args.expectPositional(0, 0);
     const qint64 account = args.requiredId(QStringLiteral("account"));
     const QDate to = args.has(QStringLiteral("to")) ? args.requiredDate(QStringLiteral("to"))
                                                     : QDate::currentDate();
     openCliDatabase(args);
-    if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Accounts] WHERE [ID]=") + IntToText(account)) == 0)
+    if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Accounts] WHERE [ID]=") +
+                  IntToText(account)) == 0)
         throw UserError(QStringLiteral("there is no account %1").arg(account));
     const AccountBalance result = ComputeAccountBalance(account, to);
     cliOut(MoneyText(result.balance) + QLatin1Char('\t') +
-           result.balanceDate.toString(Qt::ISODate) + QLatin1Char('\t') + MoneyText(result.running));
+           result.balanceDate.toString(Qt::ISODate) + QLatin1Char('\t') +
+           MoneyText(result.running));
     return 0;
 }
 
-const CliRegistration queueCommand(
-    QStringLiteral("queue"), QStringLiteral("queue --db PATH --user NAME --document ID..."), queue);
-const CliRegistration unqueueCommand(
-    QStringLiteral("unqueue"), QStringLiteral("unqueue --db PATH --user NAME --document ID..."),
-    unqueue);
-const CliRegistration stopPaymentCommand(
-    QStringLiteral("stop-payment"),
-    QStringLiteral("stop-payment --db PATH --user NAME --document ID"), stopPayment);
-const CliRegistration balanceCommand(
-    QStringLiteral("balance"), QStringLiteral("balance --db PATH --account ID [--to YYYY-MM-DD]"),
-    balance);
+const CliRegistration queueCommand(QStringLiteral("queue"),
+                                   QStringLiteral("queue --db PATH --user NAME --document ID..."),
+                                   queue);
+const CliRegistration
+    unqueueCommand(QStringLiteral("unqueue"),
+                   QStringLiteral("unqueue --db PATH --user NAME --document ID..."), unqueue);
+const CliRegistration
+    stopPaymentCommand(QStringLiteral("stop-payment"),
+                       QStringLiteral("stop-payment --db PATH --user NAME --document ID"),
+                       stopPayment);
+const CliRegistration
+    balanceCommand(QStringLiteral("balance"),
+                   QStringLiteral("balance --db PATH --account ID [--to YYYY-MM-DD]"), balance);
 
 } // namespace

@@ -92,8 +92,8 @@ void previewPrint(QWidget *parent, const QString &title,
 // A document's form must exist before its preview opens.
 void checkDocumentPrintable(qint64 id)
 {
-    const auto row = OpenQuery(QStringLiteral("SELECT [DocClass] FROM [Documents] WHERE [ID]=") +
-                               IntToText(id));
+    const auto row =
+        OpenQuery(QStringLiteral("SELECT [DocClass] FROM [Documents] WHERE [ID]=") + IntToText(id));
     if (row->isEmpty())
         throw PrintFormError(QStringLiteral("нет документа с ID %1").arg(id));
     const QString form = DocumentFormName(int(row->field(0).asInteger()));
@@ -114,7 +114,8 @@ TpiDocuments::TpiDocuments(QObject *parent) : TCustomDBAPlugin(parent)
     PrintTemplateName = QStringLiteral("101");
 
     QToolBar *tools = ControlHolder();
-    QAction *send = documentAction(this, "bSend", QStyle::SP_ArrowUp, QStringLiteral("На отправку"));
+    QAction *send =
+        documentAction(this, "bSend", QStyle::SP_ArrowUp, QStringLiteral("На отправку"));
     QAction *restart = documentAction(this, "bRestartDocument", QStyle::SP_ArrowBack,
                                       QStringLiteral("Снять с отправки"));
     QAction *stop = documentAction(this, "bStopPayment", QStyle::SP_BrowserStop,
@@ -245,8 +246,9 @@ QWidget *TpiDocuments::createBalancePanel()
     layout->addWidget(m_tabNeBalance, 0, 0);
     layout->addWidget(m_neBalance, 0, 1);
     layout->addWidget(
-        new QLabel(QStringLiteral("С учетом введенных и полученных документов......................"),
-                   panel),
+        new QLabel(
+            QStringLiteral("С учетом введенных и полученных документов......................"),
+            panel),
         1, 0);
     layout->addWidget(m_neBalanceVirtual, 1, 1);
     layout->setColumnStretch(2, 1);
@@ -280,8 +282,9 @@ void TpiDocuments::buildNewMenu()
         QAction *a = m_newMenu->addAction(QString::fromUtf16(order.text));
         a->setObjectName(QString::fromLatin1(order.name));
         const int docClass = order.docClass;
-        connect(a, &QAction::triggered, this,
-                [this, docClass] { runCommand([this, docClass] { newDocumentOfClass(docClass); }); });
+        connect(a, &QAction::triggered, this, [this, docClass] {
+            runCommand([this, docClass] { newDocumentOfClass(docClass); });
+        });
     }
 }
 
@@ -366,8 +369,7 @@ bool TpiDocuments::ExecuteRecordDialog(qint64 id, int mode)
     if (mode == dmNew)
         return RoubleAccount ? OpenPaymentDialog(recordId, dmNew, AccountID, today)
                              : OpenMT100Dialog(recordId, dmNew, AccountID, today);
-    const auto row =
-        OpenQuery(QStringLiteral("select * from documents where id=") + IntToText(id));
+    const auto row = OpenQuery(QStringLiteral("select * from documents where id=") + IntToText(id));
     if (row->isEmpty())
         return false;
     const bool receivedCredit = row->field(QStringLiteral("sign")).asFloat() == 1 &&
@@ -491,10 +493,12 @@ void TpiDocuments::PrintDocuments()
                                   QStringLiteral("Подробности: ") + e.message());
             return;
         }
-        const QString title = ids.size() == 1
-                                  ? QStringLiteral("Печать документа")
-                                  : QStringLiteral("Печать документа %1 из %2").arg(i + 1).arg(ids.size());
-        previewPrint(m_panel, title, [id](QPagedPaintDevice &device) { PrintDocument(id, device); });
+        const QString title =
+            ids.size() == 1
+                ? QStringLiteral("Печать документа")
+                : QStringLiteral("Печать документа %1 из %2").arg(i + 1).arg(ids.size());
+        previewPrint(m_panel, title,
+                     [id](QPagedPaintDevice &device) { PrintDocument(id, device); });
     }
 }
 

@@ -126,8 +126,8 @@ TEST_F(DocumentsModule, FiltersAndTheNewDropDownOfACurrencyAccount)
                                   QStringLiteral("Заявление на покупку валюты"),
                                   QStringLiteral("Заявление на продажу валюты"),
                                   QStringLiteral("Заявление на списание с транзитного счета")}));
-    EXPECT_EQ(numbers(module), (QStringList{QStringLiteral("1"), QStringLiteral("2"),
-                                            QStringLiteral("3")}));
+    EXPECT_EQ(numbers(module),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
 
     const struct
     {
@@ -135,12 +135,9 @@ TEST_F(DocumentsModule, FiltersAndTheNewDropDownOfACurrencyAccount)
         int sign;
         QStringList expected;
     } cases[] = {
-        {1, 0, {QStringLiteral("1")}},
-        {2, 0, {QStringLiteral("2"), QStringLiteral("3")}},
-        {0, 1, {QStringLiteral("2")}},
-        {0, 2, {QStringLiteral("1"), QStringLiteral("3")}},
-        {2, 1, {QStringLiteral("2")}},
-        {1, 1, {}},
+        {1, 0, {QStringLiteral("1")}}, {2, 0, {QStringLiteral("2"), QStringLiteral("3")}},
+        {0, 1, {QStringLiteral("2")}}, {0, 2, {QStringLiteral("1"), QStringLiteral("3")}},
+        {2, 1, {QStringLiteral("2")}}, {1, 1, {}},
     };
     for (const auto &c : cases) {
         module->cbFilter1()->setCurrentIndex(c.direction);
@@ -170,8 +167,9 @@ TEST_F(DocumentsModule, RoubleAccountSendsSelectedDocumentsAndShowsItsBalance)
     auto *balance = module->panPlugin()->findChild<QLineEdit *>(QStringLiteral("neBalance"));
     EXPECT_TRUE(balance->text().startsWith(QLatin1Char('('))) << balance->text().toStdString();
     EXPECT_EQ(balance->palette().color(QPalette::Text), QColor(Qt::red));
-    EXPECT_EQ(module->panPlugin()->findChild<QLineEdit *>(QStringLiteral("neBalanceVirtual"))->text(),
-              balance->text());
+    EXPECT_EQ(
+        module->panPlugin()->findChild<QLineEdit *>(QStringLiteral("neBalanceVirtual"))->text(),
+        balance->text());
 
     QItemSelectionModel *selection = module->DataGrid()->selectionModel();
     for (int row : {0, 1})
@@ -216,8 +214,8 @@ TEST_F(DocumentsModule, PrintingOpensAPreviewOfTheDocumentsAndOfTheList)
     module->findChild<QAction *>(QStringLiteral("mPrintList"))->trigger();
     // No error box: every preview drew its pages.
     EXPECT_EQ(close.seen, (QStringList{QStringLiteral("PrintPreview Печать документа 1 из 2"),
-                                     QStringLiteral("PrintPreview Печать документа 2 из 2"),
-                                     QStringLiteral("PrintPreview Печать списка")}));
+                                       QStringLiteral("PrintPreview Печать документа 2 из 2"),
+                                       QStringLiteral("PrintPreview Печать списка")}));
 }
 
 } // namespace
