@@ -1,4 +1,6 @@
 // taliron-cli as a user runs it: exit codes, output, and what it leaves on disk.
+#include "common/CliProcess.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -7,23 +9,11 @@
 
 namespace {
 
-struct CliRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
+using CliRun = CliResult;
 
 CliRun cli(const QStringList &args, const QByteArray &input = {})
 {
-    QProcess process;
-    process.start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"), args);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runCli(args, input);
 }
 
 class Cli : public ::testing::Test
@@ -32,13 +22,7 @@ protected:
     void SetUp() override
     {
         m_db = m_dir.filePath(QStringLiteral("t.db"));
-        QFile pw(m_dir.filePath(QStringLiteral("pw")));
-        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
-        pw.write("s3cret\n");
-        pw.close();
-        const CliRun init =
-            cli({QStringLiteral("init-db"), m_db, QStringLiteral("--admin"),
-                 QStringLiteral("Admin"), QStringLiteral("--password-file"), pw.fileName()});
+        const CliRun init = initCliInstallation(m_dir.path(), m_db);
         ASSERT_EQ(init.code, 0) << init.err.toStdString();
     }
     QTemporaryDir m_dir;

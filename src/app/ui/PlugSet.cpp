@@ -2,7 +2,7 @@
 
 #include "directory/ui/pi_BnkSeek.h"
 #include "modules/ui/CustDBPlug.h"
-#include "print/PrintDocument.h"
+#include "modules/ui/pi_Documents.h"
 
 namespace {
 
@@ -19,27 +19,6 @@ public:
         Props.MasterDataObject = QStringLiteral("Accounts");
         Props.FieldDate.clear();
     }
-};
-
-class TpiDocuments : public TCustomDBAPlugin
-{
-public:
-    TpiDocuments()
-    {
-        setObjectName(QStringLiteral("TpiDocuments"));
-        Props.ViewDataObject = QStringLiteral("v_Documents");
-        Props.MasterDataObject = QStringLiteral("Documents");
-        Props.WideDataObject = QStringLiteral("v_DocumentsData");
-        Props.FieldsTotal = {QStringLiteral("Amount")};
-        PrintTemplateName = QStringLiteral("101"); // the form itself is chosen per document
-    }
-    QString OrderClause() override
-    {
-        const QString order = TCustomDBAPlugin::OrderClause();
-        return order.isEmpty() ? QStringLiteral("[TheDate],[#ID]") : order;
-    }
-    // A document prints on the form of its class.
-    void PrintRecord(qint64 id, QPagedPaintDevice &device) override { PrintDocument(id, device); }
 };
 
 class TpiStatements : public TCustomDBAPlugin
