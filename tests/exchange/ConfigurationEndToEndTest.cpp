@@ -1,6 +1,7 @@
 // A newcomer's way: a new installation, the configuration file the bank
 // hands the client, and the bank's server answering.
 #include "BankSimProcess.h"
+#include "CliProcess.h"
 
 #include "data/Codepage.h"
 
@@ -8,30 +9,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-struct CliOutcome
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-CliOutcome cli(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"), args);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
-            QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(process.readAllStandardError()).trimmed()};
-}
-
-} // namespace
 
 TEST(ConfigurationEndToEnd, InitDbThenTheBanksFileThenTheServerAnswers)
 {
@@ -56,23 +33,23 @@ TEST(ConfigurationEndToEnd, InitDbThenTheBanksFileThenTheServerAnswers)
     ASSERT_TRUE(password.open(QIODevice::WriteOnly));
     password.write("s3cret\n");
     password.close();
-    const CliOutcome init =
-        cli({QStringLiteral("init-db"), db, QStringLiteral("--admin"), QStringLiteral("Admin"),
-             QStringLiteral("--password-file"), password.fileName()});
+    const CliResult init =
+        runCli({QStringLiteral("init-db"), db, QStringLiteral("--admin"), QStringLiteral("Admin"),
+                QStringLiteral("--password-file"), password.fileName()});
     ASSERT_EQ(init.code, 0) << init.err.toStdString();
 
-    const CliOutcome load =
-        cli({QStringLiteral("load-config"), QStringLiteral("--db"), db, clientIni});
+    const CliResult load =
+        runCli({QStringLiteral("load-config"), QStringLiteral("--db"), db, clientIni});
     ASSERT_EQ(load.code, 0) << load.err.toStdString();
     EXPECT_EQ(load.out, QStringLiteral("Загрузка конфигурации %1\n\nOOO Alpha\nСчет %2\nСчет %3")
                             .arg(clientIni, banksim::kRubA, banksim::kUsdA));
-    const CliOutcome ver =
-        cli({QStringLiteral("server"), QStringLiteral("ver"), QStringLiteral("--db"), db});
+    const CliResult ver =
+        runCli({QStringLiteral("server"), QStringLiteral("ver"), QStringLiteral("--db"), db});
     EXPECT_EQ(ver.code, 0) << ver.err.toStdString();
     EXPECT_EQ(ver.out, QStringLiteral("taliron-banksim 1.0"));
-    const CliOutcome secret =
-        cli({QStringLiteral("sql"), QStringLiteral("--db"), db,
-             QStringLiteral("SELECT [Value] FROM [Settings] WHERE [Key]='NETPASS'")});
+    const CliResult secret =
+        runCli({QStringLiteral("sql"), QStringLiteral("--db"), db,
+                QStringLiteral("SELECT [Value] FROM [Settings] WHERE [Key]='NETPASS'")});
     EXPECT_TRUE(secret.out.contains(QStringLiteral("KOS+"))) << secret.out.toStdString();
 
     // A client the bank does not know gets no file.

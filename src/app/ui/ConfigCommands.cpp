@@ -37,26 +37,34 @@ QString lineBreaks(QString text)
     return text;
 }
 
-// Runs a load under the progress window titled with the file's name; a
-// failure becomes one error box. False when it failed.
+// Runs a command; a failure becomes one error box: the sentence, then the
+// details. False when it failed.
+bool runGuarded(QWidget *parent, const QString &failure, const std::function<void()> &command)
+{
+    QString detail;
+    try {
+        command();
+        return true;
+    } catch (const ConfigurationError &e) {
+        detail = e.message();
+    } catch (const DbError &e) {
+        detail = e.message();
+    }
+    QMessageBox::critical(parent, failure, failure + QStringLiteral("\nПодробности: ") + detail);
+    return false;
+}
+
+// Runs a load under the progress window titled with the file's name.
 bool runWithProgress(QWidget *parent, const QString &path, const QString &failure,
                      const std::function<void(ConfigurationProgress &)> &load)
 {
-    try {
+    return runGuarded(parent, failure, [&] {
         TdgProcessing window(parent);
         window.setWindowTitle(QFileInfo(path).fileName());
         window.show();
         ProcessingProgress progress(window);
         load(progress);
-        return true;
-    } catch (const ConfigurationError &e) {
-        QMessageBox::critical(parent, failure,
-                              failure + QStringLiteral("\nПодробности: ") + e.message());
-    } catch (const DbError &e) {
-        QMessageBox::critical(parent, failure,
-                              failure + QStringLiteral("\nПодробности: ") + e.message());
-    }
-    return false;
+    });
 }
 
 QString chooseConfigurationFile(QWidget *parent)
@@ -129,18 +137,12 @@ void ReloadConfigurationWithChoice(TMainForm &form)
 
 void ReconfigureFile(QWidget *parent, const QString &path)
 {
-    const QString failure = QStringLiteral("Реконфигурация не выполнена.");
-    try {
-        if (Reconfigure(path) == 0)
-            QMessageBox::information(parent, QStringLiteral("Реконфигурация"),
-                                     QStringLiteral("В файле нет раздела [settings]:\n") + path);
-    } catch (const ConfigurationError &e) {
-        QMessageBox::critical(parent, failure,
-                              failure + QStringLiteral("\nПодробности: ") + e.message());
-    } catch (const DbError &e) {
-        QMessageBox::critical(parent, failure,
-                              failure + QStringLiteral("\nПодробности: ") + e.message());
-    }
+    int stored = 0;
+    if (runGuarded(parent, QStringLiteral("Реконфигурация не выполнена."),
+                   [&] { stored = Reconfigure(path); }) &&
+        stored == 0)
+        QMessageBox::information(parent, QStringLiteral("Реконфигурация"),
+                                 QStringLiteral("В файле нет раздела [settings]:\n") + path);
 }
 
 void ReconfigureWithChoice(QWidget *parent)

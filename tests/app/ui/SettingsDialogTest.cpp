@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -40,8 +41,18 @@ public:
     explicit ModalScript(QList<Step> steps) : m_steps(std::move(steps))
     {
         m_timer.setInterval(20);
+        m_clock.start();
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget *modal = QApplication::activeModalWidget();
+            if (modal && m_clock.elapsed() > 15000) {
+                // A window nobody answers: fail and close it rather than hang.
+                ADD_FAILURE() << "unanswered " << modal->metaObject()->className() << " after "
+                              << m_log.join(QStringLiteral("; ")).toStdString();
+                m_steps.clear();
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+                return;
+            }
             if (!modal || modal == m_last || m_steps.isEmpty())
                 return;
             m_last = modal;
@@ -60,6 +71,7 @@ public:
 private:
     QList<Step> m_steps;
     QTimer m_timer;
+    QElapsedTimer m_clock;
     QPointer<QWidget> m_last; // a window at the address of a gone one is a new one
     QStringList m_log;
 };
@@ -77,8 +89,22 @@ ModalScript::Step chooseFile(const QString &path)
     return [path](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept();
+        // The dialog reads its folder in the background and may take the
+        // choice only once it has; choose again until it closes.
+        auto *retry = new QTimer(dialog);
+        auto choose = [dialog, retry, path] {
+            if (!dialog->isVisible()) {
+                retry->stop();
+                return;
+            }
+            dialog->selectFile(path);
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            static_cast<QDialog *>(dialog)->accept();
+        };
+        QObject::connect(retry, &QTimer::timeout, dialog, choose);
+        retry->start(100);
+        choose();
     };
 }
 ModalScript::Step clickButton(QMessageBox::StandardButton which, QString *text = nullptr)
