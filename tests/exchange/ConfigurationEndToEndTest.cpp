@@ -62,3 +62,59 @@ TEST(ConfigurationEndToEnd, InitDbThenTheBanksFileThenTheServerAnswers)
     EXPECT_EQ(process.exitCode(), 2);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nobody.ini"))));
 }
+
+TEST(ConfigurationCli, ReloadReconfigureAndInitialDataFromTheCommandLine)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("t.db"));
+    auto write = [&dir](const char *name, const QByteArray &bytes) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString password = write("pw", "s3cret\n");
+    ASSERT_EQ(runCli({QStringLiteral("init-db"), db, QStringLiteral("--admin"),
+                      QStringLiteral("Admin"), QStringLiteral("--password-file"), password})
+                  .code,
+              0);
+    auto sql = [&db](const QString &statement) {
+        return runCli({QStringLiteral("sql"), QStringLiteral("--db"), db, statement}).out;
+    };
+
+    const QString first = write("first.ini", "[Accounts]\r\n1=40702810600000000001\r\n");
+    const QString second = write("second.ini", "[Accounts]\r\n1=40702810900000000002\r\n");
+    EXPECT_EQ(runCli({QStringLiteral("load-config"), QStringLiteral("--db"), db, first}).code, 0);
+    EXPECT_EQ(runCli({QStringLiteral("load-config"), QStringLiteral("--db"), db,
+                      QStringLiteral("--clear-accounts"), second})
+                  .code,
+              0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT [Designation] FROM [Accounts]")),
+              QStringLiteral("Designation\n40702810900000000002"));
+
+    const QString config = write(
+        "config-a.ini", toCp1251(QStringLiteral("[Settings]\r\nclient.name=ООО Ромашка\r\n")));
+    const CliResult reconfigured =
+        runCli({QStringLiteral("reconfigure"), QStringLiteral("--db"), db, config});
+    EXPECT_EQ(reconfigured.code, 0) << reconfigured.err.toStdString();
+    EXPECT_EQ(runCli({QStringLiteral("setting"), QStringLiteral("get"), QStringLiteral("--db"), db,
+                      QStringLiteral("client.name")})
+                  .out,
+              QStringLiteral("ООО Ромашка"));
+
+    const QString data = write("init.xml", "<i><data><t tab='Currency'><r Num='978' Chr='EUR'/>"
+                                           "<r Num='840' Chr='USD'/></t><t tab='BNKSEEK'/>"
+                                           "</data></i>");
+    const CliResult loaded =
+        runCli({QStringLiteral("load-initial-data"), QStringLiteral("--db"), db, data});
+    EXPECT_EQ(loaded.code, 0) << loaded.err.toStdString();
+    EXPECT_EQ(loaded.out, QStringLiteral("Currency\t2\nBNKSEEK\t0"));
+    const QString bad = write("bad.xml", "<i><data><t tab='Currency'><r Num='1'/>"
+                                         "<r Num='2' Nope='x'/></t><t tab='Nowhere'><r a='1'/></t>"
+                                         "</data></i>");
+    const CliResult failed =
+        runCli({QStringLiteral("load-initial-data"), QStringLiteral("--db"), db, bad});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("Таблица Nowhere, строка 1")))
+        << failed.err.toStdString();
+}
