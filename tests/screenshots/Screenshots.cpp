@@ -124,6 +124,12 @@ int main(int argc, char **argv)
         board.show();
         ok &= save(&board, out + QStringLiteral("/exit-question.png"));
         board.hide();
+        TdgTablo offer(QStringLiteral("В конфигурации TALIRON не обнаружены\rучетные записи лицевых "
+                                      "счетов.\rПроизвести загрузку из конфигурационного файла ?"),
+                       QStringLiteral("Загрузка конфигурации лицевых счетов"), 0, true, &form);
+        offer.show();
+        ok &= save(&offer, out + QStringLiteral("/configuration-offer.png"));
+        offer.hide();
 
         // The settings as the bank's configuration file leaves them.
         for (const auto &[key, value] :
