@@ -1,5 +1,6 @@
 // The workstation program: login, then the main window.
 #include "app/MainData.h"
+#include "app/ui/ConfigCommands.h"
 #include "app/ui/Main.h"
 #include "app/ui/PlugSet.h"
 #include "app/ui/dg_Login.h"
@@ -66,6 +67,7 @@ int main(int argc, char **argv)
     {
         TMainForm mainForm;
         mainForm.show();
+        OfferConfigurationOnStart(mainForm);
         code = QApplication::exec();
     }
     TData::instance().CloseDatabase();

@@ -42,6 +42,7 @@ struct SimOptions
     // A configuration file to copy in place of the two clients above (then
     // extraIni is not used).
     QString configFile;
+    QStringList extraArguments; // appended to the command line
 };
 
 class BankSimProcess
@@ -72,10 +73,11 @@ public:
     void start()
     {
         m_process.setProgram(QStringLiteral(TALIRON_BINARY_DIR "/taliron-banksim"));
-        m_process.setArguments({QStringLiteral("--config"), configPath(), QStringLiteral("--state"),
-                                statePath(), QStringLiteral("--listen"),
-                                QStringLiteral("127.0.0.1:0"), QStringLiteral("--fixed-sms-code"),
-                                kSmsCode});
+        m_process.setArguments(QStringList{QStringLiteral("--config"), configPath(),
+                                           QStringLiteral("--state"), statePath(),
+                                           QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                                           QStringLiteral("--fixed-sms-code"), kSmsCode} +
+                               m_options.extraArguments);
         m_process.start();
         ASSERT_TRUE(m_process.waitForStarted(10000)) << "cannot start taliron-banksim";
         QByteArray line;

@@ -1,35 +1,12 @@
 // taliron-cli server ver|ip against taliron-banksim through the installation's settings.
 #include "BankSimProcess.h"
+#include "CliProcess.h"
 
 #include "common/TestInstallation.h"
 #include "data/Settings.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
-
-namespace {
-
-struct CliResult
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-CliResult runCli(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"), args);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
-            QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(process.readAllStandardError()).trimmed()};
-}
-
-} // namespace
 
 TEST(ServerCli, VersionAndAddressFromTheServerOfTheSettings)
 {

@@ -5,9 +5,11 @@
 #include "app/ui/Main.h"
 #include "app/ui/MainMenu.h"
 #include "app/ui/PlugSet.h"
+#include "app/ui/dg_Settings.h"
 #include "modules/ui/CustDataPlug.h"
 #include "app/ui/dg_Login.h"
 #include "data/Query.h"
+#include "data/Scramble.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "exchange/ui/dg_Tablo.h"
@@ -20,6 +22,7 @@
 #include <QDockWidget>
 #include <QScreen>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -120,6 +123,35 @@ int main(int argc, char **argv)
                        QStringLiteral("Выход"), 0, true, &form);
         board.show();
         ok &= save(&board, out + QStringLiteral("/exit-question.png"));
+        board.hide();
+        TdgTablo offer(QStringLiteral("В конфигурации TALIRON не обнаружены\rучетные записи лицевых "
+                                      "счетов.\rПроизвести загрузку из конфигурационного файла ?"),
+                       QStringLiteral("Загрузка конфигурации лицевых счетов"), 0, true, &form);
+        offer.show();
+        ok &= save(&offer, out + QStringLiteral("/configuration-offer.png"));
+        offer.hide();
+
+        // The settings as the bank's configuration file leaves them.
+        for (const auto &[key, value] :
+             {std::pair{u"client.inn", u"7701234567"}, {u"client.kpp", u"770101001"},
+              {u"client.number", u"1"}, {u"netuid", u"romashka"},
+              {u"bank.name", u"АО \"Банк Пример\""}, {u"bank.bic", u"044525999"},
+              {u"bank.cab", u"30101810400000000999"}, {u"taliron.server", u"http://127.0.0.1:8750"},
+              {u"taliron.config", u"romashka-main"}, {u"client.phone", u"+7 495 123-45-67"},
+              {u"client.address", u"125009, г. Москва,\nул. Тверская, д. 1"},
+              {u"1C.DEFAULTIMPORTDIR", u"/home/buh/1c"}})
+            SetSetting(QString::fromUtf16(key), QString::fromUtf16(value));
+        SetSetting(QStringLiteral("netpass"),
+                   ScrambleSettingValue(QStringLiteral("demo-password"), QStringLiteral("SALT1234")));
+        TdgSettings settings(&form);
+        settings.show();
+        const char *pages[] = {"general", "server", "other", "1c"};
+        for (int i = 0; i < settings.pages()->count(); ++i) {
+            settings.pages()->setCurrentIndex(i);
+            ok &= save(&settings, out + QStringLiteral("/settings-%1-%2.png")
+                                            .arg(i + 1)
+                                            .arg(QString::fromLatin1(pages[i])));
+        }
     }
     data.CloseDatabase();
     return ok ? 0 : 1;

@@ -1,6 +1,7 @@
 // taliron-banksim: plays the bank's servers on 127.0.0.1 for tests and the demo.
 #include "Bank.h"
 #include "BankConfig.h"
+#include "ClientConfig.h"
 #include "HttpFront.h"
 
 #include "data/DbError.h"
@@ -53,10 +54,19 @@ int main(int argc, char **argv)
     const QCommandLineOption smsOption(QStringLiteral("fixed-sms-code"),
                                        QStringLiteral("Every confirmation session gets this code."),
                                        QStringLiteral("CODE"));
-    parser.addOptions({configOption, stateOption, listenOption, smsOption});
+    const QCommandLineOption clientConfigOption(
+        QStringLiteral("client-config"),
+        QStringLiteral("Also write the configuration file of that client, pointing at this "
+                       "server, to OUT.ini (before the first line on stdout)."),
+        QStringLiteral("NETUID"));
+    parser.addOptions({configOption, stateOption, listenOption, smsOption, clientConfigOption});
+    parser.addPositionalArgument(QStringLiteral("OUT.ini"),
+                                 QStringLiteral("The file written for --client-config."));
     parser.process(app);
     if (!parser.isSet(configOption) || !parser.isSet(stateOption))
         return fail(QStringLiteral("--config FILE and --state FILE are required"), 2);
+    if (parser.positionalArguments().size() != (parser.isSet(clientConfigOption) ? 1 : 0))
+        return fail(QStringLiteral("--client-config NETUID wants one OUT.ini"), 2);
 
     const QString listen = parser.value(listenOption);
     const qsizetype colon = listen.lastIndexOf(QLatin1Char(':'));
@@ -77,6 +87,10 @@ int main(int argc, char **argv)
         const quint16 bound = listenLowDelay(front, address, quint16(port));
         if (bound == 0)
             return fail(QStringLiteral("cannot listen on ") + listen, 1);
+        if (parser.isSet(clientConfigOption))
+            WriteClientConfig(bank.config(), parser.value(clientConfigOption),
+                              QStringLiteral("http://%1:%2").arg(address.toString()).arg(bound),
+                              parser.positionalArguments().first());
         std::fprintf(stdout, "listening on http://%s:%u\n",
                      address.toString().toLatin1().constData(), unsigned(bound));
         std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include "app/Installation.h"
 #include "app/MainData.h"
 #include "app/ui/ClickableLabel.h"
+#include "app/ui/ConfigCommands.h"
 #include "app/ui/MainMenu.h"
 #include "app/ui/dg_Login.h"
 #include "modules/ModuleTree.h"
@@ -182,8 +183,10 @@ void TMainForm::createActions()
     connect(a, &QAction::triggered, this, [this] { ToggleFixModule(); });
     connect(add(u"mAccounts", QStringLiteral("Список лицевых счетов")), &QAction::triggered, this,
             [this] { OpenModule(1, GetSetting(QStringLiteral("Client.Name")), {}, true); });
-    markUnavailable(add(u"mSettings", QStringLiteral("Настройки")));
-    markUnavailable(add(u"bSettings", QStringLiteral("Настройки"), QStringLiteral("Настройки")));
+    connect(add(u"mSettings", QStringLiteral("Настройки")), &QAction::triggered, this,
+            [this] { ShowSettings(*this); });
+    connect(add(u"bSettings", QStringLiteral("Настройки"), QStringLiteral("Настройки")),
+            &QAction::triggered, this, [this] { ShowSettings(*this); });
     connect(add(u"mUsers", QStringLiteral("Пользователи")), &QAction::triggered, this,
             [this] { OpenModule(91, QStringLiteral("Пользователи")); });
     markUnavailable(add(u"mExecUpdate", QStringLiteral("Выполнить обновление")));
@@ -201,9 +204,12 @@ void TMainForm::createActions()
             this, &TMainForm::RenameDatabase);
     connect(add(u"mDBCompress", QStringLiteral("Сжать базу данных")), &QAction::triggered, this,
             &TMainForm::CompressDatabase);
-    markUnavailable(add(u"mInit", QStringLiteral("Загрузить данные из файла инициализации")));
-    markUnavailable(add(u"mLoadIni", QStringLiteral("Перезагрузить конфигурационный файл")));
-    markUnavailable(add(u"mReconfig", QStringLiteral("Реконфигурация")));
+    connect(add(u"mInit", QStringLiteral("Загрузить данные из файла инициализации")),
+            &QAction::triggered, this, [this] { LoadInitialDataWithChoice(*this); });
+    connect(add(u"mLoadIni", QStringLiteral("Перезагрузить конфигурационный файл")),
+            &QAction::triggered, this, [this] { ReloadConfigurationWithChoice(*this); });
+    connect(add(u"mReconfig", QStringLiteral("Реконфигурация")), &QAction::triggered, this,
+            [this] { ReconfigureWithChoice(this); });
     connect(add(u"mViewEd807", QStringLiteral("Просмотр справочника банков")), &QAction::triggered,
             this, &TMainForm::ViewDirectory);
     connect(add(u"mDownloadEd807",
@@ -455,8 +461,8 @@ void TMainForm::showEvent(QShowEvent *event)
         return;
     m_shownOnce = true;
     setWindowState(windowState() | Qt::WindowMaximized);
-    // Loading the bank's configuration file for an installation without
-    // accounts comes with the configuration loader.
+    // The offer to load the bank's configuration file into an installation
+    // without accounts follows the first show (OfferConfigurationOnStart).
     ApplyUser();
 }
 

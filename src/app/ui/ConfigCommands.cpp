@@ -1,0 +1,184 @@
+#include "app/ui/ConfigCommands.h"
+
+#include "app/Configuration.h"
+#include "app/ui/Main.h"
+#include "app/ui/dg_Settings.h"
+#include "data/DbError.h"
+#include "data/ProgramConfig.h"
+#include "exchange/ui/dg_Processing.h"
+#include "exchange/ui/dg_Tablo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <functional>
+
+namespace {
+
+const QString kAccountsHeading = QStringLiteral("Загрузка конфигурации лицевых счетов");
+
+// Shows each step of a load as a new line of the progress window.
+class ProcessingProgress : public ConfigurationProgress
+{
+public:
+    explicit ProcessingProgress(TdgProcessing &window) : m_window(window) {}
+    void stage(const QString &text) override { m_window.AddLine(text); }
+
+private:
+    TdgProcessing &m_window;
+};
+
+QString lineBreaks(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+// Runs a command; a failure becomes one error box: the sentence, then the
+// details. False when it failed.
+bool runGuarded(QWidget *parent, const QString &failure, const std::function<void()> &command)
+{
+    QString detail;
+    try {
+        command();
+        return true;
+    } catch (const ConfigurationError &e) {
+        detail = e.message();
+    } catch (const DbError &e) {
+        detail = e.message();
+    }
+    QMessageBox::critical(parent, failure, failure + QStringLiteral("\nПодробности: ") + detail);
+    return false;
+}
+
+// Runs a load under the progress window titled with the file's name.
+bool runWithProgress(QWidget *parent, const QString &path, const QString &failure,
+                     const std::function<void(ConfigurationProgress &)> &load)
+{
+    return runGuarded(parent, failure, [&] {
+        TdgProcessing window(parent);
+        window.setWindowTitle(QFileInfo(path).fileName());
+        window.show();
+        ProcessingProgress progress(window);
+        load(progress);
+    });
+}
+
+QString chooseConfigurationFile(QWidget *parent)
+{
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Загрузка конфигурации"),
+        QDir(ProgramFolder()).filePath(QStringLiteral("TALIRON.INI")),
+        QStringLiteral("Файл конфигурации (taliron.ini) (*.INI *.ini);;Все файлы (*.*) (*)"));
+}
+
+// The summary in its box, then the settings dialog.
+void showSummary(TMainForm &form, const QString &summary)
+{
+    QMessageBox::information(&form, QStringLiteral("Инициализация"), lineBreaks(summary));
+    ShowSettings(form);
+}
+
+} // namespace
+
+void ShowSettings(TMainForm &form)
+{
+    TdgSettings dialog(&form);
+    dialog.exec();
+    form.LoadSettingsPool();
+}
+
+bool LoadConfigurationFile(TMainForm &form, const QString &path)
+{
+    QString summary;
+    const bool loaded = runWithProgress(
+        &form, path, QStringLiteral("Конфигурация не загружена."),
+        [&](ConfigurationProgress &progress) { summary = LoadConfiguration(path, &progress); });
+    if (loaded)
+        showSummary(form, summary);
+    return loaded;
+}
+
+bool LoadConfigurationWithChoice(TMainForm &form)
+{
+    const QString path = chooseConfigurationFile(&form);
+    return !path.isEmpty() && LoadConfigurationFile(form, path);
+}
+
+void ReloadConfigurationFile(TMainForm &form, const QString &path, bool clearAccounts)
+{
+    QString summary;
+    const bool loaded = runWithProgress(&form, path, QStringLiteral("Конфигурация не загружена."),
+                                        [&](ConfigurationProgress &progress) {
+                                            summary =
+                                                ReloadConfiguration(path, clearAccounts, &progress);
+                                        });
+    if (loaded)
+        showSummary(form, summary);
+    form.ApplyUser();
+}
+
+void ReloadConfigurationWithChoice(TMainForm &form)
+{
+    const auto answer = QMessageBox::question(
+        &form, kAccountsHeading,
+        lineBreaks(QStringLiteral("Очистить перед загрузкой конфигурационного файла\r"
+                                  "имеющиеся учетные записи лицевых счетов ?")),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    // The accounts go only together with a file that loads: choosing no
+    // file leaves everything as it was.
+    const QString path = chooseConfigurationFile(&form);
+    if (!path.isEmpty())
+        ReloadConfigurationFile(form, path, answer == QMessageBox::Yes);
+}
+
+void ReconfigureFile(QWidget *parent, const QString &path)
+{
+    int stored = 0;
+    if (runGuarded(parent, QStringLiteral("Реконфигурация не выполнена."),
+                   [&] { stored = Reconfigure(path); }) &&
+        stored == 0)
+        QMessageBox::information(parent, QStringLiteral("Реконфигурация"),
+                                 QStringLiteral("В файле нет раздела [settings]:\n") + path);
+}
+
+void ReconfigureWithChoice(QWidget *parent)
+{
+    const QString path = QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Реконфигурация"), ProgramFolder(),
+        QStringLiteral("Файл конфигурации (config-*.ini);;Все файлы (*.*) (*)"));
+    if (!path.isEmpty())
+        ReconfigureFile(parent, path);
+}
+
+void LoadInitialDataFile(TMainForm &form, const QString &path)
+{
+    runWithProgress(&form, path, QStringLiteral("Загрузка данных прервана."),
+                    [&](ConfigurationProgress &progress) { LoadInitialData(path, &progress); });
+    // Rows loaded before a failure stay, so the modules show them either way.
+    form.RefreshModules();
+}
+
+void LoadInitialDataWithChoice(TMainForm &form)
+{
+    const QString path = QFileDialog::getOpenFileName(
+        &form, QStringLiteral("Загрузить данные из файла инициализации"), ProgramFolder(),
+        QStringLiteral("Файл данных (*.xml);;Все файлы (*.*) (*)"));
+    if (!path.isEmpty())
+        LoadInitialDataFile(form, path);
+}
+
+void OfferConfigurationOnStart(TMainForm &form)
+{
+    if (!ConfigurationNeeded())
+        return;
+    if (!AskBoard(QStringLiteral("В конфигурации TALIRON не обнаружены\rучетные записи лицевых "
+                                 "счетов.\rПроизвести загрузку из конфигурационного файла ?"),
+                  kAccountsHeading, 0, &form))
+        return;
+    if (LoadConfigurationWithChoice(form))
+        form.ApplyUser();
+}
