@@ -8,6 +8,7 @@
 #include "exchange/InboxProcessing.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -511,6 +512,68 @@ TEST_F(InboxTest, RowAndItsChangesCommitTogether)
     ProcessInBox(notices);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Statements")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE NOT Processed")), 0);
+}
+
+QString messageFile(const QString &name)
+{
+    QFile file(testDataPath(QStringLiteral("messages/") + name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return fromCp1251(file.readAll());
+}
+
+// The bank's own messages, as the simulator sends them.
+TEST_F(InboxTest, MessagesOfTheBank)
+{
+    struct Case
+    {
+        QString file;
+        QString result; // %1: the document the message's reference names
+        QString icon;   // of that document afterwards; empty: not looked at
+    };
+    const QList<Case> cases{
+        {QStringLiteral("bank-reply-accepted.txt"), QStringLiteral("reply doc %1 Принят банком"),
+         QStringLiteral("INPROGRESS")},
+        {QStringLiteral("bank-reply-refused.txt"),
+         QStringLiteral("reply doc %1 Отказано банком: нет подписи"), QStringLiteral("REFUSED")},
+        {QStringLiteral("bank-reply-executed.txt"),
+         QStringLiteral("reply doc %1 Проведен 13.12.2026"), QStringLiteral("OK")},
+        {QStringLiteral("bank-statement.txt"),
+         QStringLiteral("statement 40702810600000000001 balance 927.50"), QString()},
+        {QStringLiteral("bank-sync.txt"), QStringLiteral("payments 1 new 1 updated"),
+         QStringLiteral("OK")},
+        {QStringLiteral("bank-sync-bad-entry.txt"),
+         QStringLiteral("payments 1 new 1 updated 1 skipped"), QStringLiteral("OK")},
+        {QStringLiteral("bank-notice.txt"), QStringLiteral("notice"), QString()},
+    };
+    static const QRegularExpression uid(QStringLiteral("(?:uid|ref)=\"([^\"]+)\""));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        ExecSQL(QStringLiteral("DELETE FROM Documents"));
+        ExecSQL(QStringLiteral("DELETE FROM refs"));
+        const QString text = messageFile(c.file);
+        ASSERT_FALSE(text.isEmpty());
+        // The document the bank's reference names.
+        const qint64 doc = addDocument(accountId);
+        const QString ref = uid.match(text).captured(1);
+        if (!ref.isEmpty())
+            ExecSQL(QStringLiteral("INSERT INTO refs (referenceID, datatab, dataid, p) VALUES "
+                                   "('%1', 1, %2, 7)")
+                        .arg(ref)
+                        .arg(doc));
+        const auto done = process({text});
+        ASSERT_EQ(done.size(), 1);
+        EXPECT_EQ(done[0].result,
+                  c.result.contains(QStringLiteral("%1")) ? c.result.arg(doc) : c.result);
+        if (!c.icon.isEmpty()) {
+            EXPECT_EQ(value(QStringLiteral("SELECT IconName FROM Documents WHERE ID=%1").arg(doc))
+                          .toString(),
+                      c.icon);
+        }
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT Balance FROM Accounts WHERE ID=%1").arg(accountId))
+                  .toDouble(),
+              927.5);
+    EXPECT_EQ(notices.notices.size(), 1);
 }
 
 TEST(BankDateTime, Forms)
