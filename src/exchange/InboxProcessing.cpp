@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 #include <QtDebug>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -54,12 +55,28 @@ bool parseBankInteger(const QString &text, qint64 *value)
 }
 
 // The columns of a table with the kind of each, for writing values the bank
-// names: only a column of the table is ever written, and a date column gets a date.
+// names: only a column of the table is ever written, and a date column gets
+// a date. Read once per table and database file.
 struct TableColumns
 {
     QHash<QString, QString> names; // lower-case name -> name as declared
     QHash<QString, bool> dates;    // lower-case name -> holds a date
 
+    static const TableColumns &of(const QString &table)
+    {
+        // A map keeps its entries in place, so a reference stays good.
+        static std::map<QString, TableColumns> cache;
+        const QString key = Database::current().path() + QLatin1Char('\n') + table.toLower();
+        auto it = cache.find(key);
+        if (it == cache.end())
+            it = cache.emplace(key, TableColumns(table)).first;
+        return it->second;
+    }
+
+    // The declared name of a column, empty when the table has none such.
+    QString column(const QString &name) const { return names.value(name.toLower()); }
+
+private:
     explicit TableColumns(const QString &table)
     {
         Query query(QStringLiteral("SELECT name, type FROM pragma_table_info(:t)"));
@@ -72,7 +89,74 @@ struct TableColumns
             names.insert(name.toLower(), name);
             dates.insert(name.toLower(), type.contains(QStringLiteral("DATE")));
         }
+        if (names.isEmpty())
+            throw DbError(QStringLiteral("no such table: ") + table);
     }
+};
+
+// A row written with bound values; every column name is checked against
+// the table, so the names the bank gives cannot change the statement.
+class RowWriter
+{
+public:
+    explicit RowWriter(const QString &table) : m_table(table), m_columns(TableColumns::of(table))
+    {
+    }
+
+    void set(const QString &name, const QVariant &value)
+    {
+        const QString column = m_columns.column(name);
+        if (column.isEmpty())
+            throw DbError(QStringLiteral("no such column: %1.%2").arg(m_table, name));
+        for (auto &entry : m_values) {
+            if (entry.first == column) {
+                entry.second = value;
+                return;
+            }
+        }
+        m_values.append({column, value});
+    }
+
+    int update(qint64 id) const
+    {
+        if (m_values.isEmpty())
+            return 0;
+        QStringList sets;
+        for (qsizetype i = 0; i < m_values.size(); ++i)
+            sets.append(QStringLiteral("[%1]=:p%2").arg(m_values[i].first).arg(i));
+        Query query(QStringLiteral("UPDATE [%1] SET %2 WHERE [ID]=:key")
+                        .arg(m_table, sets.join(QLatin1Char(','))));
+        query.setJetDialect(false);
+        bindValues(query);
+        query.bind(QStringLiteral("key"), id);
+        return query.exec();
+    }
+
+    qint64 insert() const
+    {
+        QStringList names, params;
+        for (qsizetype i = 0; i < m_values.size(); ++i) {
+            names.append(QLatin1Char('[') + m_values[i].first + QLatin1Char(']'));
+            params.append(QStringLiteral(":p%1").arg(i));
+        }
+        Query query(QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
+                        .arg(m_table, names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+        query.setJetDialect(false);
+        bindValues(query);
+        query.exec();
+        return query.lastInsertId();
+    }
+
+private:
+    void bindValues(Query &query) const
+    {
+        for (qsizetype i = 0; i < m_values.size(); ++i)
+            query.bind(QStringLiteral("p%1").arg(i), m_values[i].second);
+    }
+
+    QString m_table;
+    const TableColumns &m_columns;
+    QList<QPair<QString, QVariant>> m_values;
 };
 
 // Reads the element the reader stands on, with its attributes in order and
@@ -413,8 +497,8 @@ QString ApplyReply(const QString &xml, InboxNotices &notices)
     const QString status = rec->attribute(QStringLiteral("re"));
     QString icon;
     if (!table.isEmpty()) {
-        const TableColumns columns(table);
-        TableRecord row(table);
+        const TableColumns &columns = TableColumns::of(table);
+        RowWriter row(table);
         if (const XmlNode *data = rec->child(QStringLiteral("data"))) {
             for (const auto &[attrName, value] : data->attributes) {
                 QString name = attrName.toLower();
@@ -422,7 +506,7 @@ QString ApplyReply(const QString &xml, InboxNotices &notices)
                     name = QStringLiteral("iconname");
                 if (name == u"iconname")
                     icon = value;
-                const QString column = columns.names.value(name);
+                const QString column = columns.column(name);
                 if (column.isEmpty() || name == u"id") {
                     notices.Log(QStringLiteral("Ответ банка: поле \"%1\" пропущено").arg(attrName));
                     continue;
@@ -435,16 +519,16 @@ QString ApplyReply(const QString &xml, InboxNotices &notices)
                                         .arg(value, attrName));
                         continue;
                     }
-                    row.setValue(column, when.isValid() ? QVariant(when) : QVariant());
+                    row.set(column, when.isValid() ? QVariant(when) : QVariant());
                 } else {
-                    row.setValue(column, value);
+                    row.set(column, value);
                 }
             }
         }
         if (!status.isEmpty())
-            row.setValue(QStringLiteral("Status"), status);
+            row.set(QStringLiteral("Status"), status);
         try {
-            row.update(QStringLiteral("ID"), id);
+            row.update(id);
         } catch (const DbError &error) {
             // The reply's own values could not be written; the history still tells.
             notices.Log(QStringLiteral("Ответ банка не применен: ") + error.message());
@@ -485,9 +569,9 @@ qint64 WritePaymentDocument(qint64 documentId, qint64 accountId, const TMetaDocu
 {
     const bool debit = record.OriginatorAccount == record.SourceAccount;
     const bool executed = record.TlServerID != 0;
-    TableRecord row(QStringLiteral("Documents"));
+    RowWriter row(QStringLiteral("Documents"));
     const auto set = [&row](const char16_t *column, const QVariant &value) {
-        row.setValue(QString::fromUtf16(column), value);
+        row.set(QString::fromUtf16(column), value);
     };
     QString status = DocStatus::Executed();
     if (executed && !record.ComplyDate.isEmpty())
@@ -532,7 +616,7 @@ qint64 WritePaymentDocument(qint64 documentId, qint64 accountId, const TMetaDocu
     set(u"Uin", record.UIN);
     set(u"ComplyDate", record.ComplyDate);
     set(u"ReceiveDate", record.ReceiveDate);
-    if (documentId != 0 && row.update(QStringLiteral("ID"), documentId) == 1)
+    if (documentId != 0 && row.update(documentId) == 1)
         return documentId;
     return row.insert();
 }
@@ -644,11 +728,20 @@ InboxReport ProcessInBox(InboxNotices &notices)
     std::unique_ptr<DbTransaction> transaction;
     int rowsInTransaction = 0;
     QElapsedTimer clock;
+    // What the user must see is shown once its row is committed: a window
+    // waiting for the user never holds the database.
+    QStringList errors, bankNotices;
     const auto commit = [&] {
         if (transaction)
             transaction->commit();
         transaction.reset();
         rowsInTransaction = 0;
+        for (const QString &error : std::as_const(errors))
+            notices.ProcessingError(error);
+        for (const QString &text : std::as_const(bankNotices))
+            notices.BankNotice(kNoticeCaption, text);
+        errors.clear();
+        bankNotices.clear();
     };
     for (const qint64 id : std::as_const(ids)) {
         if (!transaction) {
@@ -681,16 +774,11 @@ InboxReport ProcessInBox(InboxNotices &notices)
         if (result.kind == InboxKind::Statement)
             ++report.statements;
         report.messages.append(done);
-        ++rowsInTransaction;
-        // What the user must see is shown once the row is committed: a
-        // window waiting for the user never holds the database.
-        const bool tell = !result.errors.isEmpty() || !result.noticeText.isEmpty();
-        if (tell || rowsInTransaction >= kRowsPerCommit || clock.elapsed() >= kMsPerCommit)
-            commit();
-        for (const QString &error : std::as_const(result.errors))
-            notices.ProcessingError(error);
+        errors += result.errors;
         if (!result.noticeText.isEmpty())
-            notices.BankNotice(kNoticeCaption, result.noticeText);
+            bankNotices.append(result.noticeText);
+        if (++rowsInTransaction >= kRowsPerCommit || clock.elapsed() >= kMsPerCommit)
+            commit();
         notices.ProgressStep();
     }
     commit();
