@@ -22,7 +22,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace banksim;
@@ -272,6 +274,44 @@ TEST_F(EndToEnd, CurrencyOrdersAreBookedAtTheBanksRate)
                                     QStringLiteral("OriginatorAccount:   ") + kRubA})));
     EXPECT_EQ(tooMuch.result, -5);
     EXPECT_TRUE(tooMuch.reply.contains(QStringLiteral("недостаточно средств")));
+}
+
+TEST(BankSimControl, RefusalAndStatementNeedWhatTheyName)
+{
+    BankSimProcess sim;
+    for (const auto &[what, body] :
+         {std::pair{QStringLiteral("refuse"), QByteArray("{\"reference\":\"0001.none\"}")},
+          std::pair{QStringLiteral("statement"), QByteArray("{\"account\":\"40702810000000000099\"}")},
+          std::pair{QStringLiteral("statement"),
+                    QByteArray("{\"account\":\"40702810600000000001\",\"from\":\"20240201\","
+                               "\"to\":\"20240101\"}")}}) {
+        const auto [status, answer] = sim.http(QStringLiteral("/sim/") + what, "POST", body);
+        EXPECT_EQ(status, 400) << answer.constData();
+    }
+    EXPECT_TRUE(sim.state().value(QStringLiteral("queue")).toArray().isEmpty());
+}
+
+// A client that asks "Expect: 100-continue" is told to go on at once.
+TEST(BankSimControl, ExpectContinueIsAnswered)
+{
+    BankSimProcess sim;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), sim.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    const QByteArray body = "{\"account\":\"40702810600000000001\"}";
+    socket.write("POST /sim/statement HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                 "Content-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n");
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && clock.elapsed() < 5000 && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 100 Continue\r\n\r\n")) << answer.constData();
+    socket.write(body);
+    while (!answer.contains("queued") && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    EXPECT_TRUE(answer.contains("HTTP/1.1 200 OK")) << answer.constData();
 }
 
 } // namespace
