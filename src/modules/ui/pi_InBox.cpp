@@ -3,12 +3,9 @@
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "print/TextPrinter.h"
-#include "print/ui/dg_Text.h"
+#include "modules/ui/MessageRecords.h"
 
 #include <QAction>
-#include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 
 TpiInBox::TpiInBox(QObject *parent) : TCustomDB1Plugin(parent)
 {
@@ -24,11 +21,9 @@ TpiInBox::TpiInBox(QObject *parent) : TCustomDB1Plugin(parent)
 
 bool TpiInBox::ExecuteRecordDialog(qint64 id, int)
 {
-    TdgText viewer(ScalarText(QStringLiteral("SELECT [Message] FROM [InBox] WHERE [ID]=") +
-                              IntToText(id)),
-                   panPlugin());
-    viewer.setWindowTitle(QStringLiteral("Текстовое сообщение"));
-    viewer.exec();
+    ShowRecordText(
+        ScalarText(QStringLiteral("SELECT [Message] FROM [InBox] WHERE [ID]=") + IntToText(id)),
+        QStringLiteral("Текстовое сообщение"), panPlugin());
     return false;
 }
 
@@ -44,13 +39,7 @@ void TpiInBox::PrintMessage(qint64 id, QPagedPaintDevice &device)
 
 void TpiInBox::PrintMessages()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, panPlugin());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    try {
-        ForEachSelected([this, &printer](qint64 id) { PrintMessage(id, printer); });
-    } catch (const std::runtime_error &e) {
-        QMessageBox::critical(panPlugin(), QStringLiteral("Печать"), QString::fromUtf8(e.what()));
-    }
+    PrintSelectedTexts(*this, [this](qint64 id, QPagedPaintDevice &device) {
+        PrintMessage(id, device);
+    });
 }

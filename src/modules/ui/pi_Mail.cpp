@@ -2,14 +2,10 @@
 
 #include "data/Query.h"
 #include "data/TextUtils.h"
-#include "print/ui/dg_Text.h"
-
+#include "modules/ui/MessageRecords.h"
 #include "print/TextPrinter.h"
 
 #include <QAction>
-#include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 
 TpiMail::TpiMail(QObject *parent) : TCustomDBPlugin(parent)
 {
@@ -27,21 +23,13 @@ TpiMail::TpiMail(QObject *parent) : TCustomDBPlugin(parent)
 
 void TpiMail::PrintLetters()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, panPlugin());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    try {
-        ForEachSelected([&printer](qint64 id) {
-            const auto row = OpenQuery(
-                QStringLiteral("select maildate, mail from [mail] where id=") + IntToText(id));
-            if (!row->eof())
-                PrintTextLines(SplitTextLines(row->field(1).asString()),
-                               InitPrintSettings(row->field(0).asString()), printer);
-        });
-    } catch (const std::runtime_error &e) {
-        QMessageBox::critical(panPlugin(), QStringLiteral("Печать"), QString::fromUtf8(e.what()));
-    }
+    PrintSelectedTexts(*this, [](qint64 id, QPagedPaintDevice &device) {
+        const auto row = OpenQuery(QStringLiteral("select maildate, mail from [mail] where id=") +
+                                   IntToText(id));
+        if (!row->eof())
+            PrintTextLines(SplitTextLines(row->field(1).asString()),
+                           InitPrintSettings(row->field(0).asString()), device);
+    });
 }
 
 bool TpiMail::ExecuteRecordDialog(qint64 id, int)
@@ -50,8 +38,6 @@ bool TpiMail::ExecuteRecordDialog(qint64 id, int)
                                IntToText(id));
     if (row->eof())
         return false;
-    TdgText viewer(row->field(1).asString(), panPlugin());
-    viewer.setWindowTitle(row->field(0).asString());
-    viewer.exec();
+    ShowRecordText(row->field(1).asString(), row->field(0).asString(), panPlugin());
     return false;
 }

@@ -4,7 +4,7 @@
 #include "data/TextUtils.h"
 #include "exchange/MailboxActions.h"
 #include "exchange/ui/dg_InputText.h"
-#include "print/ui/dg_Text.h"
+#include "modules/ui/MessageRecords.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -34,11 +34,9 @@ bool TpiOutBox::ExecuteRecordDialog(qint64 id, int mode)
         QueueTextMessage(text);
         return true;
     }
-    TdgText viewer(ScalarText(QStringLiteral("SELECT [Message] FROM [Outbox] WHERE ID=") +
-                              IntToText(id)),
-                   panPlugin());
-    viewer.setWindowTitle(QStringLiteral("Текстовое сообщение"));
-    viewer.exec();
+    ShowRecordText(
+        ScalarText(QStringLiteral("SELECT [Message] FROM [Outbox] WHERE ID=") + IntToText(id)),
+        QStringLiteral("Текстовое сообщение"), panPlugin());
     return false;
 }
 

@@ -3,12 +3,9 @@
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "print/TextPrinter.h"
-#include "print/ui/dg_Text.h"
+#include "modules/ui/MessageRecords.h"
 
 #include <QAction>
-#include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QStyle>
 #include <QToolBar>
 #include <QWidget>
@@ -34,11 +31,9 @@ TpiStatements::TpiStatements(QObject *parent) : TCustomDBAPlugin(parent)
 
 bool TpiStatements::ExecuteRecordDialog(qint64 id, int)
 {
-    TdgText viewer(ScalarText(QStringLiteral("SELECT [Statement] FROM [Statements] WHERE [ID]=") +
+    ShowRecordText(ScalarText(QStringLiteral("SELECT [Statement] FROM [Statements] WHERE [ID]=") +
                               IntToText(id)),
-                   panPlugin());
-    viewer.setWindowTitle(QStringLiteral("Текстовое сообщение"));
-    viewer.exec();
+                   QStringLiteral("Текстовое сообщение"), panPlugin());
     return false;
 }
 
@@ -55,13 +50,7 @@ void TpiStatements::PrintStatement(qint64 id, QPagedPaintDevice &device)
 
 void TpiStatements::PrintStatements()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, panPlugin());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    try {
-        ForEachSelected([this, &printer](qint64 id) { PrintStatement(id, printer); });
-    } catch (const std::runtime_error &e) {
-        QMessageBox::critical(panPlugin(), QStringLiteral("Печать"), QString::fromUtf8(e.what()));
-    }
+    PrintSelectedTexts(*this, [this](qint64 id, QPagedPaintDevice &device) {
+        PrintStatement(id, device);
+    });
 }
