@@ -64,9 +64,15 @@ struct TableColumns
 
     static const TableColumns &of(const QString &table)
     {
-        // A map keeps its entries in place, so a reference stays good.
+        // A map keeps its entries in place, so a reference stays good. An
+        // update script that changes the schema changes its version, and
+        // with it the key.
         static std::map<QString, TableColumns> cache;
-        const QString key = Database::current().path() + QLatin1Char('\n') + table.toLower();
+        Query version(QStringLiteral("PRAGMA schema_version"));
+        version.setJetDialect(false);
+        version.open();
+        const QString key = Database::current().path() + QLatin1Char('\n') +
+                            version.field(0).asString() + QLatin1Char('\n') + table.toLower();
         auto it = cache.find(key);
         if (it == cache.end())
             it = cache.emplace(key, TableColumns(table)).first;
