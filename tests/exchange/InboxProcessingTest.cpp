@@ -156,6 +156,22 @@ TEST_F(InboxTest, StatementOfAnUnknownAccountIsDroppedButMarked)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed")), 1);
 }
 
+TEST_F(InboxTest, StatementThatCannotBeStoredIsShownAndTheBalanceStillSet)
+{
+    Database::current().executeScript(
+        QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON Statements "
+                       "BEGIN SELECT RAISE(ABORT, 'no room for statements'); END"));
+    const auto done =
+        process({statement(kAccount, QStringLiteral("Исходящий остаток на 31.01.2024: 42.00"))});
+    EXPECT_EQ(done[0].result, QStringLiteral("statement %1 balance 42.00").arg(kAccount));
+    ASSERT_EQ(notices.errors.size(), 1);
+    EXPECT_TRUE(notices.errors[0].contains(QStringLiteral("no room for statements")));
+    EXPECT_DOUBLE_EQ(
+        value(QStringLiteral("SELECT Balance FROM Accounts WHERE ID=%1").arg(accountId)).toDouble(),
+        42.0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed")), 1);
+}
+
 TEST_F(InboxTest, RowsWithoutAKnownKindAreOnlyMarked)
 {
     const auto done = process({QStringLiteral("просто текст без конверта"),
