@@ -547,3 +547,42 @@ double Bank::balance(const QString &account, const QDate &asOf)
 {
     return BankReports(m_state, m_config).balance(account, asOf);
 }
+
+QString Bank::refuseDocument(const QString &reference, const QString &reason)
+{
+    const QList<QVariantMap> found = m_state.rows(
+        QStringLiteral("SELECT id, netuid, state FROM payments WHERE reference = :reference AND "
+                       "incoming = 0 ORDER BY id DESC"),
+        {{QStringLiteral("reference"), reference}});
+    if (found.isEmpty())
+        return QStringLiteral("no document with that reference");
+    const QVariantMap &payment = found.first();
+    if (payment.value(QStringLiteral("state")).toString() != QStringLiteral("accepted"))
+        return QStringLiteral("the document is ") + payment.value(QStringLiteral("state")).toString();
+    DbTransaction transaction(m_state.database());
+    m_state.exec(QStringLiteral("UPDATE payments SET state = 'refused' WHERE id = :id"),
+                 {{QStringLiteral("id"), payment.value(QStringLiteral("id"))}});
+    queueReply(payment.value(QStringLiteral("netuid")).toString(), QStringLiteral("re.doc"),
+               reference, QStringLiteral("Отказано банком: ") + reason,
+               {{QStringLiteral("icon"), QStringLiteral("REFUSED")},
+                {QStringLiteral("color"), QStringLiteral("255")},
+                {QStringLiteral("evdate"), nowStamp()}});
+    transaction.commit();
+    log(QStringLiteral("document %1 refused: %2").arg(reference, reason));
+    return QString();
+}
+
+bool Bank::pushStatement(const QString &account, const QDate &from, const QDate &to)
+{
+    const BankClient *client = m_config.clientByAccount(account);
+    if (!client || !from.isValid() || !to.isValid() || from > to)
+        return false;
+    BankReports reports(m_state, m_config);
+    DbTransaction transaction(m_state.database());
+    queueMessage(client->netuid, QStringLiteral("STATEMENT OF ACCOUNT"),
+                 reports.statementMessage(account, from, to));
+    queueMessage(client->netuid, QStringLiteral("SYNC"),
+                 reports.syncMessage(*client, account, from, to));
+    transaction.commit();
+    return true;
+}

@@ -96,6 +96,12 @@ public:
     // Executes every accepted document that is due (all of them when force).
     int executePending(bool force);
     double balance(const QString &account, const QDate &asOf = {});
+    // Refuses an accepted document: its reply carries the refusal. Returns
+    // an empty text, or why it cannot be refused.
+    QString refuseDocument(const QString &reference, const QString &reason);
+    // Queues a statement and a payment list of the account for its client now,
+    // as a bank does at the end of the day. False for an unknown account.
+    bool pushStatement(const QString &account, const QDate &from, const QDate &to);
 
 private:
     const BankClient *authenticate(const QString &netuid, const QString &netcode) const;
@@ -107,6 +113,9 @@ private:
     WriteOutcome acceptPayment(const BankClient &client, const QString &kind,
                                const QString &reference, const BankEnvelope &envelope,
                                const QString &text);
+    bool currencyLegs(const BankClient &client, const QString &kind, const BankEnvelope &envelope,
+                      PaymentData &payment, QList<QPair<QString, double>> &legs,
+                      QString &error) const;
     WriteOutcome stopPayment(const BankClient &client, const BankEnvelope &envelope);
     WriteOutcome statementRequest(const BankClient &client, const BankEnvelope &envelope,
                                   bool sync);

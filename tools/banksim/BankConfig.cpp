@@ -63,6 +63,9 @@ BankConfig BankConfig::load(const QString &path)
         ini.value(QStringLiteral("bank/version"), QStringLiteral("taliron-banksim 1.0")).toString();
     config.executeDelayMs = ini.value(QStringLiteral("bank/execute_delay_ms"), 0).toInt();
     config.sessionSeconds = ini.value(QStringLiteral("bank/session_seconds"), 300).toInt();
+    config.currencyRate = ini.value(QStringLiteral("bank/rate"), 90.0).toDouble();
+    if (!(config.currencyRate > 0))
+        throw ConfigError(path + QStringLiteral(": [bank] rate must be above zero"));
     config.updateFolder = folderOf(ini, QStringLiteral("serve/update_folder"), base);
     config.directoryFolder = folderOf(ini, QStringLiteral("serve/directory_folder"), base);
     if (config.bic.size() != 9)

@@ -44,6 +44,9 @@ struct BankConfig
     // at once, a negative value only on the control API's request.
     int executeDelayMs = 0;
     int sessionSeconds = 300;
+    // Roubles for one unit of a foreign currency, for currency orders
+    // ("rate" in [bank]; one rate for every currency).
+    double currencyRate = 90.0;
     QString updateFolder;
     QString directoryFolder;
     QList<BankClient> clients;

@@ -20,7 +20,7 @@ QString dmy(const QDate &date)
 
 // The fields of a document message. Keys are the document's column names
 // followed by ":", with the Russian captions of the printed order as
-// alternatives.
+// alternatives. Names, bank names and the purpose may span several lines.
 PaymentData readPayment(const QString &kind, const BankEnvelope &e)
 {
     PaymentData p;
@@ -29,17 +29,19 @@ PaymentData readPayment(const QString &kind, const BankEnvelope &e)
     p.docDate = parseBankDate(e.firstValue({QStringLiteral("TheDate:"), key("Дата документа:")}));
     p.amount = parseAmount(e.firstValue({QStringLiteral("Amount:"), key("Сумма:")}));
     p.priority = e.firstValue({QStringLiteral("Queue:"), key("Очередность:")});
-    p.details = e.firstValue({QStringLiteral("Details:"), key("Назначение платежа:")});
+    p.details = e.multiLineValue(QStringLiteral("Details:"));
+    if (p.details.isEmpty())
+        p.details = e.multiLineValue(key("Назначение платежа:"));
     p.payerAccount = e.firstValue({QStringLiteral("OriginatorAccount:"), key("Счет плательщика:")});
-    p.payerName = e.keyValue(QStringLiteral("Originator:"));
+    p.payerName = e.multiLineValue(QStringLiteral("Originator:"));
     p.payerInn = e.keyValue(QStringLiteral("OriginatorINN:"));
     p.payerKpp = e.keyValue(QStringLiteral("OriginatorKPP:"));
     p.benAccount = e.firstValue({QStringLiteral("BeneficiaryAccount:"), key("Счет получателя:")});
-    p.benName = e.keyValue(QStringLiteral("Beneficiary:"));
+    p.benName = e.multiLineValue(QStringLiteral("Beneficiary:"));
     p.benInn = e.keyValue(QStringLiteral("BeneficiaryINN:"));
     p.benKpp = e.keyValue(QStringLiteral("BeneficiaryKPP:"));
     p.benBic = e.firstValue({QStringLiteral("BeneficiaryBankBIC:"), key("БИК банка получателя:")});
-    p.benBank = e.keyValue(QStringLiteral("BeneficiaryBank:"));
+    p.benBank = e.multiLineValue(QStringLiteral("BeneficiaryBank:"));
     p.benCa = e.keyValue(QStringLiteral("BeneficiaryBankCA:"));
     p.stp = e.keyValue(QStringLiteral("Stp:"));
     p.f104 = e.keyValue(QStringLiteral("F104:"));
@@ -99,7 +101,75 @@ const QString kInsertPayment = QStringLiteral(
     ":f107, "
     ":f108, :f109, :f110, :uin, :accepted, :due, :message)");
 
+double amountOf(const BankEnvelope &e, const QString &key)
+{
+    return parseAmount(e.keyValue(key));
+}
+
 } // namespace
+
+// The movements of a currency order as the bank books them, at the bank's
+// rate: a purchase debits the rouble account (OriginatorAccount) by the
+// rouble amount and credits the currency account (BeneficiaryAccount); a
+// sale the reverse; a debit of the transit account (OriginatorAccount) moves
+// amountsell to the rouble account accountRub (sold at the rate) and
+// amountmove to the currency account accountVal. Other kinds: no legs here.
+bool Bank::currencyLegs(const BankClient &client, const QString &kind, const BankEnvelope &e,
+                        PaymentData &p, QList<QPair<QString, double>> &legs, QString &error) const
+{
+    const double rate = m_config.currencyRate;
+    const auto own = [&client, this](const QString &account) {
+        return m_config.clientByAccount(account) == &client;
+    };
+    if (kind == QStringLiteral("V/BUY") || kind == QStringLiteral("V/SELL")) {
+        const QString currencyAccount = p.benAccount;
+        const QString roubleAccount = p.payerAccount;
+        if (!own(currencyAccount) || currencyAccount.mid(5, 3) == QStringLiteral("810")) {
+            error = QStringLiteral("Отказ: валютный счет ") + currencyAccount +
+                    QStringLiteral(" не найден");
+            return false;
+        }
+        double currency = p.amount;
+        double roubles = amountOf(e, QStringLiteral("AmountRub:"));
+        if (currency > 0)
+            roubles = qRound64(currency * rate * 100) / 100.0;
+        else if (roubles > 0)
+            currency = qRound64(roubles / rate * 100) / 100.0;
+        if (!(currency > 0) || !(roubles > 0)) {
+            error = QStringLiteral("Отказ: не указана сумма");
+            return false;
+        }
+        p.amount = currency;
+        if (kind == QStringLiteral("V/BUY"))
+            legs = {{roubleAccount, -roubles}, {currencyAccount, currency}};
+        else
+            legs = {{currencyAccount, -currency}, {roubleAccount, roubles}};
+        return true;
+    }
+    if (kind == QStringLiteral("V/MOVE")) {
+        const QString transit = p.payerAccount;
+        const double sell = amountOf(e, QStringLiteral("amountsell:"));
+        const double move = amountOf(e, QStringLiteral("amountmove:"));
+        const QString roubleAccount = e.keyValue(QStringLiteral("accountRub:"));
+        const QString currencyAccount = e.keyValue(QStringLiteral("accountVal:"));
+        if (sell < 0 || move < 0 || !(sell + move > 0)) {
+            error = QStringLiteral("Отказ: не указаны суммы продажи и перевода");
+            return false;
+        }
+        if ((sell > 0 && !own(roubleAccount)) || (move > 0 && !own(currencyAccount))) {
+            error = QStringLiteral("Отказ: счет зачисления не найден");
+            return false;
+        }
+        p.amount = sell + move;
+        legs = {{transit, -(sell + move)}};
+        if (sell > 0)
+            legs.append({roubleAccount, qRound64(sell * rate * 100) / 100.0});
+        if (move > 0)
+            legs.append({currencyAccount, move});
+        return true;
+    }
+    return true;
+}
 
 WriteOutcome Bank::acceptPayment(const BankClient &client, const QString &kind,
                                  const QString &reference, const BankEnvelope &envelope,
@@ -114,6 +184,11 @@ WriteOutcome Bank::acceptPayment(const BankClient &client, const QString &kind,
     if (m_config.clientByAccount(p.payerAccount) != &client)
         return refuse(QStringLiteral("Отказ: счет плательщика ") + p.payerAccount +
                       QStringLiteral(" не найден"));
+    // The movements the document asks for, booked when it is executed.
+    QList<QPair<QString, double>> legs;
+    QString legError;
+    if (!currencyLegs(client, kind, envelope, p, legs, legError))
+        return refuse(legError);
     if (!(p.amount > 0))
         return refuse(QStringLiteral("Отказ: сумма документа должна быть больше нуля"));
     if (kind == QStringLiteral("PAYMENT.RUR")) {
@@ -123,14 +198,21 @@ WriteOutcome Bank::acceptPayment(const BankClient &client, const QString &kind,
             return refuse(QStringLiteral("Отказ: ошибка ключевания счета получателя ") +
                           p.benAccount);
     }
-    const double reserved =
-        m_state
-            .scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM payments "
-                                   "WHERE payer_account = :account AND state = 'accepted'"),
-                    {{QStringLiteral("account"), p.payerAccount}})
-            .toDouble();
-    if (p.amount > balance(p.payerAccount) - reserved + 0.004)
-        return refuse(QStringLiteral("Отказ: недостаточно средств на счете ") + p.payerAccount);
+    if (legs.isEmpty())
+        legs.append({p.payerAccount, -p.amount});
+    for (const auto &[account, amount] : std::as_const(legs)) {
+        if (amount >= 0)
+            continue;
+        const double reserved =
+            m_state
+                .scalar(QStringLiteral("SELECT COALESCE(SUM(-l.amount), 0) FROM legs l JOIN payments "
+                                       "p ON p.id = l.payment WHERE l.account = :account AND "
+                                       "l.amount < 0 AND p.state = 'accepted'"),
+                        {{QStringLiteral("account"), account}})
+                .toDouble();
+        if (-amount > balance(account) - reserved + 0.004)
+            return refuse(QStringLiteral("Отказ: недостаточно средств на счете ") + account);
+    }
 
     p.payerBic = m_config.bic;
     p.payerBank = m_config.bankName;
@@ -150,6 +232,11 @@ WriteOutcome Bank::acceptPayment(const BankClient &client, const QString &kind,
                  QDateTime::currentMSecsSinceEpoch() + qMax(0, m_config.executeDelayMs));
     binds.insert(QStringLiteral("message"), text);
     const qint64 id = m_state.insert(kInsertPayment, binds);
+    for (const auto &[account, amount] : std::as_const(legs)) {
+        m_state.exec(
+            QStringLiteral("INSERT INTO legs (payment, account, amount) VALUES (:p, :a, :m)"),
+            {{QStringLiteral("p"), id}, {QStringLiteral("a"), account}, {QStringLiteral("m"), amount}});
+    }
 
     const QString status = QStringLiteral("Принят банком");
     queueReply(client.netuid, QStringLiteral("re.doc"), reference, status,
@@ -238,12 +325,26 @@ void Bank::executePayment(const QVariantMap &row)
     const QString insertMovement =
         QStringLiteral("INSERT INTO movements (account, payment, amount, booked) VALUES (:account, "
                        ":payment, :amount, :booked)");
-    m_state.exec(insertMovement, {{QStringLiteral("account"), payer},
-                                  {QStringLiteral("payment"), id},
-                                  {QStringLiteral("amount"), -amount},
-                                  {QStringLiteral("booked"), booked}});
+    const QList<QVariantMap> legs =
+        m_state.rows(QStringLiteral("SELECT account, amount FROM legs WHERE payment = :id"),
+                     {{QStringLiteral("id"), id}});
+    for (const QVariantMap &leg : legs) {
+        m_state.exec(insertMovement, {{QStringLiteral("account"), leg.value(QStringLiteral("account"))},
+                                      {QStringLiteral("payment"), id},
+                                      {QStringLiteral("amount"), leg.value(QStringLiteral("amount"))},
+                                      {QStringLiteral("booked"), booked}});
+    }
+    // A document accepted before the bank kept legs debits its payer.
+    if (legs.isEmpty()) {
+        m_state.exec(insertMovement, {{QStringLiteral("account"), payer},
+                                      {QStringLiteral("payment"), id},
+                                      {QStringLiteral("amount"), -amount},
+                                      {QStringLiteral("booked"), booked}});
+    }
     // A payment to an account of this bank is credited there at once.
-    if (row.value(QStringLiteral("ben_bic")).toString() == m_config.bic &&
+    const QString kind = row.value(QStringLiteral("kind")).toString();
+    if ((kind == QStringLiteral("PAYMENT.RUR") || kind == QStringLiteral("PAYMENT.MT100")) &&
+        row.value(QStringLiteral("ben_bic")).toString() == m_config.bic &&
         m_config.clientByAccount(beneficiary) && beneficiary != payer) {
         m_state.exec(insertMovement, {{QStringLiteral("account"), beneficiary},
                                       {QStringLiteral("payment"), id},
@@ -260,7 +361,8 @@ void Bank::executePayment(const QVariantMap &row)
         row.value(QStringLiteral("netuid")).toString(), QStringLiteral("re.doc"),
         row.value(QStringLiteral("reference")).toString(), QStringLiteral("Проведен ") + day,
         {{QStringLiteral("complydate"), day},
-         {QStringLiteral("evdate"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
+         {QStringLiteral("evdate"),
+          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HH:mm:ss"))},
          {QStringLiteral("icon"), QStringLiteral("OK")},
          {QStringLiteral("color"), QStringLiteral("3487029")}});
     log(QStringLiteral("document %1 executed: %2 %3").arg(id).arg(payer).arg(amount, 0, 'f', 2));

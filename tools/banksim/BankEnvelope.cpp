@@ -60,6 +60,55 @@ QString BankEnvelope::keyValue(const QString &key) const
     return QString();
 }
 
+QString BankEnvelope::multiLineValue(const QString &key) const
+{
+    qsizetype index = -1, at = -1;
+    for (qsizetype i = 0; i < m_lines.size() && index < 0; ++i) {
+        const QString &line = m_lines.at(i);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        at = line.indexOf(key);
+        if (at >= 0)
+            index = i;
+    }
+    if (index < 0)
+        return QString();
+    const auto pieceAt = [](const QString &line, qsizetype from) {
+        qsizetype end = from;
+        while (end < line.size() && !isFieldStop(line.at(end)))
+            ++end;
+        return line.mid(from, end - from).trimmed();
+    };
+    const QString &first = m_lines.at(index);
+    qsizetype column = at + key.size();
+    while (column < first.size() && first.at(column) == QLatin1Char(' '))
+        ++column;
+    QString value = pieceAt(first, at + key.size());
+    for (qsizetype i = index + 1; i < m_lines.size(); ++i) {
+        const QString &line = m_lines.at(i);
+        if (line.size() <= column || line.startsWith(QLatin1Char(';')))
+            break;
+        bool blank = true;
+        for (qsizetype c = 0; c < column && blank; ++c)
+            blank = line.at(c) == QLatin1Char(' ') || line.at(c) == QLatin1Char('|');
+        if (!blank || line.at(column) == QLatin1Char(' '))
+            break;
+        const QString piece = pieceAt(line, column);
+        if (piece.isEmpty())
+            break;
+        if (value.endsWith(QStringLiteral("\\n"))) {
+            value.chop(2);
+            value += QLatin1Char('\n');
+        } else {
+            value += QLatin1Char(' ');
+        }
+        value += piece;
+    }
+    if (value.endsWith(QStringLiteral("\\n")))
+        value.chop(2);
+    return value;
+}
+
 QString BankEnvelope::firstValue(const QStringList &keys) const
 {
     for (const QString &key : keys) {

@@ -20,6 +20,11 @@ public:
     // The first key of the list that has a value.
     QString firstValue(const QStringList &keys) const;
     bool hasKey(const QString &key) const;
+    // The value of a key that may go on over the following lines, as the
+    // message templates lay out a long value: each further line is blank up
+    // to the value's column and holds text from there. The pieces are joined
+    // by blanks; a piece ending in a written line break ("\\n") ends a line.
+    QString multiLineValue(const QString &key) const;
 
     // A message of the bank: envelope, subject, title and body, CR LF lines.
     static QString compose(const QString &subject, const QString &title, const QStringList &body);

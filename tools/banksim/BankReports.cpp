@@ -172,13 +172,23 @@ QString BankReports::syncMessage(const BankClient &client, const QString &accoun
         if (own)
             entry += QStringLiteral(" ref=\"%1\"").arg(x(field(p, "reference")));
         body.append(entry + QLatin1Char('>'));
-        const QDate docDate = QDate::fromString(field(p, "docdate"), QStringLiteral("yyyy-MM-dd"));
+        // Every integer attribute is filled and every date is one, as a bank
+        // writes them: a document without a number gets the bank's one, a
+        // payment without priority the usual fifth.
+        QDate docDate = QDate::fromString(field(p, "docdate"), QStringLiteral("yyyy-MM-dd"));
+        if (!docDate.isValid())
+            docDate = m.booked;
+        bool numbered = false;
+        const qint64 number = field(p, "docnumber").trimmed().toLongLong(&numbered);
+        bool prioritized = false;
+        const int priority = field(p, "priority").trimmed().toInt(&prioritized);
         body.append(QStringLiteral("<payment docnumber=\"%1\" docdate=\"%2\" amount=\"%3\" "
                                    "priority=\"%4\" thedate=\"%5\">")
-                        .arg(x(field(p, "docnumber")), docDate.toString(QStringLiteral("yyyyMMdd")),
-                             money(p.value(QStringLiteral("amount")).toDouble()),
-                             x(field(p, "priority")),
-                             m.booked.toString(QStringLiteral("yyyyMMdd"))));
+                        .arg(numbered ? number : m.paymentId)
+                        .arg(docDate.toString(QStringLiteral("yyyyMMdd")),
+                             money(qAbs(m.amount)))
+                        .arg(prioritized ? priority : 5)
+                        .arg(m.booked.toString(QStringLiteral("yyyyMMdd"))));
         for (const char *side : {"sender", "beneficiary"}) {
             const QString prefix =
                 QString::fromLatin1(qstrcmp(side, "sender") == 0 ? "payer_" : "ben_");

@@ -73,6 +73,9 @@ QByteArray readAll(const QString &path)
 // Accepted connections acknowledge at once and send without delay: a client
 // that sends a request's head and body in two pieces would otherwise wait
 // for the delayed acknowledgement on every call.
+//
+// A client that sends "Expect: 100-continue" waits for "100 Continue" before
+// it sends the body; the answer is given here, before the request is read.
 class LowDelayServer : public QTcpServer
 {
 protected:
@@ -81,7 +84,27 @@ protected:
         const int on = 1;
         ::setsockopt(int(handle), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         ::setsockopt(int(handle), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
-        QTcpServer::incomingConnection(handle);
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        // Connected before the server's own reader, so it sees the head first.
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] { answerExpectContinue(socket); });
+        addPendingConnection(socket);
+    }
+
+private:
+    static void answerExpectContinue(QTcpSocket *socket)
+    {
+        const QByteArray waiting = socket->peek(socket->bytesAvailable());
+        const qsizetype headEnd = waiting.indexOf("\r\n\r\n");
+        // Only a head with nothing after it: the client is waiting for the answer.
+        if (headEnd < 0 || headEnd + 4 != waiting.size())
+            return;
+        const QByteArray head = waiting.left(headEnd).toLower();
+        if (head.contains("\r\nexpect: 100-continue") || head.contains("\r\nexpect:100-continue"))
+            socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     }
 };
 
@@ -414,6 +437,20 @@ void HttpFront::serveControl(const QHttpServerRequest &request, QTcpSocket *sock
         if (id == 0)
             return fail(QStringLiteral("account of a client and an amount above zero are needed"));
         sendHttp(socket, 200, "application/json", json({{QStringLiteral("serverID"), id}}));
+    } else if (rest == QStringLiteral("refuse")) {
+        const QString reason =
+            text("reason").isEmpty() ? QStringLiteral("документ оформлен неверно") : text("reason");
+        const QString error = m_bank.refuseDocument(text("reference"), reason);
+        if (!error.isEmpty())
+            return fail(error);
+        sendHttp(socket, 200, "application/json", json({{QStringLiteral("refused"), true}}));
+    } else if (rest == QStringLiteral("statement")) {
+        const QDate today = QDate::currentDate();
+        const QDate from = text("from").isEmpty() ? today : parseBankDate(text("from"));
+        const QDate to = text("to").isEmpty() ? today : parseBankDate(text("to"));
+        if (!m_bank.pushStatement(text("account"), from, to))
+            return fail(QStringLiteral("account of a client and a period from <= to are needed"));
+        sendHttp(socket, 200, "application/json", json({{QStringLiteral("queued"), 2}}));
     } else if (rest == QStringLiteral("execute")) {
         sendHttp(socket, 200, "application/json",
                  json({{QStringLiteral("executed"), m_bank.executePending(true)}}));

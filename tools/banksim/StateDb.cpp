@@ -34,6 +34,9 @@ CREATE TABLE IF NOT EXISTS movements (
   id INTEGER PRIMARY KEY AUTOINCREMENT, account TEXT, payment INTEGER, amount REAL,
   booked TEXT);
 CREATE INDEX IF NOT EXISTS movements_account ON movements (account, booked);
+CREATE TABLE IF NOT EXISTS legs (
+  payment INTEGER, account TEXT, amount REAL);
+CREATE INDEX IF NOT EXISTS legs_payment ON legs (payment);
 CREATE TABLE IF NOT EXISTS letters (
   id INTEGER PRIMARY KEY AUTOINCREMENT, netuid TEXT, date TEXT, text TEXT,
   delivered INTEGER DEFAULT 0);

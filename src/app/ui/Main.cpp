@@ -15,7 +15,9 @@
 #include "directory/ui/DirectoryCommands.h"
 #include "exchange/ui/UpdateTemplatesDialog.h"
 #include "exchange/ui/dg_Ie.h"
+#include "exchange/ui/dg_StmtRequest.h"
 #include "exchange/ui/dg_Tablo.h"
+#include "modules/ui/CustDBPlug.h"
 #include "modules/ui/CustPlug.h"
 
 #include <QAction>
@@ -268,8 +270,8 @@ void TMainForm::createActions()
                         QStringLiteral("Отправить документы и сообщения в банк")));
     markUnavailable(add(u"bReceive", QStringLiteral("Принять"),
                         QStringLiteral("Принять документы и сообщения из банка")));
-    markUnavailable(
-        add(u"bStatement", QStringLiteral("Выписка"), QStringLiteral("Запрос выписки")));
+    connect(add(u"bStatement", QStringLiteral("Выписка"), QStringLiteral("Запрос выписки")),
+            &QAction::triggered, this, [this] { RequestStatement(0); });
 }
 
 void TMainForm::ViewDirectory()
@@ -653,6 +655,8 @@ void TMainForm::OpenModule(int code, const QString &caption, const QString &pare
             m_records->setText(text);
     });
     connect(module, &TCustomPlugin::refreshModulesRequested, this, &TMainForm::RefreshModules);
+    if (auto *requests = qobject_cast<TCustomDB1Plugin *>(module))
+        connect(requests, &TCustomDB1Plugin::statementRequested, this, &TMainForm::RequestStatement);
     setWindowTitle(m_appCaption + QStringLiteral(" - ") + module->caption());
     m_records->clear();
     if (start)
@@ -774,6 +778,13 @@ void TMainForm::SetModuleTitle(TCustomPlugin *module, const QString &text)
         m_tabs->setTabText(int(tab), text);
     if (module == m_current)
         setWindowTitle(m_appCaption + QStringLiteral(" - ") + text);
+}
+
+void TMainForm::RequestStatement(qint64 accountId)
+{
+    if (RequestStatementDialog(accountId, this))
+        RefreshModules();
+    UpdateOutBoxCount();
 }
 
 void TMainForm::RefreshModules()

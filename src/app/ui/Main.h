@@ -40,6 +40,8 @@ public:
     void ToggleFixModule();
     void SetModuleTitle(TCustomPlugin *module, const QString &text);
     void RefreshModules();
+    // The statement request dialog for an account (0: any), then the modules refreshed.
+    void RequestStatement(qint64 accountId);
     void RefreshCurrentModule();
     TCustomPlugin *CurrentModule() const { return m_current; }
     const QList<TCustomPlugin *> &FixedModules() const { return m_fixed; }

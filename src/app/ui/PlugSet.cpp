@@ -3,6 +3,10 @@
 #include "directory/ui/pi_BnkSeek.h"
 #include "modules/ui/CustDBPlug.h"
 #include "modules/ui/pi_Documents.h"
+#include "modules/ui/pi_InBox.h"
+#include "modules/ui/pi_Mail.h"
+#include "modules/ui/pi_OutBox.h"
+#include "modules/ui/pi_Statements.h"
 
 namespace {
 
@@ -19,56 +23,6 @@ public:
         Props.MasterDataObject = QStringLiteral("Accounts");
         Props.FieldDate.clear();
     }
-};
-
-class TpiStatements : public TCustomDBAPlugin
-{
-public:
-    TpiStatements()
-    {
-        setObjectName(QStringLiteral("TpiStatements"));
-        Props.ViewDataObject = QStringLiteral("v_Statements");
-        Props.MasterDataObject = QStringLiteral("Statements");
-        Props.FieldDate = QStringLiteral("ReceiveDate");
-    }
-};
-
-class TpiOutBox : public TCustomDB1Plugin
-{
-public:
-    TpiOutBox()
-    {
-        setObjectName(QStringLiteral("TpiOutBox"));
-        Props.ViewDataObject = QStringLiteral("v_OutBox");
-        Props.MasterDataObject = QStringLiteral("OutBox");
-        Props.FieldDate.clear();
-    }
-};
-
-class TpiInBox : public TCustomDB1Plugin
-{
-public:
-    TpiInBox()
-    {
-        setObjectName(QStringLiteral("TpiInBox"));
-        Props.ViewDataObject = QStringLiteral("v_InBox");
-        Props.MasterDataObject = QStringLiteral("InBox");
-    }
-    // The in-box keeps times of day.
-    QString PeriodCondition() override { return PeriodConditionWholeDays(); }
-};
-
-class TpiMail : public TCustomDBPlugin
-{
-public:
-    TpiMail()
-    {
-        setObjectName(QStringLiteral("TpiMail"));
-        Props.ViewDataObject = QStringLiteral("v_mail");
-        Props.MasterDataObject = QStringLiteral("mail");
-        Props.WideDataObject = QStringLiteral("mail");
-    }
-    QString PeriodCondition() override { return PeriodConditionWholeDays(); }
 };
 
 class TpiCertificates : public TCustomDBPlugin

@@ -78,10 +78,6 @@ TCustomDB1Plugin::TCustomDB1Plugin(QObject *parent) : TCustomDBPlugin(parent)
     QMenu *request = addModuleMenu(QStringLiteral("Запрос"));
     QAction *statement = request->addAction(QStringLiteral("Запрос выписки по счету"));
     statement->setObjectName(QStringLiteral("mReqStmt"));
-    // The statement request dialog comes with the mailbox modules.
-    statement->setEnabled(false);
-    statement->setToolTip(QStringLiteral("Команда пока недоступна в этой версии программы"));
-    request->setToolTipsVisible(true);
     connect(statement, &QAction::triggered, this, [this] { emit statementRequested(AccountID); });
 }
 

@@ -1,0 +1,134 @@
+#include "exchange/ui/dg_StmtRequest.h"
+
+#include "data/Query.h"
+#include "data/TextUtils.h"
+#include "exchange/MailboxActions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TdgStmtRequest::TdgStmtRequest(qint64 accountId, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TdgStmtRequest"));
+    setWindowTitle(QStringLiteral("Запрос выписки по л.счету"));
+    auto *group = new QGroupBox(QStringLiteral("Запрос  данных по лицевому счету"), this);
+    m_account = new QComboBox(group);
+    m_account->setObjectName(QStringLiteral("cbAccount"));
+    m_from = new QDateEdit(group);
+    m_from->setObjectName(QStringLiteral("dtFrom"));
+    m_to = new QDateEdit(group);
+    m_to->setObjectName(QStringLiteral("dtTo"));
+    for (QDateEdit *edit : {m_from, m_to}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    }
+    m_statement = new QCheckBox(QStringLiteral("Запрос выписки"), group);
+    m_statement->setObjectName(QStringLiteral("chStatement"));
+    m_statement->setChecked(true);
+    m_documents = new QCheckBox(QStringLiteral("Запрос документов"), group);
+    m_documents->setObjectName(QStringLiteral("chDocuments"));
+
+    auto *form = new QFormLayout(group);
+    form->addRow(QStringLiteral("Лицевой счет"), m_account);
+    form->addRow(new QLabel(QStringLiteral("за диапазон дат:"), group));
+    form->addRow(QStringLiteral("с"), m_from);
+    form->addRow(QStringLiteral("по"), m_to);
+    form->addRow(m_statement);
+    form->addRow(m_documents);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(QDialogButtonBox::Ok);
+    ok->setObjectName(QStringLiteral("bOK"));
+    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("bCancel"));
+    cancel->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TdgStmtRequest::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addWidget(buttons);
+
+    if (accountId != 0) {
+        m_account->addItem(
+            ScalarText(QStringLiteral("SELECT [Designation] FROM [Accounts] WHERE [ID]=") +
+                       IntToText(accountId)),
+            accountId);
+        m_account->setEnabled(false);
+    } else {
+        QList<IdListItem> accounts;
+        FillIdList(accounts, QStringLiteral("SELECT [ID],[Designation] FROM [Accounts]"));
+        for (const IdListItem &item : std::as_const(accounts))
+            m_account->addItem(item.text, item.id);
+    }
+    if (m_account->count() > 0)
+        m_account->setCurrentIndex(0);
+    proposeDates();
+    connect(m_account, &QComboBox::currentIndexChanged, this, [this] {
+        try {
+            proposeDates();
+        } catch (const DbError &e) {
+            QMessageBox::critical(this, windowTitle(), e.message());
+        }
+    });
+}
+
+qint64 TdgStmtRequest::selectedAccount() const
+{
+    return m_account->currentIndex() < 0 ? 0 : m_account->currentData().toLongLong();
+}
+
+void TdgStmtRequest::proposeDates()
+{
+    const RequestPeriod period = StatementRequestPeriod(selectedAccount());
+    m_from->setDate(period.first);
+    m_to->setDate(period.last);
+}
+
+void TdgStmtRequest::accept()
+{
+    const qint64 account = selectedAccount();
+    if (account == 0)
+        return;
+    if (m_to->date() < m_from->date()) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("Дата начала периода позже даты его конца"));
+        m_from->setFocus();
+        return;
+    }
+    if (!m_statement->isChecked() && !m_documents->isChecked()) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("Отметьте, что запросить: выписку или документы"));
+        m_statement->setFocus();
+        return;
+    }
+    try {
+        QueueStatementRequest(account, m_from->date(), m_to->date(), m_statement->isChecked(),
+                              m_documents->isChecked());
+    } catch (const DbError &e) {
+        QMessageBox::critical(this, windowTitle(),
+                              QStringLiteral("Запрос не поставлен в очередь.\nПодробности: ") +
+                                  e.message());
+        return;
+    }
+    QDialog::accept();
+}
+
+bool RequestStatementDialog(qint64 accountId, QWidget *parent)
+{
+    try {
+        TdgStmtRequest dialog(accountId, parent);
+        return dialog.exec() == QDialog::Accepted;
+    } catch (const DbError &e) {
+        QMessageBox::critical(parent, QStringLiteral("Запрос выписки по л.счету"),
+                              QStringLiteral("Подробности: ") + e.message());
+        return false;
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "modules/ui/CustDBPlug.h"
+
+// The statements module (catalogue code 11): the statements of one account.
+class TpiStatements : public TCustomDBAPlugin
+{
+    Q_OBJECT
+public:
+    explicit TpiStatements(QObject *parent = nullptr);
+
+    bool ExecuteRecordDialog(qint64 id, int mode) override;
+    // Prints each selected statement, in landscape when a line is wider
+    // than 118 characters.
+    void PrintStatements();
+    void PrintStatement(qint64 id, class QPagedPaintDevice &device);
+};
