@@ -42,8 +42,8 @@ private:
     LoginState m_login;
 };
 
-// The text of the access-error box for the database file, followed directly
-// by the error's message when an error caused it.
+// The text of the access-error box for the database file; when an error
+// caused it, a blank line and "Подробности: " with the error's message follow.
 QString AccessErrorText(const QString &databasePath, const QString &error = {});
 inline const char16_t *kAccessErrorCaption = u"ОШИБКА ДОСТУПА К БАЗЕ ДАННЫХ";
 

@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -270,7 +271,7 @@ void TMainForm::ViewDirectory()
 {
     // The module shows the directory there is, also when the download failed.
     DownloadDirectory(this);
-    OpenModule(90, QStringLiteral("Справочник банков"));
+    OpenModule(90, QStringLiteral("Справочник банков"), {}, true);
 }
 
 void TMainForm::markUnavailable(QAction *action)
@@ -383,6 +384,15 @@ void TMainForm::createStatusBars()
     ClickableLabel *outBox = pane(m_sbMail, u"spOutBox", QStringLiteral("На отправку"));
     outBox->onDoubleClick = [this] { OpenModule(20, QStringLiteral("Отправка")); };
     m_outBox = outBox;
+    m_outBoxIcon = new QLabel(m_sbMail);
+    m_outBoxIcon->setObjectName(QStringLiteral("spOutBoxIcon"));
+    m_outBoxIcon->setPixmap(
+        QIcon::fromTheme(QStringLiteral("mail-outbox"),
+                         QIcon::fromTheme(QStringLiteral("mail-send-receive"),
+                                          style()->standardIcon(QStyle::SP_ArrowUp)))
+            .pixmap(16, 16));
+    m_outBoxIcon->setToolTip(outBox->toolTip());
+    m_outBoxIcon->hide();
     m_postStatus = pane(m_sbMail, u"spPostStatus");
     m_vpn = pane(m_sbMail, u"spVpn");
     m_dialup = pane(m_sbMail, u"ssDialup");
@@ -391,6 +401,7 @@ void TMainForm::createStatusBars()
     m_progress->setMaximumWidth(200);
     m_progress->setTextVisible(false);
     m_progress->setValue(0);
+    m_sbMail->addWidget(m_outBoxIcon);
     m_sbMail->addWidget(m_outBox);
     m_sbMail->addWidget(m_postStatus, 1);
     m_sbMail->addPermanentWidget(m_vpn);
@@ -548,6 +559,7 @@ void TMainForm::UpdateOutBoxCount()
         return;
     const qint64 count = ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Outbox]"));
     m_outBox->setText(count ? QString::number(count) : QString());
+    m_outBoxIcon->setVisible(count != 0);
 }
 
 int TMainForm::GalleryIndex(const QString &name)
