@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -67,6 +68,25 @@ QAction *namedAction(QObject *owner, const char16_t *name, const QString &text,
         action->setStatusTip(hint);
     }
     return action;
+}
+
+// The icon drawn on a canvas of the toolbar's icon size: a picture that
+// comes smaller would lift its button's label above the others.
+QIcon toolbarIcon(const QIcon &icon, const QSize &size)
+{
+    const QPixmap picture = icon.pixmap(size);
+    if (picture.deviceIndependentSize().toSize() == size)
+        return icon;
+    QPixmap canvas(size * picture.devicePixelRatio());
+    canvas.setDevicePixelRatio(picture.devicePixelRatio());
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    const QSize drawn = picture.deviceIndependentSize().toSize();
+    painter.drawPixmap(QPoint((size.width() - drawn.width()) / 2,
+                              (size.height() - drawn.height()) / 2),
+                       picture);
+    painter.end();
+    return QIcon(canvas); // the disabled look is made from it
 }
 
 ClickableLabel *pane(QWidget *parent, const char16_t *name, const QString &hint = {})
@@ -117,9 +137,21 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     layout->setSpacing(0);
     layout->addWidget(m_client, 1);
     layout->addWidget(m_tabs);
-    layout->addWidget(m_sbSys);
-    layout->addWidget(m_sbMail);
     setCentralWidget(central);
+    // The status bars run the whole width of the window, below the tool
+    // windows, which would otherwise cover their right-hand panes.
+    auto *bottom = new QStatusBar(this);
+    bottom->setObjectName(QStringLiteral("sbBottom"));
+    bottom->setSizeGripEnabled(false);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    auto *bars = new QWidget(bottom);
+    auto *barsLayout = new QVBoxLayout(bars);
+    barsLayout->setContentsMargins(0, 0, 0, 0);
+    barsLayout->setSpacing(0);
+    barsLayout->addWidget(m_sbSys);
+    barsLayout->addWidget(m_sbMail);
+    bottom->addPermanentWidget(bars, 1);
+    setStatusBar(bottom);
     createToolWindows();
 
     m_startMenu = new TApplicationMenu(this);
@@ -348,7 +380,7 @@ void TMainForm::createToolbar()
     for (const Button &b : buttons) {
         QAction *action =
             findChild<QAction *>(QString::fromLatin1(b.name), Qt::FindDirectChildrenOnly);
-        action->setIcon(style()->standardIcon(b.icon));
+        action->setIcon(toolbarIcon(style()->standardIcon(b.icon), m_toolbar->iconSize()));
         m_toolbar->addAction(action);
         if (qstrcmp(b.name, "bDatabase") == 0) {
             action->setMenu(pmDatabases);
@@ -360,6 +392,13 @@ void TMainForm::createToolbar()
             qstrcmp(b.name, "bAbout") == 0)
             m_toolbar->addSeparator();
     }
+    // Every button as tall as the tallest, so the labels stand on one line.
+    const QList<QToolButton *> toolButtons = m_toolbar->findChildren<QToolButton *>();
+    int height = 0;
+    for (const QToolButton *button : toolButtons)
+        height = qMax(height, button->sizeHint().height());
+    for (QToolButton *button : toolButtons)
+        button->setMinimumHeight(height);
 }
 
 void TMainForm::createStatusBars()
