@@ -919,7 +919,9 @@ void TMainForm::CompressDatabase()
     try {
         CompactDatabase(path);
     } catch (const DbError &e) {
-        QMessageBox::critical(this, QStringLiteral("Сжатие базы данных"), e.message());
+        QMessageBox::critical(
+            this, QStringLiteral("Сжатие базы данных"),
+            ErrorBoxText(QStringLiteral("Не удалось сжать базу данных."), e.message()));
     }
     if (Login(this, {}) != LoginResult::Accepted)
         HaltProcess();

@@ -3,6 +3,7 @@
 #include "app/MainData.h"
 #include "app/ui/Main.h"
 #include "app/ui/PlugSet.h"
+#include "common/PdfFiles.h"
 #include "common/TestInstallation.h"
 #include "data/Query.h"
 #include "data/Settings.h"
@@ -24,8 +25,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPdfWriter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -80,24 +79,6 @@ void answerBoard(QString *text)
         *text = board->findChild<QLabel *>(QStringLiteral("lText"))->text();
         board->accept();
     });
-}
-
-int pdfPages(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdfinfo"), {path});
-    process.waitForFinished(60000);
-    const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
-                           .match(QString::fromUtf8(process.readAllStandardOutput()));
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
-QString pdfText(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 class ListWindow : public ::testing::Test
@@ -333,8 +314,8 @@ TEST_F(ListWindow, ThreeSelectedDocumentsPrintAsThreeDocumentsOfOneFile)
         const auto pdf = CreatePdfPrinter(path, QStringLiteral("Документы"));
         documents->PrintSelectedOn(*pdf);
     }
-    EXPECT_EQ(pdfPages(path), 3);
-    const QString text = pdfText(path);
+    EXPECT_EQ(PdfPages(path), 3);
+    const QString text = PdfText(path);
     for (const char *number : {"701", "702", "703"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(number))) << number;
 }
