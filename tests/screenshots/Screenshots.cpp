@@ -124,6 +124,14 @@ int main(int argc, char **argv)
             dialog.show();
             ok &= save(&dialog, out + QStringLiteral("/print-dialog.png"));
             dialog.hide();
+            // The column dialog ("Настройка таблицы") is modal: taken once it shows.
+            QTimer::singleShot(0, [&ok, &out] {
+                if (QWidget *columns = QApplication::activeModalWidget()) {
+                    ok &= save(columns, out + QStringLiteral("/table-settings.png"));
+                    columns->close();
+                }
+            });
+            documents->EditColumns();
         }
         form.findChild<QDockWidget *>(QStringLiteral("twPost"))->show();
         ok &= save(&form, out + QStringLiteral("/statistics.png"));
