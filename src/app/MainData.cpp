@@ -86,6 +86,10 @@ void LoadSettingsPool()
 
 QString AccessErrorText(const QString &databasePath, const QString &error)
 {
-    return QStringLiteral("Ошибка доступа к базе данных\r") + databasePath +
-           QStringLiteral("\rПроверьте пароль или обратитесь\rк администратору системы.") + error;
+    // The engine's text stands apart from the sentence, after a blank line.
+    QString text = QStringLiteral("Ошибка доступа к базе данных\r") + databasePath +
+                   QStringLiteral("\rПроверьте пароль или обратитесь\rк администратору системы.");
+    if (!error.trimmed().isEmpty())
+        text += QStringLiteral("\r\rПодробности: ") + error;
+    return text;
 }

@@ -33,8 +33,8 @@ private:
     std::unique_ptr<Database> m_database;
 };
 
-// The text of the access-error box for the database file, followed directly
-// by the error's message when an error caused it.
+// The text of the access-error box for the database file; when an error
+// caused it, a blank line and "Подробности: " with the error's message follow.
 QString AccessErrorText(const QString &databasePath, const QString &error = {});
 inline const char16_t *kAccessErrorCaption = u"ОШИБКА ДОСТУПА К БАЗЕ ДАННЫХ";
 

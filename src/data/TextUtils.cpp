@@ -403,3 +403,10 @@ QString XmlEscape(const QString &text)
     out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
     return out;
 }
+
+QString ErrorBoxText(const QString &sentence, const QString &details)
+{
+    if (details.trimmed().isEmpty())
+        return sentence;
+    return sentence + QStringLiteral("\n\nПодробности: ") + details;
+}

@@ -30,6 +30,10 @@ QDateTime ParseStamp(const QString &text); // yyyymmdd hh:nn:ss
 // "0" and "false" (any case) are false; everything else is true.
 bool BoolTextIsFalse(const QString &text);
 
+// The text of an error box: the Russian sentence, a blank line, then
+// "Подробности: " and the engine's text; the sentence alone without one.
+QString ErrorBoxText(const QString &sentence, const QString &details);
+
 // Text utilities.
 void ReplaceAll(QString &text, const QString &oldText, const QString &newText);
 QString Replaced(const QString &text, const QString &oldText, const QString &newText);

@@ -1,14 +1,15 @@
 // The workstation program: login, then the main window.
 #include "app/MainData.h"
+#include "app/ui/AppLook.h"
 #include "app/ui/ConfigCommands.h"
 #include "app/ui/Main.h"
 #include "app/ui/PlugSet.h"
 #include "app/ui/dg_Login.h"
 #include "data/BusyHook.h"
 #include "data/DbError.h"
+#include "data/TextUtils.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QMessageBox>
 
 namespace {
@@ -25,11 +26,17 @@ public:
     {
         try {
             return QApplication::notify(receiver, event);
+        } catch (const DbError &e) {
+            QMessageBox::critical(
+                activeWindow(), QStringLiteral("Ошибка"),
+                ErrorBoxText(QStringLiteral("Ошибка при работе с базой данных."), e.message()));
         } catch (const AppError &e) {
-            QMessageBox::critical(activeWindow(), QStringLiteral("Ошибка"), e.message());
+            QMessageBox::critical(activeWindow(), QStringLiteral("Ошибка"),
+                                  ErrorBoxText(e.message(), e.detail()));
         } catch (const std::exception &e) {
             QMessageBox::critical(activeWindow(), QStringLiteral("Ошибка"),
-                                  QString::fromLocal8Bit(e.what()));
+                                  ErrorBoxText(QStringLiteral("Операция не выполнена."),
+                                               QString::fromLocal8Bit(e.what())));
         }
         return false;
     }
@@ -41,8 +48,9 @@ int main(int argc, char **argv)
 {
     TalironApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Taliron"));
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    QApplication::setApplicationDisplayName(QStringLiteral("Taliron"));
+    // No display name: Qt would append it to every window's caption.
+    InstallRussianTranslations(app);
+    InstallIconTheme();
     QApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION_TEXT));
     // Long statements of the data layer show the hourglass.
     SetBusyHook([](bool busy) {

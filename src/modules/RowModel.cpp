@@ -2,6 +2,7 @@
 
 #include "data/TextUtils.h"
 #include "data/WindowsColor.h"
+#include "documents/AmountWords.h"
 
 #include <QColor>
 #include <QFont>
@@ -23,11 +24,12 @@ QString displayText(const FieldDef &def, const QVariant &value)
                                         : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     }
     case FieldKind::Money:
-        return MoneyText(field.asFloat());
+        return GroupedAmountText(field.asFloat());
     case FieldKind::Double:
-        // Amounts keep two decimals; other numbers show as they are.
+        // Amounts read as the dialogs show them ("125 000.00"); other
+        // numbers show as they are.
         return def.name.compare(QStringLiteral("Amount"), Qt::CaseInsensitive) == 0
-                   ? MoneyText(field.asFloat())
+                   ? GroupedAmountText(field.asFloat())
                    : FloatText(field.asFloat());
     case FieldKind::Boolean:
         return field.asBoolean() ? QStringLiteral("Да") : QStringLiteral("Нет");
@@ -175,10 +177,7 @@ QVariant RowModel::data(const QModelIndex &index, int role) const
     case ValueRole:
         return value(index.row(), field);
     case Qt::TextAlignmentRole:
-        if (def.kind == FieldKind::Double || def.kind == FieldKind::Money ||
-            def.kind == FieldKind::Integer)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return int(alignment(index.column()) | Qt::AlignVCenter);
     case Qt::ForegroundRole: {
         if ((def.kind == FieldKind::Double || def.kind == FieldKind::Money) &&
             Field{def.name, def.kind, value(index.row(), field)}.asFloat() < 0)
@@ -232,6 +231,38 @@ bool RowModel::setHeaderData(int section, Qt::Orientation orientation, const QVa
     m_captions.insert(m_fields[size_t(m_visible[section])].name, value.toString());
     emit headerDataChanged(orientation, section, section);
     return true;
+}
+
+Qt::Alignment RowModel::alignment(int column) const
+{
+    const int field = fieldOfColumn(column);
+    if (field < 0)
+        return Qt::AlignLeft;
+    const auto own = m_alignments.constFind(m_fields[size_t(field)].name.toLower());
+    return own != m_alignments.constEnd() ? *own : naturalAlignment(column);
+}
+
+Qt::Alignment RowModel::naturalAlignment(int column) const
+{
+    const int field = fieldOfColumn(column);
+    if (field < 0)
+        return Qt::AlignLeft;
+    const FieldKind kind = m_fields[size_t(field)].kind;
+    return kind == FieldKind::Double || kind == FieldKind::Money || kind == FieldKind::Integer
+               ? Qt::AlignRight
+               : Qt::AlignLeft;
+}
+
+void RowModel::setAlignment(int column, Qt::Alignment alignment)
+{
+    const int field = fieldOfColumn(column);
+    if (field < 0)
+        return;
+    m_alignments.insert(m_fields[size_t(field)].name.toLower(),
+                        alignment & Qt::AlignHorizontal_Mask);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column),
+                         {Qt::TextAlignmentRole});
 }
 
 QList<double> RowModel::totals(const QStringList &columns) const

@@ -45,6 +45,11 @@ public:
     // Column captions are kept by field name across loads.
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                        int role = Qt::EditRole) override;
+    // The horizontal alignment of a column: the user's, else the natural one
+    // (numbers right, text left). Kept by field name across loads.
+    Qt::Alignment alignment(int column) const;
+    Qt::Alignment naturalAlignment(int column) const;
+    void setAlignment(int column, Qt::Alignment alignment);
     bool canFetchMore(const QModelIndex &parent = {}) const override;
     void fetchMore(const QModelIndex &parent = {}) override;
     // Reads the rest of the rows.
@@ -75,4 +80,5 @@ private:
     std::vector<QList<QVariant>> m_rows;
     int m_fontStyle = -1, m_fontColor = -1, m_background = -1;
     QHash<QString, QString> m_captions;
+    QHash<QString, Qt::Alignment> m_alignments; // by lower-cased field name
 };

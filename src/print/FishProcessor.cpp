@@ -1,4 +1,5 @@
 #include "print/FishProcessor.h"
+#include "print/PrintJob.h"
 
 #include "data/WindowsColor.h"
 
@@ -863,19 +864,24 @@ void TFishProcessor::Print(QPagedPaintDevice &device, std::vector<FishDrawOp> *o
 {
     if (m_printList.empty())
         return;
-    if (device.paintingActive())
+    // A job open on the device (several documents printed together) takes
+    // this document on its next page; otherwise the document is a job.
+    PrintJob *job = PrintJob::on(device);
+    if (device.paintingActive() && !job)
         throw PrinterBusyError();
-    if (auto *pdf = dynamic_cast<QPdfWriter *>(&device))
+    const bool firstInJob = !job || job->documents() == 0;
+    if (auto *pdf = dynamic_cast<QPdfWriter *>(&device); pdf && firstInJob)
         pdf->setTitle(m_jobTitle);
     if (m_orientation == 1)
         device.setPageOrientation(QPageLayout::Portrait);
     else if (m_orientation == 2)
         device.setPageOrientation(QPageLayout::Landscape);
 
-    QPainter painter;
-    if (!painter.begin(&device))
+    QPainter ownPainter;
+    if (!job && !ownPainter.begin(&device))
         throw std::runtime_error(
             QStringLiteral("Не удалось начать печать \"%1\"").arg(m_jobTitle).toStdString());
+    QPainter &painter = job ? job->nextDocument(m_jobTitle) : ownPainter;
     m_device = &device;
     m_pageNumber = 1;
     struct JobEnd
@@ -910,5 +916,6 @@ void TFishProcessor::Print(QPagedPaintDevice &device, std::vector<FishDrawOp> *o
         info.m_data = entry.get();
         drawSection(info, *entry->section);
     }
-    painter.end();
+    if (!job)
+        painter.end();
 }

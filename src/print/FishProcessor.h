@@ -323,8 +323,9 @@ public:
 
     // Appends the section's values to the print list, or a page break for "NEWPAGE".
     void AddSection(const QString &name);
-    // Prints the print list as one job on the device; throws PrinterBusyError when
-    // the device is already being painted on. When operations is given, every
+    // Prints the print list as one job on the device, or as the next document of
+    // the PrintJob open on it; throws PrinterBusyError when the device is already
+    // being painted on outside such a job. When operations is given, every
     // drawing operation is appended to it as well.
     void Print(QPagedPaintDevice &device, std::vector<FishDrawOp> *operations = nullptr);
     // Fills one value: "Page#", then the field event, blank-zero and default text.

@@ -2,11 +2,13 @@
 // person to look at: taliron-screenshots OUTPUT_FOLDER (run under Xvfb).
 #include "app/Installation.h"
 #include "app/MainData.h"
+#include "app/ui/AppLook.h"
 #include "app/ui/Main.h"
 #include "app/ui/MainMenu.h"
 #include "app/ui/PlugSet.h"
 #include "app/ui/dg_Settings.h"
 #include "modules/ui/CustDataPlug.h"
+#include "modules/ui/CustDBPlug.h"
 #include "app/ui/dg_Login.h"
 #include "data/Query.h"
 #include "data/Scramble.h"
@@ -15,7 +17,8 @@
 #include "exchange/ui/dg_Tablo.h"
 
 #include <QApplication>
-#include <QLocale>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -48,7 +51,8 @@ bool save(QWidget *widget, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    InstallRussianTranslations(app);
+    InstallIconTheme();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(out);
     QTemporaryDir dir;
@@ -117,6 +121,25 @@ int main(int argc, char **argv)
             documents->calDateBeg()->setDate(today.addDays(-30));
         }
         ok &= save(&form, out + QStringLiteral("/documents-list.png"));
+        if (auto *documents = qobject_cast<TCustomDBPlugin *>(form.CurrentModule())) {
+            // The print command's dialog, as the user sees it before printing.
+            QPrinter printer;
+            QPrintDialog dialog(&printer, documents->panPlugin());
+            dialog.show();
+            ok &= save(&dialog, out + QStringLiteral("/print-dialog.png"));
+            dialog.hide();
+            // The column dialog ("Настройка таблицы") is modal: taken once it shows.
+            QTimer::singleShot(0, [&ok, &out] {
+                if (QWidget *columns = QApplication::activeModalWidget()) {
+                    ok &= save(columns, out + QStringLiteral("/table-settings.png"));
+                    columns->close();
+                }
+            });
+            documents->EditColumns();
+        }
+        form.findChild<QDockWidget *>(QStringLiteral("twPost"))->show();
+        ok &= save(&form, out + QStringLiteral("/statistics.png"));
+        form.findChild<QDockWidget *>(QStringLiteral("twPost"))->hide();
         form.CloseModule();
 
         TdgTablo board(QStringLiteral("Вы действительно хотите выйти из TALIRON ?"),

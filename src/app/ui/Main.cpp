@@ -32,9 +32,11 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -69,6 +71,25 @@ QAction *namedAction(QObject *owner, const char16_t *name, const QString &text,
         action->setStatusTip(hint);
     }
     return action;
+}
+
+// The icon drawn on a canvas of the toolbar's icon size: a picture that
+// comes smaller would lift its button's label above the others.
+QIcon toolbarIcon(const QIcon &icon, const QSize &size)
+{
+    const QPixmap picture = icon.pixmap(size);
+    if (picture.deviceIndependentSize().toSize() == size)
+        return icon;
+    QPixmap canvas(size * picture.devicePixelRatio());
+    canvas.setDevicePixelRatio(picture.devicePixelRatio());
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    const QSize drawn = picture.deviceIndependentSize().toSize();
+    painter.drawPixmap(QPoint((size.width() - drawn.width()) / 2,
+                              (size.height() - drawn.height()) / 2),
+                       picture);
+    painter.end();
+    return QIcon(canvas); // the disabled look is made from it
 }
 
 ClickableLabel *pane(QWidget *parent, const char16_t *name, const QString &hint = {})
@@ -119,9 +140,21 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     layout->setSpacing(0);
     layout->addWidget(m_client, 1);
     layout->addWidget(m_tabs);
-    layout->addWidget(m_sbSys);
-    layout->addWidget(m_sbMail);
     setCentralWidget(central);
+    // The status bars run the whole width of the window, below the tool
+    // windows, which would otherwise cover their right-hand panes.
+    auto *bottom = new QStatusBar(this);
+    bottom->setObjectName(QStringLiteral("sbBottom"));
+    bottom->setSizeGripEnabled(false);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    auto *bars = new QWidget(bottom);
+    auto *barsLayout = new QVBoxLayout(bars);
+    barsLayout->setContentsMargins(0, 0, 0, 0);
+    barsLayout->setSpacing(0);
+    barsLayout->addWidget(m_sbSys);
+    barsLayout->addWidget(m_sbMail);
+    bottom->addPermanentWidget(bars, 1);
+    setStatusBar(bottom);
     createToolWindows();
 
     m_startMenu = new TApplicationMenu(this);
@@ -278,7 +311,7 @@ void TMainForm::ViewDirectory()
 {
     // The module shows the directory there is, also when the download failed.
     DownloadDirectory(this);
-    OpenModule(90, QStringLiteral("Справочник банков"));
+    OpenModule(90, QStringLiteral("Справочник банков"), {}, true);
 }
 
 void TMainForm::markUnavailable(QAction *action)
@@ -355,7 +388,7 @@ void TMainForm::createToolbar()
     for (const Button &b : buttons) {
         QAction *action =
             findChild<QAction *>(QString::fromLatin1(b.name), Qt::FindDirectChildrenOnly);
-        action->setIcon(style()->standardIcon(b.icon));
+        action->setIcon(toolbarIcon(style()->standardIcon(b.icon), m_toolbar->iconSize()));
         m_toolbar->addAction(action);
         if (qstrcmp(b.name, "bDatabase") == 0) {
             action->setMenu(pmDatabases);
@@ -367,6 +400,13 @@ void TMainForm::createToolbar()
             qstrcmp(b.name, "bAbout") == 0)
             m_toolbar->addSeparator();
     }
+    // Every button as tall as the tallest, so the labels stand on one line.
+    const QList<QToolButton *> toolButtons = m_toolbar->findChildren<QToolButton *>();
+    int height = 0;
+    for (const QToolButton *button : toolButtons)
+        height = qMax(height, button->sizeHint().height());
+    for (QToolButton *button : toolButtons)
+        button->setMinimumHeight(height);
 }
 
 void TMainForm::createStatusBars()
@@ -391,6 +431,15 @@ void TMainForm::createStatusBars()
     ClickableLabel *outBox = pane(m_sbMail, u"spOutBox", QStringLiteral("На отправку"));
     outBox->onDoubleClick = [this] { OpenModule(20, QStringLiteral("Отправка")); };
     m_outBox = outBox;
+    m_outBoxIcon = new QLabel(m_sbMail);
+    m_outBoxIcon->setObjectName(QStringLiteral("spOutBoxIcon"));
+    m_outBoxIcon->setPixmap(
+        QIcon::fromTheme(QStringLiteral("mail-outbox"),
+                         QIcon::fromTheme(QStringLiteral("mail-send-receive"),
+                                          style()->standardIcon(QStyle::SP_ArrowUp)))
+            .pixmap(16, 16));
+    m_outBoxIcon->setToolTip(outBox->toolTip());
+    m_outBoxIcon->hide();
     m_postStatus = pane(m_sbMail, u"spPostStatus");
     m_vpn = pane(m_sbMail, u"spVpn");
     m_dialup = pane(m_sbMail, u"ssDialup");
@@ -399,6 +448,7 @@ void TMainForm::createStatusBars()
     m_progress->setMaximumWidth(200);
     m_progress->setTextVisible(false);
     m_progress->setValue(0);
+    m_sbMail->addWidget(m_outBoxIcon);
     m_sbMail->addWidget(m_outBox);
     m_sbMail->addWidget(m_postStatus, 1);
     m_sbMail->addPermanentWidget(m_vpn);
@@ -556,6 +606,7 @@ void TMainForm::UpdateOutBoxCount()
         return;
     const qint64 count = ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Outbox]"));
     m_outBox->setText(count ? QString::number(count) : QString());
+    m_outBoxIcon->setVisible(count != 0);
 }
 
 int TMainForm::GalleryIndex(const QString &name)
@@ -885,7 +936,9 @@ void TMainForm::CompressDatabase()
     try {
         CompactDatabase(path);
     } catch (const DbError &e) {
-        QMessageBox::critical(this, QStringLiteral("Сжатие базы данных"), e.message());
+        QMessageBox::critical(
+            this, QStringLiteral("Сжатие базы данных"),
+            ErrorBoxText(QStringLiteral("Не удалось сжать базу данных."), e.message()));
     }
     if (Login(this, {}) != LoginResult::Accepted)
         HaltProcess();

@@ -120,6 +120,7 @@ private:
     QLabel *m_newMail = nullptr;
     QLabel *m_clock = nullptr;
     QLabel *m_outBox = nullptr;
+    QLabel *m_outBoxIcon = nullptr; // shown beside a non-zero count
     QLabel *m_postStatus = nullptr;
     QLabel *m_vpn = nullptr;
     QLabel *m_dialup = nullptr;

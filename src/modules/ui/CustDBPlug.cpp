@@ -6,6 +6,7 @@
 #include "data/TextUtils.h"
 #include "print/FieldFunctions.h"
 #include "print/FishProcessor.h"
+#include "print/PrintJob.h"
 
 #include <QAction>
 #include <QLabel>
@@ -50,13 +51,30 @@ void TCustomDBPlugin::PrintSelected()
         return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, m_panel);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {
-        ForEachSelected([this, &printer](qint64 id) { PrintRecord(id, printer); });
+        PrintSelectedOn(printer);
     } catch (const std::exception &e) {
-        QMessageBox::critical(m_panel, QStringLiteral("Печать"), QString::fromUtf8(e.what()));
+        QMessageBox::critical(m_panel, QStringLiteral("Печать"),
+                              ErrorBoxText(QStringLiteral("Печать не выполнена."),
+                                           QString::fromUtf8(e.what())));
     }
+}
+
+void TCustomDBPlugin::PrintSelectedOn(QPagedPaintDevice &device)
+{
+    PrintJob job(device);
+    ForEachSelected([this, &device](qint64 id) { PrintRecord(id, device); });
+}
+
+void TCustomDBPlugin::UpdateCommands()
+{
+    TCustomGridPlugin::UpdateCommands();
+    // Without a print form the print command would do nothing.
+    setCommandAvailable(action("bPrint"), Dataset()->rowCount() > 0,
+                        !PrintTemplateName.isEmpty());
 }
 
 bool TCustomDBPlugin::CanModifyRecord(qint64 id)

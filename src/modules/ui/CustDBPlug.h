@@ -24,6 +24,11 @@ public:
 
     // The print command: the printer dialog, then every selected row.
     void PrintSelected();
+    // Prints every selected row (the current one when none is) on the device
+    // as one job, each row's document on pages of its own. Throws DbError,
+    // PrintFormError and other std::exception.
+    void PrintSelectedOn(QPagedPaintDevice &device);
+    void UpdateCommands() override;
 };
 
 // A database module with the statement request menu.

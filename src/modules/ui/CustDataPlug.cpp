@@ -1,23 +1,35 @@
 #include "modules/ui/CustDataPlug.h"
 
+#include "app/MainData.h"
+#include "data/Database.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
+#include "exchange/ui/dg_Tablo.h"
+#include "modules/RecordDeletion.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
 
 const QDate kDayZero(1899, 12, 30); // day numbers of stored dates count from here
+const char16_t kNotBuilt[] = u"Команда пока недоступна в этой версии программы";
+// A typed date is listed after this pause, when the edit has not ended before.
+constexpr int kTypingPauseMs = 500;
 
 QAction *commandAction(QObject *owner, const char *name, QStyle::StandardPixmap icon,
                        const QString &text, const QString &hint, const QKeySequence &key,
@@ -27,6 +39,7 @@ QAction *commandAction(QObject *owner, const char *name, QStyle::StandardPixmap 
     action->setObjectName(QString::fromLatin1(name));
     action->setToolTip(hint);
     action->setStatusTip(hint);
+    action->setData(hint); // the hint again when the command becomes available
     if (!key.isEmpty()) {
         action->setShortcut(key);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -34,6 +47,30 @@ QAction *commandAction(QObject *owner, const char *name, QStyle::StandardPixmap 
     panel->addAction(action);
     return action;
 }
+
+// A date field that takes a date typed whole, "05.11.2026": a separator typed
+// where the field has already moved on to the next part (after a complete
+// day or month) is not a second move, which would skip the month.
+class TypedDateEdit : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QString text = event->text();
+        // The field selects the part it moved on to.
+        const int at = lineEdit()->hasSelectedText() ? lineEdit()->selectionStart()
+                                                      : lineEdit()->cursorPosition();
+        if (text.size() == 1 && QStringLiteral("./,-").contains(text[0]) && at > 0 &&
+            lineEdit()->text().at(at - 1) == QLatin1Char('.')) {
+            event->accept();
+            return;
+        }
+        QDateEdit::keyPressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -75,6 +112,7 @@ TCustomDataPlugin::TCustomDataPlugin(QObject *parent) : TCustomPlugin(parent)
         commandAction(this, "bPrint", QStyle::SP_DialogSaveButton, QStringLiteral("Печать"),
                       QStringLiteral("Печатать  (выделенные или текущую записи)"),
                       QKeySequence(Qt::CTRL | Qt::Key_P), m_panel);
+    print->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), print->icon()));
     for (QAction *a : {add, edit, erase, copy, refresh, print})
         tools->addAction(a);
     tools->addSeparator();
@@ -86,20 +124,23 @@ TCustomDataPlugin::TCustomDataPlugin(QObject *parent) : TCustomPlugin(parent)
     m_chDateBeg = new QCheckBox(QStringLiteral("с"), m_panDateBeg);
     m_chDateBeg->setObjectName(QStringLiteral("chDateBeg"));
     m_chDateBeg->setToolTip(QStringLiteral("Использовать диапазон дат в запросе"));
-    m_calDateBeg = new QDateEdit(m_panDateBeg);
+    m_calDateBeg = new TypedDateEdit(m_panDateBeg);
     m_calDateBeg->setObjectName(QStringLiteral("calDateBeg"));
     m_calDateBeg->setToolTip(QStringLiteral("Дата начала периода"));
     m_calDateBeg->setCalendarPopup(true);
     m_calDateBeg->setEnabled(false);
     begLayout->addWidget(m_chDateBeg);
     begLayout->addWidget(m_calDateBeg);
-    tools->addWidget(m_panDateBeg);
-    tools->addWidget(new QLabel(QStringLiteral(" по "), tools));
-    m_calDateEnd = new QDateEdit(tools);
+    m_periodControls.append(tools->addWidget(m_panDateBeg));
+    m_periodControls.append(tools->addWidget(new QLabel(QStringLiteral(" по "), tools)));
+    m_calDateEnd = new TypedDateEdit(tools);
     m_calDateEnd->setObjectName(QStringLiteral("calDateEnd"));
     m_calDateEnd->setToolTip(QStringLiteral("Дата конца периода"));
     m_calDateEnd->setCalendarPopup(true);
-    tools->addWidget(m_calDateEnd);
+    m_periodControls.append(tools->addWidget(m_calDateEnd));
+    m_dateTimer = new QTimer(this);
+    m_dateTimer->setSingleShot(true);
+    m_dateTimer->setInterval(kTypingPauseMs);
     m_calDateBeg->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     m_calDateEnd->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     m_calDateEnd->setDate(QDate::currentDate());
@@ -155,10 +196,15 @@ TCustomDataPlugin::TCustomDataPlugin(QObject *parent) : TCustomPlugin(parent)
         m_calDateBeg->setEnabled(ticked);
         // Ticking waits for a date; unticking changes the period at once.
         if (!ticked)
-            dateChanged();
+            periodEdited();
     });
-    connect(m_calDateBeg, &QDateEdit::dateChanged, this, &TCustomDataPlugin::dateChanged);
-    connect(m_calDateEnd, &QDateEdit::dateChanged, this, &TCustomDataPlugin::dateChanged);
+    connect(m_dateTimer, &QTimer::timeout, this, &TCustomDataPlugin::periodEdited);
+    for (QDateEdit *field : {m_calDateBeg, m_calDateEnd}) {
+        connect(field, &QDateEdit::dateChanged, this, [this, field] { dateChanged(field); });
+        connect(field, &QDateEdit::editingFinished, this, &TCustomDataPlugin::periodEdited);
+        connect(field->calendarWidget(), &QCalendarWidget::clicked, this,
+                &TCustomDataPlugin::periodEdited);
+    }
 }
 
 QAction *TCustomDataPlugin::action(const char *name) const
@@ -171,13 +217,41 @@ void TCustomDataPlugin::runCommand(const std::function<void()> &command)
     try {
         command();
     } catch (const DbError &e) {
-        QMessageBox::critical(m_panel, QStringLiteral("Ошибка"), e.message());
+        QMessageBox::critical(
+            m_panel, QStringLiteral("Ошибка"),
+            ErrorBoxText(QStringLiteral("Ошибка при работе с базой данных."), e.message()));
     }
 }
 
-void TCustomDataPlugin::dateChanged()
+void TCustomDataPlugin::setCommandAvailable(QAction *command, bool available, bool built)
 {
-    if (Active)
+    command->setEnabled(available && built && command->isVisible());
+    const QString hint = built ? command->data().toString() : QString::fromUtf16(kNotBuilt);
+    command->setToolTip(hint);
+    command->setStatusTip(hint);
+}
+
+TCustomDataPlugin::Period TCustomDataPlugin::period() const
+{
+    return {m_hasPeriod && m_chDateBeg->isChecked(), PeriodStart(), PeriodEnd()};
+}
+
+void TCustomDataPlugin::dateChanged(QDateEdit *edit)
+{
+    if (!Active)
+        return;
+    // Each keystroke of a typed date changes it; the list follows once the
+    // date is whole: at Enter, on leaving the field or after a pause.
+    if (edit->hasFocus())
+        m_dateTimer->start();
+    else
+        periodEdited();
+}
+
+void TCustomDataPlugin::periodEdited()
+{
+    m_dateTimer->stop();
+    if (Active && period() != m_listedPeriod)
         runCommand([this] { RefreshData(); });
 }
 
@@ -188,7 +262,8 @@ void TCustomDataPlugin::PrepareModule()
     // A module without a period hides its controls and their menu items.
     m_hasPeriod = m_hasPeriod && !Props.FieldDate.isEmpty();
     if (!m_hasPeriod) {
-        m_panDateBeg->hide();
+        for (QAction *control : std::as_const(m_periodControls))
+            control->setVisible(false);
         for (QAction *a : m_listMenu->actions()) {
             if (a->objectName() == u"mDateBeg" || a->objectName() == u"mDateEnd" ||
                 a->isSeparator())
@@ -202,9 +277,22 @@ void TCustomDataPlugin::PrepareModule()
 void TCustomDataPlugin::UpdateCommands()
 {
     const bool rows = m_dataset->rowCount() > 0;
-    for (const char *name : {"bEditRecord", "bDeleteRecord", "bDuplicateRecord"}) {
-        QAction *a = action(name);
-        a->setEnabled(rows && a->isVisible());
+    const bool dialog = HasRecordDialog();
+    setCommandAvailable(action("bNewRecord"), true, dialog);
+    setCommandAvailable(action("bEditRecord"), rows, dialog);
+    setCommandAvailable(action("bDuplicateRecord"), rows, dialog);
+    setCommandAvailable(action("bDeleteRecord"), rows,
+                        !Props.MasterDataObject.isEmpty() && !Props.FieldID.isEmpty());
+}
+
+void TCustomDataPlugin::SetReadOnly(bool readOnly)
+{
+    TCustomPlugin::SetReadOnly(readOnly);
+    if (!readOnly)
+        return; // a module may have hidden commands of its own
+    for (const char *name : {"bNewRecord", "bEditRecord", "bDeleteRecord", "bDuplicateRecord"}) {
+        action(name)->setVisible(false);
+        action(name)->setEnabled(false);
     }
 }
 
@@ -279,6 +367,8 @@ void TCustomDataPlugin::RefreshData()
         return;
     Ready = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_dateTimer->stop();
+    m_listedPeriod = period();
     struct Restore
     {
         TCustomDataPlugin *self;
@@ -337,9 +427,22 @@ bool TCustomDataPlugin::DuplicateRecord()
 
 bool TCustomDataPlugin::DeleteRecords()
 {
-    if (m_dataset->rowCount() == 0 || !ConfirmDelete())
+    if (m_dataset->rowCount() == 0)
         return false;
+    QList<qint64> ids;
+    ForEachSelected([&ids](qint64 id) { ids.append(id); });
+    const QString refusal = DeletionRefusal(Props.MasterDataObject, ids,
+                                            TData::instance().login().CurrentUser);
+    if (!refusal.isEmpty()) {
+        ShowBoard(refusal, QStringLiteral("Удаление"), 2, m_panel);
+        return false;
+    }
+    if (!ConfirmDelete())
+        return false;
+    // The selected rows go together or not at all.
+    DbTransaction transaction;
     ForEachSelected([this](qint64) { DeleteRecord(); });
+    transaction.commit();
     return true;
 }
 

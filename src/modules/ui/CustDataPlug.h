@@ -29,6 +29,8 @@ public:
 
     void RefreshData() override;
     void PrepareModule() override;
+    // A read-only list offers no Add, Edit, Copy or Delete.
+    void SetReadOnly(bool readOnly) override;
     void UpdateCommands() override;
     void ReadSettings(QSettings &settings) override;
     void WriteSettings(QSettings &settings) override;
@@ -51,6 +53,10 @@ public:
     virtual bool ConfirmDelete();
     virtual void DeleteRecord();
     virtual bool ExecuteRecordDialog(qint64 id, int mode);
+    // Whether the module has a record dialog: without one, Add, Edit, Copy
+    // and the double click stay disabled. A module that overrides
+    // ExecuteRecordDialog returns true.
+    virtual bool HasRecordDialog() const { return false; }
 
     // " WHERE " or " AND " while the query is being built.
     QString WhereOrAnd();
@@ -74,8 +80,22 @@ protected:
     void runCommand(const std::function<void()> &command);
     QWidget *m_body; // below the toolbar; the grid classes fill it
 
+    // Enables a command, or disables it with the hint of a command that is
+    // not there yet.
+    static void setCommandAvailable(QAction *command, bool available, bool built = true);
+
 private:
-    void dateChanged();
+    // A date was changed: typed ones wait for the end of the edit.
+    void dateChanged(QDateEdit *edit);
+    // Reloads when the period differs from the one listed.
+    void periodEdited();
+    struct Period
+    {
+        bool range = false;
+        QDate begin, end;
+        bool operator==(const Period &) const = default;
+    };
+    Period period() const;
 
     RowModel *m_dataset;
     std::unique_ptr<ModuleSqlBuilder> m_builder;
@@ -85,6 +105,9 @@ private:
     QCheckBox *m_chDateBeg;
     QDateEdit *m_calDateBeg;
     QDateEdit *m_calDateEnd;
+    QList<QAction *> m_periodControls; // the toolbar's date controls
+    class QTimer *m_dateTimer;
+    Period m_listedPeriod;
     QMenu *m_editMenu;
     QMenu *m_listMenu;
     QMenu *m_printMenu;

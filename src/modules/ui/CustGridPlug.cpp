@@ -2,14 +2,19 @@
 #include "data/UserSettings.h"
 
 #include "data/Settings.h"
+#include "modules/ColumnCaptions.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QLayout>
 #include <QLineEdit>
@@ -59,6 +64,27 @@ TCustomGridPlugin::TCustomGridPlugin(QObject *parent) : TCustomDataPlugin(parent
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { runCommand([this, section] { sortByColumn(section); }); });
     connect(m_grid, &QTableView::doubleClicked, this, [this] { action("bEditRecord")->trigger(); });
+    // Enter opens the current record as a double click does.
+    m_grid->installEventFilter(this);
+    // The right-click menu offers the record commands of the module.
+    m_popup = new QMenu(m_grid);
+    m_popup->setObjectName(QStringLiteral("pmGrid"));
+    for (const char *name : {"bNewRecord", "bEditRecord", "bDeleteRecord", "bDuplicateRecord"})
+        m_popup->addAction(action(name));
+    m_popup->addSeparator();
+    m_popup->addAction(action("bRefresh"));
+    m_popup->addAction(action("bPrint"));
+    m_popup->addAction(all);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        m_popup->popup(m_grid->viewport()->mapToGlobal(at));
+    });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column) {
+                // A width the user chose is his, also on an empty list.
+                if (!m_settingWidths)
+                    m_unmeasured.remove(fieldName(column));
+            });
     // The grid keeps one selection model across loads of its rows.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
@@ -71,6 +97,24 @@ TCustomGridPlugin::TCustomGridPlugin(QObject *parent) : TCustomDataPlugin(parent
 QString TCustomGridPlugin::gridKey() const
 {
     return FormsKey(formName()) + QStringLiteral("/GRID");
+}
+
+bool TCustomGridPlugin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            action("bEditRecord")->trigger();
+            return true;
+        }
+    }
+    return TCustomDataPlugin::eventFilter(watched, event);
+}
+
+QString TCustomGridPlugin::fieldName(int column) const
+{
+    const int field = Dataset()->fieldOfColumn(column);
+    return field < 0 ? QString() : Dataset()->fields()[size_t(field)].name;
 }
 
 void TCustomGridPlugin::PrepareModule()
@@ -86,16 +130,25 @@ void TCustomGridPlugin::RefreshData()
         return;
     m_selectionOrder.clear();
     captureColumns();
+    // Every width set while loading is the program's, not the user's.
+    const QScopedValueRollback guard(m_settingWidths, true);
     TCustomDataPlugin::RefreshData();
     if (!m_columnsBuilt && Dataset()->columnCount() > 0)
         buildColumns();
     else
         restoreColumns();
+    // Columns sized on an empty list get their width from the first rows.
+    if (Dataset()->rowCount() > 0 && !m_unmeasured.isEmpty())
+        sizeUnmeasuredColumns();
     // The first row is current but not selected: a selection is the user's.
     if (Dataset()->rowCount() > 0)
         m_grid->selectionModel()->setCurrentIndex(Dataset()->index(0, 0),
                                                   QItemSelectionModel::NoUpdate);
-    FocusGrid();
+    // A reload asked for from the toolbar (a date being typed) leaves the
+    // focus where the user is.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !ControlHolder()->isAncestorOf(focus))
+        FocusGrid();
 }
 
 void TCustomGridPlugin::FocusGrid()
@@ -110,66 +163,50 @@ void TCustomGridPlugin::buildColumns()
     applyColumnSettings();
 }
 
-namespace {
-
-// What the user sees over the columns the views share; other columns show
-// their names.
-QString displayName(const QString &field)
-{
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("thedate"), QStringLiteral("Дата")},
-        {QStringLiteral("docnumber"), QStringLiteral("Номер")},
-        {QStringLiteral("caption"), QStringLiteral("Документ")},
-        {QStringLiteral("originator"), QStringLiteral("Плательщик")},
-        {QStringLiteral("beneficiary"), QStringLiteral("Получатель")},
-        {QStringLiteral("amount"), QStringLiteral("Сумма")},
-        {QStringLiteral("currency"), QStringLiteral("Валюта")},
-        {QStringLiteral("sign"), QStringLiteral("Приход/расход")},
-        {QStringLiteral("status"), QStringLiteral("Статус")},
-        {QStringLiteral("details"), QStringLiteral("Назначение платежа")},
-        {QStringLiteral("designation"), QStringLiteral("Лицевой счет")},
-        {QStringLiteral("balance"), QStringLiteral("Остаток")},
-        {QStringLiteral("balancedate"), QStringLiteral("Дата остатка")},
-        {QStringLiteral("title"), QStringLiteral("Описание")},
-        {QStringLiteral("receivedate"), QStringLiteral("Дата")},
-        {QStringLiteral("created"), QStringLiteral("Создана")},
-        {QStringLiteral("subject"), QStringLiteral("Тема")},
-        {QStringLiteral("msgtype"), QStringLiteral("Тип")},
-        {QStringLiteral("maildate"), QStringLiteral("Дата письма")},
-        {QStringLiteral("mail"), QStringLiteral("Письмо")},
-        {QStringLiteral("name"), QStringLiteral("Наименование")},
-        {QStringLiteral("city"), QStringLiteral("Город")},
-        {QStringLiteral("corracc"), QStringLiteral("Корр. счет")},
-        {QStringLiteral("beneficiaryaccount"), QStringLiteral("Счет получателя")},
-        {QStringLiteral("beneficiarybankbic"), QStringLiteral("БИК банка получателя")},
-        {QStringLiteral("beneficiaryinn"), QStringLiteral("ИНН получателя")},
-    };
-    return names.value(field.toLower(), field);
-}
-
-} // namespace
 
 void TCustomGridPlugin::applyColumnSettings()
 {
     UserSettings settings;
-    const QFontMetrics metrics(m_grid->font());
+    const QScopedValueRollback guard(m_settingWidths, true);
     for (int c = 0; c < Dataset()->columnCount(); ++c) {
-        const QString field = Dataset()->fields()[size_t(Dataset()->fieldOfColumn(c))].name;
+        const QString field = fieldName(c);
         settings.beginGroup(gridKey() + QLatin1Char('/') + field);
         m_grid->setColumnHidden(c, !settings.value(QStringLiteral("Visible"), true).toBool());
         const QString caption =
-            settings.value(QStringLiteral("Caption"), displayName(field)).toString();
+            settings
+                .value(QStringLiteral("Caption"),
+                       DefaultColumnCaption(Props.ViewDataObject, field))
+                .toString();
         Dataset()->setHeaderData(c, Qt::Horizontal, caption);
+        bool known = false;
+        const int alignment = settings.value(QStringLiteral("Alignment")).toInt(&known);
+        if (known)
+            Dataset()->setAlignment(c, Qt::Alignment(alignment));
         const int width = settings.value(QStringLiteral("Width"), -1).toInt();
-        if (width > 0) {
+        if (width > 0)
             m_grid->setColumnWidth(c, width);
-        } else {
-            // As wide as the rows read so far need, at most 40 characters.
-            m_grid->resizeColumnToContents(c);
-            m_grid->setColumnWidth(
-                c, qMin(m_grid->columnWidth(c) + 8, 40 * metrics.averageCharWidth()));
-        }
+        else
+            m_unmeasured.insert(field);
         settings.endGroup();
+    }
+    sizeUnmeasuredColumns();
+}
+
+void TCustomGridPlugin::sizeUnmeasuredColumns()
+{
+    // As wide as the rows read so far need, at most 40 characters. Widths
+    // measured on an empty list only fit the captions: they stay unmeasured,
+    // are not saved, and the first load with rows measures them again.
+    const bool rows = Dataset()->rowCount() > 0;
+    const int widest = 40 * QFontMetrics(m_grid->font()).averageCharWidth();
+    const QScopedValueRollback guard(m_settingWidths, true);
+    for (int c = 0; c < Dataset()->columnCount(); ++c) {
+        if (!m_unmeasured.contains(fieldName(c)))
+            continue;
+        m_grid->resizeColumnToContents(c);
+        m_grid->setColumnWidth(c, qMin(m_grid->columnWidth(c) + 8, widest));
+        if (rows)
+            m_unmeasured.remove(fieldName(c));
     }
 }
 
@@ -206,7 +243,11 @@ void TCustomGridPlugin::WriteSettings(QSettings &settings)
         settings.setValue(QStringLiteral("Visible"), !m_grid->isColumnHidden(c));
         settings.setValue(QStringLiteral("Caption"),
                           Dataset()->headerData(c, Qt::Horizontal).toString());
-        settings.setValue(QStringLiteral("Width"), m_grid->columnWidth(c));
+        settings.setValue(QStringLiteral("Alignment"), int(Dataset()->alignment(c)));
+        if (m_unmeasured.contains(field))
+            settings.remove(QStringLiteral("Width"));
+        else
+            settings.setValue(QStringLiteral("Width"), m_grid->columnWidth(c));
         settings.endGroup();
     }
 }
@@ -295,14 +336,22 @@ void TCustomGridPlugin::SelectAllRows()
     m_grid->selectAll();
 }
 
+namespace {
+
+const std::pair<Qt::Alignment, const char16_t *> kAlignments[] = {
+    {Qt::AlignLeft, u"Слева"}, {Qt::AlignHCenter, u"По центру"}, {Qt::AlignRight, u"Справа"}};
+
+} // namespace
+
 void TCustomGridPlugin::EditColumns()
 {
     QDialog dialog(m_panel);
     dialog.setObjectName(QStringLiteral("dgColumns"));
     dialog.setWindowTitle(QStringLiteral("Настройка таблицы"));
-    auto *table = new QTableWidget(Dataset()->columnCount(), 3, &dialog);
-    table->setHorizontalHeaderLabels(
-        {QStringLiteral("Показывать"), QStringLiteral("Заголовок"), QStringLiteral("Ширина")});
+    auto *table = new QTableWidget(Dataset()->columnCount(), 4, &dialog);
+    table->setObjectName(QStringLiteral("ColumnTable"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Показывать"), QStringLiteral("Заголовок"),
+                                      QStringLiteral("Ширина"), QStringLiteral("Выравнивание")});
     table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     for (int c = 0; c < Dataset()->columnCount(); ++c) {
@@ -313,8 +362,15 @@ void TCustomGridPlugin::EditColumns()
                        new QTableWidgetItem(Dataset()->headerData(c, Qt::Horizontal).toString()));
         auto *width = new QSpinBox(table);
         width->setRange(10, 2000);
-        width->setValue(m_grid->columnWidth(c));
+        width->setValue(qMax(10, m_grid->columnWidth(c)));
         table->setCellWidget(c, 2, width);
+        auto *alignment = new QComboBox(table);
+        for (const auto &[flag, text] : kAlignments) {
+            alignment->addItem(QString::fromUtf16(text), int(flag));
+            if (Dataset()->alignment(c) == flag)
+                alignment->setCurrentIndex(alignment->count() - 1);
+        }
+        table->setCellWidget(c, 3, alignment);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -322,12 +378,15 @@ void TCustomGridPlugin::EditColumns()
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(table);
     layout->addWidget(buttons);
-    dialog.resize(520, 420);
+    dialog.resize(620, 420);
     if (dialog.exec() != QDialog::Accepted)
         return;
     for (int c = 0; c < Dataset()->columnCount(); ++c) {
         m_grid->setColumnHidden(c, !static_cast<QCheckBox *>(table->cellWidget(c, 0))->isChecked());
         Dataset()->setHeaderData(c, Qt::Horizontal, table->item(c, 1)->text());
         m_grid->setColumnWidth(c, static_cast<QSpinBox *>(table->cellWidget(c, 2))->value());
+        Dataset()->setAlignment(
+            c, Qt::Alignment(
+                   static_cast<QComboBox *>(table->cellWidget(c, 3))->currentData().toInt()));
     }
 }

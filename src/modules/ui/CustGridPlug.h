@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 class QItemSelection;
 class QTableView;
@@ -41,6 +42,7 @@ public:
 protected:
     // The settings group of the grid's columns.
     QString gridKey() const;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct ColumnState
@@ -50,6 +52,8 @@ private:
     };
     void buildColumns();
     void applyColumnSettings();
+    void sizeUnmeasuredColumns();
+    QString fieldName(int column) const;
     void captureColumns();
     void restoreColumns();
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
@@ -61,4 +65,7 @@ private:
     bool m_columnsBuilt = false;
     QList<int> m_selectionOrder;           // selected rows, in the order the user chose them
     QHash<QString, ColumnState> m_columns; // by field name, kept across loads
+    QSet<QString> m_unmeasured; // columns whose width no row and no user has set yet
+    bool m_settingWidths = false; // widths being set by the program, not the user
+    class QMenu *m_popup;
 };

@@ -118,7 +118,11 @@ TEST(AccessError, TextNamesTheFileAndAppendsTheError)
 {
     EXPECT_EQ(AccessErrorText(QStringLiteral("/x/t.db"), QStringLiteral("file is not a database")),
               QStringLiteral("Ошибка доступа к базе данных\r/x/t.db\rПроверьте пароль или "
-                             "обратитесь\rк администратору системы.file is not a database"));
+                             "обратитесь\rк администратору системы.\r\rПодробности: file is not "
+                             "a database"));
+    // Without an error the sentence stands alone.
+    EXPECT_TRUE(AccessErrorText(QStringLiteral("/x/t.db"))
+                    .endsWith(QStringLiteral("к администратору системы.")));
 }
 
 TEST(Boards, LevelsChooseTheCaption)

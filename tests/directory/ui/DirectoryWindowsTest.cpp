@@ -258,4 +258,7 @@ TEST_F(DirectoryWindows, DirectoryCommandsOfTheMainWindow)
     auto *module = qobject_cast<TpiBnkSeek *>(m_form->CurrentModule());
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->Dataset()->rowCount(), 5);
+    // The directory opened from the menu is there to be read.
+    EXPECT_TRUE(module->ReadOnly());
+    EXPECT_EQ(module->caption(), QStringLiteral("Справочник банков (Read Only)"));
 }

@@ -1,0 +1,42 @@
+#include "modules/RecordDeletion.h"
+
+#include "data/Query.h"
+
+#include <QSet>
+
+namespace {
+
+QString usersRefusal(const QList<qint64> &ids, const QString &currentUser)
+{
+    const QSet<qint64> doomed(ids.cbegin(), ids.cend());
+    int settingsUsersLeft = 0;
+    int settingsUsersBefore = 0;
+    Query users(QStringLiteral("SELECT ID, Name, acSettings FROM Users"));
+    users.setJetDialect(false);
+    users.open();
+    for (; !users.eof(); users.next()) {
+        const qint64 id = users.field(0).asInteger();
+        const bool settings = users.field(2).asBoolean();
+        const bool goes = doomed.contains(id);
+        if (goes && users.field(1).asString().compare(currentUser, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Пользователь \"%1\" не может быть удален:\r"
+                                  "под этим именем выполнен вход в программу.")
+                .arg(users.field(1).asString());
+        settingsUsersBefore += settings ? 1 : 0;
+        settingsUsersLeft += settings && !goes ? 1 : 0;
+    }
+    if (settingsUsersBefore > 0 && settingsUsersLeft == 0)
+        return QStringLiteral("Нельзя удалить последнего пользователя\r"
+                              "с правом изменения настроек.");
+    return QString();
+}
+
+} // namespace
+
+QString DeletionRefusal(const QString &table, const QList<qint64> &ids,
+                        const QString &currentUser)
+{
+    if (table.compare(QStringLiteral("Users"), Qt::CaseInsensitive) == 0)
+        return usersRefusal(ids, currentUser);
+    return QString();
+}
