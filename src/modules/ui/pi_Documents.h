@@ -24,6 +24,7 @@ public:
     void ReadSettings(QSettings &settings) override;
     void RefreshData() override;
     void UpdateCommands() override;
+    bool HasRecordDialog() const override { return true; }
     bool ExecuteRecordDialog(qint64 id, int mode) override;
 
     // The commands, each over the selected rows (or the current one).

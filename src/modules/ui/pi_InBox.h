@@ -11,6 +11,7 @@ public:
 
     // The in-box keeps times of day.
     QString PeriodCondition() override { return PeriodConditionWholeDays(); }
+    bool HasRecordDialog() const override { return true; }
     bool ExecuteRecordDialog(qint64 id, int mode) override;
     // Prints the text of each selected message, titled with its subject.
     void PrintMessages();

@@ -11,6 +11,7 @@ public:
 
     // A letter's time of receipt has a time of day.
     QString PeriodCondition() override { return PeriodConditionWholeDays(); }
+    bool HasRecordDialog() const override { return true; }
     bool ExecuteRecordDialog(qint64 id, int mode) override;
     void PrintLetters();
 };

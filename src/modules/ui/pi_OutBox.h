@@ -11,6 +11,8 @@ class TpiOutBox : public TCustomDB1Plugin
 public:
     explicit TpiOutBox(QObject *parent = nullptr);
 
+    bool HasRecordDialog() const override { return true; }
+
     bool ExecuteRecordDialog(qint64 id, int mode) override;
     void DeleteRecord() override;
     // "Импорт сообщений из текстового файла": the files chosen, each queued.

@@ -9,6 +9,8 @@ class TpiStatements : public TCustomDBAPlugin
 public:
     explicit TpiStatements(QObject *parent = nullptr);
 
+    bool HasRecordDialog() const override { return true; }
+
     bool ExecuteRecordDialog(qint64 id, int mode) override;
     // Prints each selected statement, in landscape when a line is wider
     // than 118 characters.
