@@ -2,7 +2,7 @@
 
 #include "data/TextUtils.h"
 #include "data/WindowsColor.h"
-#include "documents/AmountWords.h"
+#include "data/AmountWords.h"
 
 #include <QColor>
 #include <QFont>
