@@ -5,6 +5,7 @@
 #include "directory/ui/dg_SelectBIC.h"
 #include "documents/AccountKey.h"
 #include "documents/PaymentOrder.h"
+#include "documents/ui/DocControls.h"
 #include "documents/ui/dg_Beneficiary.h"
 #include "documents/ui/dg_Nds.h"
 #include "documents/ui/dg_Tax.h"
@@ -31,46 +32,6 @@
 
 namespace {
 
-const QColor kMaroon(0x80, 0, 0);
-
-void setTextColor(QWidget *edit, const QColor &color)
-{
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, color);
-    edit->setPalette(palette);
-}
-
-// A memo that takes at most max characters, also when text is pasted.
-void limitLength(QPlainTextEdit *memo, int max)
-{
-    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, max] {
-        const QString text = memo->toPlainText();
-        if (text.size() <= max)
-            return;
-        const QSignalBlocker block(memo);
-        memo->setPlainText(text.left(max));
-        memo->moveCursor(QTextCursor::End);
-    });
-}
-
-QLineEdit *lineEdit(QWidget *parent, const char *name, bool readOnly = false)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setReadOnly(readOnly);
-    return edit;
-}
-
-QPlainTextEdit *memo(QWidget *parent, const char *name, int lines, bool readOnly = false)
-{
-    auto *edit = new QPlainTextEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setReadOnly(readOnly);
-    edit->setTabChangesFocus(true);
-    edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + 10);
-    return edit;
-}
-
 QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
@@ -79,19 +40,12 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
     return b;
 }
 
-void showDbError(QWidget *parent, const DbError &e)
-{
-    QMessageBox::critical(parent, QStringLiteral("Ошибка"),
-                          QStringLiteral("Ошибка при работе с базой данных.\n\nПодробности: ") +
-                              e.message());
-}
-
 } // namespace
 
 void ShowInnCheckState(QLineEdit *edit)
 {
     const QString hint = InnCheckHint(edit->text().trimmed());
-    setTextColor(edit, hint.isEmpty() ? QColor(Qt::black) : kMaroon);
+    SetTextColor(edit, hint.isEmpty() ? QColor(Qt::black) : kMaroon);
     edit->setToolTip(hint);
 }
 
@@ -139,14 +93,14 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     Label6->setObjectName(QStringLiteral("Label6"));
     Label9 = new QLabel(QStringLiteral("КПП"), payer);
     Label9->setObjectName(QStringLiteral("Label9"));
-    edSenderINN = lineEdit(payer, "edSenderINN", true);
-    edSenderKPP = lineEdit(payer, "edSenderKPP", true);
-    mmSenderName = memo(payer, "mmSenderName", 2);
-    limitLength(mmSenderName, 160);
-    edSenderAccount = lineEdit(payer, "edSenderAccount", true);
-    edSenderBIC = lineEdit(payer, "edSenderBIC", true);
-    edSenderCorrAccount = lineEdit(payer, "edSenderCorrAccount", true);
-    mmSenderBank = memo(payer, "mmSenderBank", 2, true);
+    edSenderINN = MakeLineEdit(payer, "edSenderINN", true);
+    edSenderKPP = MakeLineEdit(payer, "edSenderKPP", true);
+    mmSenderName = MakeMemo(payer, "mmSenderName", 2);
+    LimitLength(mmSenderName, 160);
+    edSenderAccount = MakeLineEdit(payer, "edSenderAccount", true);
+    edSenderBIC = MakeLineEdit(payer, "edSenderBIC", true);
+    edSenderCorrAccount = MakeLineEdit(payer, "edSenderCorrAccount", true);
+    mmSenderBank = MakeMemo(payer, "mmSenderBank", 2, true);
     payerGrid->addWidget(Label6, 0, 0);
     payerGrid->addWidget(edSenderINN, 0, 1);
     payerGrid->addWidget(Label9, 0, 2);
@@ -165,19 +119,19 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     // The beneficiary's bank and the beneficiary.
     auto *getter = new QGroupBox(QStringLiteral("Получатель"), p);
     auto *getterGrid = new QGridLayout(getter);
-    edGetterBIC = lineEdit(getter, "edGetterBIC");
+    edGetterBIC = MakeLineEdit(getter, "edGetterBIC");
     edGetterBIC->setMaxLength(9);
     QAction *bicButton = edGetterBIC->addAction(
         style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     bicButton->setObjectName(QStringLiteral("edGetterBICButton"));
     bicButton->setToolTip(QStringLiteral("Справочник банков"));
-    edGetterCorAccount = lineEdit(getter, "edGetterCorAccount", true);
-    mmBeneficiaryBank = memo(getter, "mmBeneficiaryBank", 2, true);
-    edBeneficiaryINN = lineEdit(getter, "edBeneficiaryINN");
-    edBeneficiaryKPP = lineEdit(getter, "edBeneficiaryKPP");
-    mmBeneficiaryName = memo(getter, "mmBeneficiaryName", 2);
-    limitLength(mmBeneficiaryName, 160);
-    edGetterAccount = lineEdit(getter, "edGetterAccount");
+    edGetterCorAccount = MakeLineEdit(getter, "edGetterCorAccount", true);
+    mmBeneficiaryBank = MakeMemo(getter, "mmBeneficiaryBank", 2, true);
+    edBeneficiaryINN = MakeLineEdit(getter, "edBeneficiaryINN");
+    edBeneficiaryKPP = MakeLineEdit(getter, "edBeneficiaryKPP");
+    mmBeneficiaryName = MakeMemo(getter, "mmBeneficiaryName", 2);
+    LimitLength(mmBeneficiaryName, 160);
+    edGetterAccount = MakeLineEdit(getter, "edGetterAccount");
     edGetterAccount->setToolTip(QStringLiteral("Ctrl+K: предполагаемый ключ счета"));
     bBeneficiary = button(getter, "bBeneficiary", QStringLiteral("<Поиск"));
     bTemplate = button(getter, "bTemplate", QStringLiteral("<Шабл"));
@@ -247,14 +201,14 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
                                   u"(108) Номер документа", u"(109) Дата документа",
                                   u"(110) Тип платежа"};
     for (int i = 0; i < 7; ++i) {
-        *taxEdits[i] = lineEdit(panTax1, taxNames[i]);
+        *taxEdits[i] = MakeLineEdit(panTax1, taxNames[i]);
         (*taxEdits[i])->setToolTip(QString::fromUtf16(taxHints[i]));
         (*taxEdits[i])->setPlaceholderText(QStringLiteral("%1").arg(104 + i));
         tax->addWidget(*taxEdits[i], i == 0 ? 3 : 1);
     }
     bTaxMaster = button(p, "bTaxMaster", QStringLiteral(">"));
     bTaxMaster->setToolTip(QStringLiteral("Налоговая информация"));
-    edUin = lineEdit(p, "edUin");
+    edUin = MakeLineEdit(p, "edUin");
     auto *taxRow = new QHBoxLayout;
     taxRow->addWidget(panTax1, 1);
     taxRow->addWidget(bTaxMaster);
@@ -267,13 +221,13 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     auto *details = new QGroupBox(QStringLiteral("Назначение платежа"), p);
     details->setObjectName(QStringLiteral("panDetails"));
     auto *detailsLayout = new QVBoxLayout(details);
-    dbmDetails = memo(details, "dbmDetails", 4);
-    limitLength(dbmDetails, 210);
+    dbmDetails = MakeMemo(details, "dbmDetails", 4);
+    LimitLength(dbmDetails, 210);
     detailsLayout->addWidget(dbmDetails);
     grid->addWidget(details, row++, 0, 1, 4);
 
-    edReceiveDate = lineEdit(p, "edReceiveDate", true);
-    edComplyDate = lineEdit(p, "edComplyDate", true);
+    edReceiveDate = MakeLineEdit(p, "edReceiveDate", true);
+    edComplyDate = MakeLineEdit(p, "edComplyDate", true);
     auto *marks = new QHBoxLayout;
     marks->addWidget(new QLabel(QStringLiteral("получено банком . . . . . . . . ."), p));
     marks->addWidget(edReceiveDate);
@@ -388,7 +342,7 @@ void TpdPayment::changeRecord(const std::function<void(DataRecord &)> &change)
         change(Dataset());
         loadControls();
     } catch (const DbError &e) {
-        showDbError(this, e);
+        ShowDbErrorBox(this, e);
     }
 }
 
@@ -408,14 +362,14 @@ void TpdPayment::showEvent(QShowEvent *event)
 void TpdPayment::showBicState(bool red)
 {
     m_bicRed = red;
-    setTextColor(edGetterBIC, red ? QColor(Qt::red) : QColor(Qt::black));
+    SetTextColor(edGetterBIC, red ? QColor(Qt::red) : QColor(Qt::black));
 }
 
 void TpdPayment::showAccountKeyState()
 {
     const bool agrees = BeneficiaryAccountKeyAgrees(edGetterAccount->text(),
                                                     edGetterBIC->text().trimmed());
-    setTextColor(edGetterAccount, agrees ? QColor(Qt::black) : kMaroon);
+    SetTextColor(edGetterAccount, agrees ? QColor(Qt::black) : kMaroon);
 }
 
 void TpdPayment::showInnState(QLineEdit *edit)
@@ -446,22 +400,13 @@ void TpdPayment::edGetterAccountExit()
     try {
         showAccountKeyState();
     } catch (const DbError &e) {
-        showDbError(this, e);
+        ShowDbErrorBox(this, e);
     }
 }
 
 void TpdPayment::edGetterAccountDblClick()
 {
-    try {
-        QString hint = AccountKeyHint(edGetterAccount->text(), edGetterBIC->text().trimmed());
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ключ"),
-                        hint.replace(QLatin1Char('\r'), QLatin1Char('\n')), QMessageBox::Ok,
-                        this);
-        box.setObjectName(QStringLiteral("AccountKeyHint"));
-        box.exec();
-    } catch (const DbError &e) {
-        showDbError(this, e);
-    }
+    ShowAccountKeyHint(this, edGetterAccount->text(), edGetterBIC->text().trimmed());
 }
 
 void TpdPayment::edBeneficiaryINNExit()
@@ -483,7 +428,7 @@ void TpdPayment::bBeneficiaryClick()
         panTax1->setEnabled(!Dataset().text(QStringLiteral("Stp")).trimmed().isEmpty());
         showAccountKeyState();
     } catch (const DbError &e) {
-        showDbError(this, e);
+        ShowDbErrorBox(this, e);
     }
 }
 
@@ -499,7 +444,7 @@ void TpdPayment::bTemplateClick()
         panTax1->setEnabled(!Dataset().text(QStringLiteral("Stp")).trimmed().isEmpty());
         showAccountKeyState();
     } catch (const DbError &e) {
-        showDbError(this, e);
+        ShowDbErrorBox(this, e);
     }
 }
 
@@ -516,7 +461,7 @@ void TpdPayment::bNDSClick()
                             DetailsWithVat(record.text(QStringLiteral("Details")), sentence));
         });
     } catch (const DbError &e) {
-        showDbError(this, e);
+        ShowDbErrorBox(this, e);
     }
 }
 
@@ -530,7 +475,7 @@ void TpdPayment::bTaxMasterClick()
         panTax1->setEnabled(ApplyPayerStatusRule(Dataset()));
         loadControls();
     } catch (const DbError &e) {
-        showDbError(this, e);
+        ShowDbErrorBox(this, e);
     }
 }
 
@@ -588,7 +533,7 @@ void TpdPayment::panButtonsClickOk()
             loadControls();
         }
     } catch (const DbError &e) {
-        showDbError(this, e);
+        ShowDbErrorBox(this, e);
         return;
     }
     if (!failure) {

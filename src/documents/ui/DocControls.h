@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class DbError;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+// Small pieces the payment order and the template dialogs share.
+
+QLineEdit *MakeLineEdit(QWidget *parent, const char *name, bool readOnly = false);
+QPlainTextEdit *MakeMemo(QWidget *parent, const char *name, int lines, bool readOnly = false);
+// A memo that takes at most max characters, also when text is pasted.
+void LimitLength(QPlainTextEdit *memo, int max);
+// The colour of an edit's text (red, maroon, black).
+void SetTextColor(QWidget *edit, const QColor &color);
+inline const QColor kMaroon(0x80, 0, 0);
+// The error box of a database error: the sentence, then "Подробности: ".
+void ShowDbErrorBox(QWidget *parent, const DbError &error);
+// The box "Ключ" with the key the account should have at that bank.
+void ShowAccountKeyHint(QWidget *parent, const QString &account, const QString &bic);

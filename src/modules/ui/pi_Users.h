@@ -1,0 +1,13 @@
+#pragma once
+
+#include "modules/ui/CustDBPlug.h"
+
+// The program's users; each is edited in TpdUsers.
+class TpiUsers : public TCustomDBPlugin
+{
+    Q_OBJECT
+public:
+    explicit TpiUsers(QObject *parent = nullptr);
+
+    bool ExecuteRecordDialog(qint64 id, int mode) override;
+};
