@@ -77,6 +77,11 @@ TdgPayeePicker::TdgPayeePicker(QWidget *parent) : QDialog(parent)
 void TdgPayeePicker::Search()
 {
     m_rows->load(SearchSql(edFilter->text()));
+    const QStringList captions = {QStringLiteral("Получатель"), QStringLiteral("Счет получателя"),
+                                  QStringLiteral("БИК"), QStringLiteral("ИНН")};
+    for (int column = 0; column < m_rows->columnCount() && column < captions.size(); ++column)
+        m_rows->setHeaderData(column, Qt::Horizontal, captions[column]);
+    DataGrid->resizeColumnsToContents();
     if (m_rows->rowCount() > 0)
         DataGrid->selectRow(0);
 }

@@ -32,6 +32,8 @@ QComboBox *codeList(QWidget *parent, const QString &name, const QString &sql)
     list->setObjectName(name);
     FillCodeList(list, sql);
     list->setMaxVisibleItems(kListRows);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(30);
     list->view()->setMinimumWidth(kListWidth);
     return list;
 }

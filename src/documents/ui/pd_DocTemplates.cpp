@@ -6,6 +6,7 @@
 #include "documents/ui/DocControls.h"
 #include "documents/ui/dg_Tax.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
@@ -38,6 +39,9 @@ TpdDocTemplates::TpdDocTemplates(QWidget *parent)
     lcbCodeStp->setToolTip(QStringLiteral("Статус плательщика"));
     FillCodeList(lcbCodeStp, QStringLiteral("SELECT * FROM [F101]"));
     lcbCodeStp->setMaxVisibleItems(8);
+    lcbCodeStp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    lcbCodeStp->setMinimumContentsLength(6);
+    lcbCodeStp->view()->setMinimumWidth(500);
     auto *top = new QHBoxLayout;
     top->addWidget(heading);
     top->addStretch();

@@ -76,6 +76,8 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     FillCodeList(lcbCodeStp, QStringLiteral("SELECT * FROM [F101]"));
     lcbCodeStp->view()->setMinimumWidth(500);
     lcbCodeStp->setMaxVisibleItems(8);
+    lcbCodeStp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    lcbCodeStp->setMinimumContentsLength(6);
     auto *top = new QHBoxLayout;
     top->addWidget(heading);
     top->addWidget(dbeDocNumber);
@@ -178,6 +180,7 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
         QStringLiteral("3"));
     lcbNazPlat->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     lcbNazPlat->setMinimumContentsLength(4);
+    lcbNazPlat->view()->setMinimumWidth(500);
     bNDS = button(p, "bNDS", QStringLiteral("Ндс"));
     auto *money = new QHBoxLayout;
     money->addWidget(new QLabel(QStringLiteral("Сумма"), p));
