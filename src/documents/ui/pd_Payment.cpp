@@ -25,7 +25,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -278,9 +278,6 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
                        static_cast<QWidget *>(Label9)})
         w->installEventFilter(this);
     connect(bicButton, &QAction::triggered, this, &TpdPayment::edGetterBICButtonClick);
-    auto *keyShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), edGetterAccount);
-    keyShortcut->setContext(Qt::WidgetShortcut);
-    connect(keyShortcut, &QShortcut::activated, this, &TpdPayment::edGetterAccountDblClick);
     connect(bBeneficiary, &QPushButton::clicked, this, &TpdPayment::bBeneficiaryClick);
     connect(bTemplate, &QPushButton::clicked, this, &TpdPayment::bTemplateClick);
     connect(bNDS, &QPushButton::clicked, this, &TpdPayment::bNDSClick);
@@ -560,6 +557,13 @@ bool TpdPayment::eventFilter(QObject *watched, QEvent *event)
             edGetterBICExit();
         else if (watched == edGetterAccount)
             edGetterAccountExit();
+    } else if (event->type() == QEvent::KeyPress && watched == edGetterAccount) {
+        // Ctrl+K gives the key hint from the keyboard.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_K && key->modifiers() == Qt::ControlModifier) {
+            edGetterAccountDblClick();
+            return true;
+        }
     } else if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == edGetterAccount) {
             edGetterAccountDblClick();

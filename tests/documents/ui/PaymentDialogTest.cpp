@@ -21,7 +21,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -315,4 +317,58 @@ TEST_F(PaymentDialog, TaxDialogSetsTheStatusAndOpensTheTaxFields)
         d->bCancel->click();
     });
     dialog.Execute(id, dmNew);
+}
+
+TEST_F(PaymentDialog, KeyHintFromTheKeyboardAndPayerFieldsOpenedByTheirLabels)
+{
+    TpdPayment dialog;
+    qint64 id = 0;
+    whenShown([](QWidget *w) {
+        auto *d = static_cast<TpdPayment *>(w);
+        d->edGetterBIC->setText(QStringLiteral("044525999"));
+        d->edGetterAccount->setText(QStringLiteral("40702810000000000001"));
+        d->edGetterAccount->setFocus();
+        auto text = std::make_shared<QString>();
+        QTimer::singleShot(0, [text] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Ключ"));
+            *text = box->text();
+            box->accept();
+        });
+        QTest::keyClick(d->edGetterAccount, Qt::Key_K, Qt::ControlModifier);
+        EXPECT_EQ(*text, QStringLiteral("Предполагаемый ключ лицевого счета = 6\n"
+                                        "Счет с этим ключом: 40702810600000000001"));
+
+        EXPECT_TRUE(d->edSenderINN->isReadOnly());
+        QTest::mouseDClick(d->Label6, Qt::LeftButton);
+        EXPECT_FALSE(d->edSenderINN->isReadOnly());
+        QTest::mouseDClick(d->Label9, Qt::LeftButton);
+        EXPECT_FALSE(d->edSenderKPP->isReadOnly());
+        d->edSenderINN->setText(QStringLiteral("7707083890"));
+        d->bCancel->click();
+    });
+    dialog.Execute(id, dmNew);
+}
+
+TEST_F(PaymentDialog, BudgetCodePickerShowsTheTree)
+{
+    QString code = QStringLiteral("18210102010011000110");
+    whenShown([](QWidget *w) {
+        auto *picker = qobject_cast<TdgSelectF104 *>(w);
+        ASSERT_NE(picker, nullptr);
+        ASSERT_EQ(picker->Tree()->topLevelItemCount(), 1);
+        QTreeWidgetItem *top = picker->Tree()->topLevelItem(0);
+        EXPECT_EQ(top->text(0), QStringLiteral("НДФЛ"));
+        ASSERT_EQ(top->childCount(), 1);
+        EXPECT_EQ(picker->Tree()->currentItem(), top->child(0));
+        picker->Tree()->setCurrentItem(top);
+        picker->accept();
+    });
+    ASSERT_TRUE(SelectF104(code, nullptr));
+    EXPECT_EQ(code, QString()); // the group node has no code of its own
+    whenShown([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+    code = QStringLiteral("x");
+    EXPECT_FALSE(SelectF104(code, nullptr));
+    EXPECT_EQ(code, QStringLiteral("x"));
 }
