@@ -3,9 +3,12 @@
 #include "data/DbError.h"
 #include "documents/PaymentOrder.h"
 
+#include <QAction>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QStyle>
 
 QLineEdit *MakeLineEdit(QWidget *parent, const char *name, bool readOnly)
 {
@@ -63,4 +66,41 @@ void ShowAccountKeyHint(QWidget *parent, const QString &account, const QString &
     } catch (const DbError &e) {
         ShowDbErrorBox(parent, e);
     }
+}
+
+BeneficiaryControls MakeBeneficiaryControls(QWidget *parent)
+{
+    BeneficiaryControls c{};
+    c.bic = MakeLineEdit(parent, "edGetterBIC");
+    c.bic->setMaxLength(9);
+    c.bicButton = c.bic->addAction(
+        parent->style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    c.bicButton->setObjectName(QStringLiteral("edGetterBICButton"));
+    c.bicButton->setToolTip(QStringLiteral("Справочник банков"));
+    c.corrAccount = MakeLineEdit(parent, "edGetterCorAccount", true);
+    c.bank = MakeMemo(parent, "mmBeneficiaryBank", 2, true);
+    c.inn = MakeLineEdit(parent, "edBeneficiaryINN");
+    c.kpp = MakeLineEdit(parent, "edBeneficiaryKPP");
+    c.name = MakeMemo(parent, "mmBeneficiaryName", 2);
+    LimitLength(c.name, 160);
+    c.account = MakeLineEdit(parent, "edGetterAccount");
+    return c;
+}
+
+QList<QLineEdit *> MakeTaxEdits(QWidget *parent, QHBoxLayout *row)
+{
+    static const char16_t *hints[] = {u"(104) Код бюджетной классификации", u"(105) Код ОКАТО",
+                                      u"(106) Основание платежа",           u"(107) Налоговый период",
+                                      u"(108) Номер документа",             u"(109) Дата документа",
+                                      u"(110) Тип платежа"};
+    QList<QLineEdit *> edits;
+    for (int i = 0; i < 7; ++i) {
+        auto *edit = new QLineEdit(parent);
+        edit->setObjectName(QStringLiteral("eF%1").arg(104 + i));
+        edit->setToolTip(QString::fromUtf16(hints[i]));
+        edit->setPlaceholderText(QString::number(104 + i));
+        row->addWidget(edit, i == 0 ? 3 : 1);
+        edits.append(edit);
+    }
+    return edits;
 }

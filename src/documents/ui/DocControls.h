@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
 class DbError;
+class QAction;
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
@@ -21,3 +24,21 @@ inline const QColor kMaroon(0x80, 0, 0);
 void ShowDbErrorBox(QWidget *parent, const DbError &error);
 // The box "Ключ" with the key the account should have at that bank.
 void ShowAccountKeyHint(QWidget *parent, const QString &account, const QString &bic);
+
+// The beneficiary's bank and the beneficiary, as the order and the template
+// show them: the BIC with its directory button, the bank (read-only), INN,
+// KPP, name (at most 160 characters) and account.
+struct BeneficiaryControls
+{
+    QLineEdit *bic;
+    QAction *bicButton;
+    QLineEdit *corrAccount;
+    QPlainTextEdit *bank;
+    QLineEdit *inn;
+    QLineEdit *kpp;
+    QPlainTextEdit *name;
+    QLineEdit *account;
+};
+BeneficiaryControls MakeBeneficiaryControls(QWidget *parent);
+// The edits of fields 104-110 (eF104 ... eF110), added to the row.
+QList<QLineEdit *> MakeTaxEdits(QWidget *parent, QHBoxLayout *row);

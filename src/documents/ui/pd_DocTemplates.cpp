@@ -60,19 +60,15 @@ TpdDocTemplates::TpdDocTemplates(QWidget *parent)
 
     auto *getter = new QGroupBox(QStringLiteral("Получатель"), p);
     auto *form = new QFormLayout(getter);
-    edGetterBIC = MakeLineEdit(getter, "edGetterBIC");
-    edGetterBIC->setMaxLength(9);
-    QAction *bicButton = edGetterBIC->addAction(
-        style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
-    bicButton->setObjectName(QStringLiteral("edGetterBICButton"));
-    bicButton->setToolTip(QStringLiteral("Справочник банков"));
-    edGetterCorAccount = MakeLineEdit(getter, "edGetterCorAccount", true);
-    mmBeneficiaryBank = MakeMemo(getter, "mmBeneficiaryBank", 2, true);
-    edBeneficiaryINN = MakeLineEdit(getter, "edBeneficiaryINN");
-    edBeneficiaryKPP = MakeLineEdit(getter, "edBeneficiaryKPP");
-    mmBeneficiaryName = MakeMemo(getter, "mmBeneficiaryName", 2);
-    LimitLength(mmBeneficiaryName, 160);
-    edGetterAccount = MakeLineEdit(getter, "edGetterAccount");
+    const BeneficiaryControls beneficiary = MakeBeneficiaryControls(getter);
+    edGetterBIC = beneficiary.bic;
+    QAction *bicButton = beneficiary.bicButton;
+    edGetterCorAccount = beneficiary.corrAccount;
+    mmBeneficiaryBank = beneficiary.bank;
+    edBeneficiaryINN = beneficiary.inn;
+    edBeneficiaryKPP = beneficiary.kpp;
+    mmBeneficiaryName = beneficiary.name;
+    edGetterAccount = beneficiary.account;
     QAction *keyButton = edGetterAccount->addAction(
         style()->standardIcon(QStyle::SP_MessageBoxQuestion), QLineEdit::TrailingPosition);
     keyButton->setObjectName(QStringLiteral("edGetterAccountButton"));
@@ -98,13 +94,14 @@ TpdDocTemplates::TpdDocTemplates(QWidget *parent)
     layout->addLayout(queue);
 
     auto *tax = new QHBoxLayout;
-    QLineEdit **taxEdits[] = {&eF104, &eF105, &eF106, &eF107, &eF108, &eF109, &eF110};
-    const char *taxNames[] = {"eF104", "eF105", "eF106", "eF107", "eF108", "eF109", "eF110"};
-    for (int i = 0; i < 7; ++i) {
-        *taxEdits[i] = MakeLineEdit(p, taxNames[i]);
-        (*taxEdits[i])->setPlaceholderText(QString::number(104 + i));
-        tax->addWidget(*taxEdits[i], i == 0 ? 3 : 1);
-    }
+    const QList<QLineEdit *> taxEdits = MakeTaxEdits(p, tax);
+    eF104 = taxEdits[0];
+    eF105 = taxEdits[1];
+    eF106 = taxEdits[2];
+    eF107 = taxEdits[3];
+    eF108 = taxEdits[4];
+    eF109 = taxEdits[5];
+    eF110 = taxEdits[6];
     bTaxMaster = new QPushButton(QStringLiteral(">"), p);
     bTaxMaster->setObjectName(QStringLiteral("bTaxMaster"));
     bTaxMaster->setAutoDefault(false);

@@ -121,19 +121,15 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     // The beneficiary's bank and the beneficiary.
     auto *getter = new QGroupBox(QStringLiteral("Получатель"), p);
     auto *getterGrid = new QGridLayout(getter);
-    edGetterBIC = MakeLineEdit(getter, "edGetterBIC");
-    edGetterBIC->setMaxLength(9);
-    QAction *bicButton = edGetterBIC->addAction(
-        style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
-    bicButton->setObjectName(QStringLiteral("edGetterBICButton"));
-    bicButton->setToolTip(QStringLiteral("Справочник банков"));
-    edGetterCorAccount = MakeLineEdit(getter, "edGetterCorAccount", true);
-    mmBeneficiaryBank = MakeMemo(getter, "mmBeneficiaryBank", 2, true);
-    edBeneficiaryINN = MakeLineEdit(getter, "edBeneficiaryINN");
-    edBeneficiaryKPP = MakeLineEdit(getter, "edBeneficiaryKPP");
-    mmBeneficiaryName = MakeMemo(getter, "mmBeneficiaryName", 2);
-    LimitLength(mmBeneficiaryName, 160);
-    edGetterAccount = MakeLineEdit(getter, "edGetterAccount");
+    const BeneficiaryControls beneficiary = MakeBeneficiaryControls(getter);
+    edGetterBIC = beneficiary.bic;
+    QAction *bicButton = beneficiary.bicButton;
+    edGetterCorAccount = beneficiary.corrAccount;
+    mmBeneficiaryBank = beneficiary.bank;
+    edBeneficiaryINN = beneficiary.inn;
+    edBeneficiaryKPP = beneficiary.kpp;
+    mmBeneficiaryName = beneficiary.name;
+    edGetterAccount = beneficiary.account;
     edGetterAccount->setToolTip(QStringLiteral("Ctrl+K: предполагаемый ключ счета"));
     bBeneficiary = button(getter, "bBeneficiary", QStringLiteral("<Поиск"));
     bTemplate = button(getter, "bTemplate", QStringLiteral("<Шабл"));
@@ -197,18 +193,14 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     panTax1->setObjectName(QStringLiteral("panTax1"));
     auto *tax = new QHBoxLayout(panTax1);
     tax->setContentsMargins(0, 0, 0, 0);
-    QLineEdit **taxEdits[] = {&eF104, &eF105, &eF106, &eF107, &eF108, &eF109, &eF110};
-    const char *taxNames[] = {"eF104", "eF105", "eF106", "eF107", "eF108", "eF109", "eF110"};
-    const char16_t *taxHints[] = {u"(104) Код бюджетной классификации", u"(105) Код ОКАТО",
-                                  u"(106) Основание платежа", u"(107) Налоговый период",
-                                  u"(108) Номер документа", u"(109) Дата документа",
-                                  u"(110) Тип платежа"};
-    for (int i = 0; i < 7; ++i) {
-        *taxEdits[i] = MakeLineEdit(panTax1, taxNames[i]);
-        (*taxEdits[i])->setToolTip(QString::fromUtf16(taxHints[i]));
-        (*taxEdits[i])->setPlaceholderText(QStringLiteral("%1").arg(104 + i));
-        tax->addWidget(*taxEdits[i], i == 0 ? 3 : 1);
-    }
+    const QList<QLineEdit *> taxEdits = MakeTaxEdits(panTax1, tax);
+    eF104 = taxEdits[0];
+    eF105 = taxEdits[1];
+    eF106 = taxEdits[2];
+    eF107 = taxEdits[3];
+    eF108 = taxEdits[4];
+    eF109 = taxEdits[5];
+    eF110 = taxEdits[6];
     bTaxMaster = button(p, "bTaxMaster", QStringLiteral(">"));
     bTaxMaster->setToolTip(QStringLiteral("Налоговая информация"));
     edUin = MakeLineEdit(p, "edUin");
