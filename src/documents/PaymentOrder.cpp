@@ -31,6 +31,50 @@ void clearTaxFields(DataRecord &record)
 
 const QString kVatStart = QStringLiteral("В том числе НДС");
 
+bool oneOf(const QString &column, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        if (column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A value given as text for a column, in the column's own type: a number
+// that is not a number or a date that is not a date is refused, not stored.
+QVariant typedValue(const QString &column, const QString &text)
+{
+    if (text.isEmpty())
+        return QVariant();
+    const auto refuse = [&] {
+        return DbError(QStringLiteral("неверное значение столбца ") + column + QStringLiteral(": ") +
+                       text);
+    };
+    bool ok = false;
+    if (oneOf(column, {"Amount", "AmountRub", "Sign", "subdocamount", "amountsell", "amountmove"})) {
+        const double value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            throw refuse();
+        return value;
+    }
+    if (oneOf(column, {"AccountID", "DocClass", "Direction", "DocNumber", "OperType", "Queue",
+                       "Color"})) {
+        const qint64 value = text.toLongLong(&ok);
+        if (!ok)
+            throw refuse();
+        return value;
+    }
+    if (oneOf(column, {"TheDate", "evdate", "SubDocDate", "contractdate", "uncontractDate"})) {
+        QDate date = QDate::fromString(text, Qt::ISODate);
+        if (!date.isValid())
+            date = ParseDate(text);
+        if (!date.isValid())
+            throw refuse();
+        return date;
+    }
+    return text;
+}
+
 } // namespace
 
 bool BankLookup::usable() const
@@ -314,7 +358,9 @@ NewPaymentResult CreatePaymentOrder(const NewPaymentOrder &order)
     for (const auto &[column, value] : order.columns) {
         if (column.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0)
             throw DbError(QStringLiteral("столбец ID не задается"));
-        record.setValue(column, value);
+        if (!record.hasColumn(column))
+            throw DbError(QStringLiteral("нет столбца ") + column);
+        record.setValue(column, typedValue(column, value));
     }
     ApplyPayerStatusRule(record);
     ApplyBankLookup(record);

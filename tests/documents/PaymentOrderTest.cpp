@@ -312,7 +312,24 @@ TEST_F(PaymentOrder, CreateAsTheDialogDoes)
                          IntToText(accepted.id)),
               QStringLiteral("Аренда"));
 
-    // An unknown column, template or account is an error, not a half-made row.
+    // A comma decimal point and a date written either way are taken.
+    fromTemplate.columns = {{QStringLiteral("Amount"), QStringLiteral("10,50")},
+                            {QStringLiteral("Queue"), QStringLiteral("3")},
+                            {QStringLiteral("TheDate"), QStringLiteral("05.03.2024")}};
+    const NewPaymentResult typed = CreatePaymentOrder(fromTemplate);
+    ASSERT_FALSE(typed.failure.has_value());
+    const auto typedRow = OpenQuery(QStringLiteral("SELECT Amount, TheDate FROM Documents WHERE ID=") +
+                                    IntToText(typed.id));
+    EXPECT_DOUBLE_EQ(typedRow->value(0).toDouble(), 10.5);
+    EXPECT_EQ(typedRow->field(1).asDateTime().date(), QDate(2024, 3, 5));
+
+    // A bad value, an unknown column, template or account is an error, not a
+    // half-made row.
+    for (const auto &[column, value] : {std::pair{"Amount", "сто"}, {"Queue", "x"},
+                                        {"TheDate", "31.02.2024"}, {"NoSuchColumn", "1"}}) {
+        fromTemplate.columns = {{QString::fromUtf8(column), QString::fromUtf8(value)}};
+        EXPECT_THROW(CreatePaymentOrder(fromTemplate), DbError) << column;
+    }
     fromTemplate.columns.append({QStringLiteral("NoSuchColumn"), QStringLiteral("1")});
     EXPECT_THROW(CreatePaymentOrder(fromTemplate), DbError);
     fromTemplate.columns.clear();
@@ -320,7 +337,7 @@ TEST_F(PaymentOrder, CreateAsTheDialogDoes)
     EXPECT_THROW(CreatePaymentOrder(fromTemplate), DbError);
     fromTemplate.accountId = 77;
     EXPECT_THROW(CreatePaymentOrder(fromTemplate), DbError);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Documents")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Documents")), 3);
 }
 
 TEST_F(PaymentOrder, EarlierBeneficiaryAndCopy)

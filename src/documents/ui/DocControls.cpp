@@ -1,6 +1,7 @@
 #include "documents/ui/DocControls.h"
 
 #include "data/DbError.h"
+#include "documents/AccountKey.h"
 #include "documents/PaymentOrder.h"
 
 #include <QAction>
@@ -45,6 +46,13 @@ void SetTextColor(QWidget *edit, const QColor &color)
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Text, color);
     edit->setPalette(palette);
+}
+
+void ShowInnCheckState(QLineEdit *edit)
+{
+    const QString hint = InnCheckHint(edit->text().trimmed());
+    SetTextColor(edit, hint.isEmpty() ? QColor(Qt::black) : kMaroon);
+    edit->setToolTip(hint);
 }
 
 void ShowDbErrorBox(QWidget *parent, const DbError &error)

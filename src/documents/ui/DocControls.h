@@ -20,6 +20,9 @@ void LimitLength(QPlainTextEdit *memo, int max);
 // The colour of an edit's text (red, maroon, black).
 void SetTextColor(QWidget *edit, const QColor &color);
 inline const QColor kMaroon(0x80, 0, 0);
+// A taxpayer number edit: maroon with the expected check digits as its
+// tooltip when they disagree, black otherwise. A hint, never a refusal.
+void ShowInnCheckState(QLineEdit *edit);
 // The error box of a database error: the sentence, then "Подробности: ".
 void ShowDbErrorBox(QWidget *parent, const DbError &error);
 // The box "Ключ" with the key the account should have at that bank.

@@ -133,6 +133,8 @@ TpdDocTemplates::TpdDocTemplates(QWidget *parent)
     connect(bicButton, &QAction::triggered, this, &TpdDocTemplates::edGetterBICButtonClick);
     connect(keyButton, &QAction::triggered, this, &TpdDocTemplates::edGetterAccountDblClick);
     connect(bTaxMaster, &QPushButton::clicked, this, &TpdDocTemplates::bTaxMasterClick);
+    connect(edBeneficiaryINN, &QLineEdit::textChanged, this,
+            [this] { ShowInnCheckState(edBeneficiaryINN); });
 }
 
 void TpdDocTemplates::InitNewRecord()

@@ -42,13 +42,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 
 } // namespace
 
-void ShowInnCheckState(QLineEdit *edit)
-{
-    const QString hint = InnCheckHint(edit->text().trimmed());
-    SetTextColor(edit, hint.isEmpty() ? QColor(Qt::black) : kMaroon);
-    edit->setToolTip(hint);
-}
-
 TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
 {
     setObjectName(QStringLiteral("TpdPayment"));
@@ -277,6 +270,7 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     connect(lcbCodeStp, &QComboBox::activated, this, &TpdPayment::lcbCodeStpClick);
     connect(lcbNazPlat, &QComboBox::activated, this, &TpdPayment::lcbCodeStpClick);
     connect(edBeneficiaryINN, &QLineEdit::textChanged, this, &TpdPayment::edBeneficiaryINNExit);
+    connect(edSenderINN, &QLineEdit::textChanged, this, [this] { ShowInnCheckState(edSenderINN); });
 
     // OK closes the dialog only when the order passes its checks.
     disconnect(bOK, &QPushButton::clicked, this, &QDialog::accept);

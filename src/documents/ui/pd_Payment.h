@@ -97,7 +97,3 @@ private:
 
     bool m_bicRed = false;
 };
-
-// The payer INN hint of the settings: maroon with the expected digits as its
-// tooltip when the check digits disagree, black otherwise.
-void ShowInnCheckState(QLineEdit *edit);
