@@ -6,6 +6,7 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
+#include "documents/PaymentOrder.h"
 #include "documents/ui/dg_Beneficiary.h"
 #include "documents/ui/dg_Nds.h"
 #include "documents/ui/dg_Tax.h"
@@ -371,4 +372,49 @@ TEST_F(PaymentDialog, BudgetCodePickerShowsTheTree)
     code = QStringLiteral("x");
     EXPECT_FALSE(SelectF104(code, nullptr));
     EXPECT_EQ(code, QStringLiteral("x"));
+}
+
+TEST_F(PaymentDialog, EditingAStoredOrderKeepsWhatWasNotChanged)
+{
+    NewPaymentOrder order;
+    order.accountId = 1;
+    order.date = QDate(2024, 3, 5);
+    order.columns = {{QStringLiteral("Amount"), QStringLiteral("1234.56")},
+                     {QStringLiteral("BeneficiaryBankBIC"), QStringLiteral("044525999")},
+                     {QStringLiteral("BeneficiaryAccount"), QStringLiteral("40702810600000000001")},
+                     {QStringLiteral("BeneficiaryINN"), QStringLiteral("7707083893")},
+                     {QStringLiteral("Beneficiary"), QStringLiteral("ООО Бета")},
+                     {QStringLiteral("Details"), QStringLiteral("Оплата")}};
+    qint64 id = CreatePaymentOrder(order).id;
+    ASSERT_GT(id, 0);
+    const QString before = ScalarText(
+        QStringLiteral("SELECT TheDate || '|' || Amount || '|' || DocNumber || '|' || Queue FROM "
+                       "Documents WHERE ID=") +
+        IntToText(id));
+    TpdPayment dialog;
+    whenShown([](QWidget *w) {
+        auto *d = static_cast<TpdPayment *>(w);
+        EXPECT_EQ(d->dbcTheDate->date(), QDate(2024, 3, 5));
+        EXPECT_TRUE(clickOk(d).isEmpty());
+    });
+    ASSERT_TRUE(dialog.Execute(id, dmEdit));
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT TheDate || '|' || Amount || '|' || DocNumber || "
+                                        "'|' || Queue FROM Documents WHERE ID=") +
+                         IntToText(id)),
+              before);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Платеж (%1)").arg(id));
+
+    // A copy is a new order of today's numbering with the payer filled again.
+    TpdPayment copy;
+    copy.DocDate = QDate(2024, 3, 6);
+    qint64 copied = id;
+    whenShown([](QWidget *w) { EXPECT_TRUE(clickOk(static_cast<TpdPayment *>(w)).isEmpty()); });
+    ASSERT_TRUE(copy.Execute(copied, dmCopy));
+    EXPECT_NE(copied, id);
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT DocNumber FROM Documents WHERE ID=") +
+                        IntToText(copied)),
+              2);
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT Details FROM Documents WHERE ID=") +
+                         IntToText(copied)),
+              QStringLiteral("Оплата"));
 }
