@@ -40,12 +40,14 @@ template <size_t N> int innDigit(const QString &inn, const std::array<int, N> &w
 
 int AccountKeyFor(const QString &account, const QString &bic, const QString &corrAccount)
 {
-    QString withZero = account.left(kKeyPosition) + QLatin1Char('0') + account.mid(kKeyPosition + 1);
+    QString withZero =
+        account.left(kKeyPosition) + QLatin1Char('0') + account.mid(kKeyPosition + 1);
     // A credit institution: the last three digits of the BIC; a settlement
     // centre: "0" and the 5th and 6th digits.
-    const QString prefix = corrAccount.trimmed().isEmpty()
-                               ? QStringLiteral("0") + bic.mid(4, 2).leftJustified(2, QLatin1Char('0'))
-                               : bic.mid(6, 3).leftJustified(3, QLatin1Char('0'));
+    const QString prefix =
+        corrAccount.trimmed().isEmpty()
+            ? QStringLiteral("0") + bic.mid(4, 2).leftJustified(2, QLatin1Char('0'))
+            : bic.mid(6, 3).leftJustified(3, QLatin1Char('0'));
     const QString key = prefix + withZero.leftJustified(kAccountLength, QLatin1Char('0'), true);
     static constexpr int weights[] = {7, 1, 3};
     int sum = 0;

@@ -47,18 +47,20 @@ QVariant typedValue(const QString &column, const QString &text)
     if (text.isEmpty())
         return QVariant();
     const auto refuse = [&] {
-        return DbError(QStringLiteral("неверное значение столбца ") + column + QStringLiteral(": ") +
-                       text);
+        return DbError(QStringLiteral("неверное значение столбца ") + column +
+                       QStringLiteral(": ") + text);
     };
     bool ok = false;
-    if (oneOf(column, {"Amount", "AmountRub", "Sign", "subdocamount", "amountsell", "amountmove"})) {
-        const double value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (oneOf(column,
+              {"Amount", "AmountRub", "Sign", "subdocamount", "amountsell", "amountmove"})) {
+        const double value =
+            QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         if (!ok || !std::isfinite(value))
             throw refuse();
         return value;
     }
-    if (oneOf(column, {"AccountID", "DocClass", "Direction", "DocNumber", "OperType", "Queue",
-                       "Color"})) {
+    if (oneOf(column,
+              {"AccountID", "DocClass", "Direction", "DocNumber", "OperType", "Queue", "Color"})) {
         const qint64 value = text.toLongLong(&ok);
         if (!ok)
             throw refuse();
@@ -259,14 +261,19 @@ bool ApplyBankLookup(DataRecord &record, const BankDirectory &directory, bool wi
 
 const QStringList &BeneficiaryColumns()
 {
-    static const QStringList columns = {
-        QStringLiteral("Beneficiary"),        QStringLiteral("BeneficiaryINN"),
-        QStringLiteral("BeneficiaryKPP"),     QStringLiteral("BeneficiaryAccount"),
-        QStringLiteral("BeneficiaryBankBIC"), QStringLiteral("Stp"),
-        QStringLiteral("F104"),               QStringLiteral("F105"),
-        QStringLiteral("F106"),               QStringLiteral("F107"),
-        QStringLiteral("F108"),               QStringLiteral("F109"),
-        QStringLiteral("F110")};
+    static const QStringList columns = {QStringLiteral("Beneficiary"),
+                                        QStringLiteral("BeneficiaryINN"),
+                                        QStringLiteral("BeneficiaryKPP"),
+                                        QStringLiteral("BeneficiaryAccount"),
+                                        QStringLiteral("BeneficiaryBankBIC"),
+                                        QStringLiteral("Stp"),
+                                        QStringLiteral("F104"),
+                                        QStringLiteral("F105"),
+                                        QStringLiteral("F106"),
+                                        QStringLiteral("F107"),
+                                        QStringLiteral("F108"),
+                                        QStringLiteral("F109"),
+                                        QStringLiteral("F110")};
     return columns;
 }
 
@@ -367,9 +374,9 @@ NewPaymentResult CreatePaymentOrder(const NewPaymentOrder &order)
     if (order.vatRate) {
         const int rate = qBound(kMinVatRate, *order.vatRate, kMaxVatRate);
         const double amount = record.value(QStringLiteral("Amount")).toDouble();
-        record.setValue(QStringLiteral("Details"),
-                        DetailsWithVat(record.text(QStringLiteral("Details")),
-                                       VatSentence(amount, rate)));
+        record.setValue(
+            QStringLiteral("Details"),
+            DetailsWithVat(record.text(QStringLiteral("Details")), VatSentence(amount, rate)));
     }
     NewPaymentResult result;
     result.failure = CheckPaymentOrder(record, PoolValue(QStringLiteral("bank.bic")));

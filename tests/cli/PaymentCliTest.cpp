@@ -53,15 +53,15 @@ protected:
     }
     QStringList newOrder(const QStringList &extra)
     {
-        QStringList args = {QStringLiteral("document"), QStringLiteral("new"),
-                            QStringLiteral("--db"), m_db, QStringLiteral("--account"),
-                            QStringLiteral("1"), QStringLiteral("--class"), QStringLiteral("101")};
-        for (const QString &set : {QStringLiteral("Amount=118"),
-                                   QStringLiteral("BeneficiaryBankBIC=044525999"),
-                                   QStringLiteral("BeneficiaryAccount=40702810600000000001"),
-                                   QStringLiteral("BeneficiaryINN=7707083893"),
-                                   QStringLiteral("Beneficiary=ООО Бета"),
-                                   QStringLiteral("Details=Оплата")})
+        QStringList args = {QStringLiteral("document"),  QStringLiteral("new"),
+                            QStringLiteral("--db"),      m_db,
+                            QStringLiteral("--account"), QStringLiteral("1"),
+                            QStringLiteral("--class"),   QStringLiteral("101")};
+        for (const QString &set :
+             {QStringLiteral("Amount=118"), QStringLiteral("BeneficiaryBankBIC=044525999"),
+              QStringLiteral("BeneficiaryAccount=40702810600000000001"),
+              QStringLiteral("BeneficiaryINN=7707083893"), QStringLiteral("Beneficiary=ООО Бета"),
+              QStringLiteral("Details=Оплата")})
             args << QStringLiteral("--set") << set;
         return args + extra;
     }
@@ -73,8 +73,9 @@ protected:
 
 TEST_F(PaymentCli, AccountKeyPrintsTheKeyAndTheCorrectedAccount)
 {
-    const CliResult key = run({QStringLiteral("account-key"), QStringLiteral("--db"), m_db,
-                         QStringLiteral("40702810000000000001"), QStringLiteral("044525999")});
+    const CliResult key =
+        run({QStringLiteral("account-key"), QStringLiteral("--db"), m_db,
+             QStringLiteral("40702810000000000001"), QStringLiteral("044525999")});
     EXPECT_EQ(key.code, 0);
     EXPECT_EQ(key.out, QStringLiteral("6\t40702810600000000001\n"));
     EXPECT_EQ(run({QStringLiteral("account-key"), QStringLiteral("--db"), m_db,
@@ -86,7 +87,7 @@ TEST_F(PaymentCli, AccountKeyPrintsTheKeyAndTheCorrectedAccount)
 TEST_F(PaymentCli, NewOrderIsCheckedMadeAndCheckedAgain)
 {
     const CliResult made = run(newOrder({QStringLiteral("--vat"), QStringLiteral("18"),
-                                   QStringLiteral("--user"), QStringLiteral("Admin")}));
+                                         QStringLiteral("--user"), QStringLiteral("Admin")}));
     ASSERT_EQ(made.code, 0) << made.err.toStdString();
     EXPECT_EQ(made.out, QStringLiteral("1\n"));
     EXPECT_EQ(sqlRun(QStringLiteral("SELECT Details, Caption, Queue FROM Documents")).out,
@@ -94,16 +95,17 @@ TEST_F(PaymentCli, NewOrderIsCheckedMadeAndCheckedAgain)
                              "\tПЛАТЕЖНОЕ ПОРУЧЕНИЕ\t5\n"));
     EXPECT_EQ(sqlRun(QStringLiteral("SELECT Status, AUser FROM DocEvents")).out,
               QStringLiteral("Status\tAUser\nВведен\tAdmin\n"));
-    const CliResult ok = run({QStringLiteral("document"), QStringLiteral("check"), QStringLiteral("--db"),
-                        m_db, QStringLiteral("--document"), QStringLiteral("1")});
+    const CliResult ok =
+        run({QStringLiteral("document"), QStringLiteral("check"), QStringLiteral("--db"), m_db,
+             QStringLiteral("--document"), QStringLiteral("1")});
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, QStringLiteral("ok\n"));
 
     // The bank's licence is revoked afterwards: the stored order now fails.
     sqlRun(QStringLiteral("UPDATE BNKSEEK SET REAL='ОТЗВ' WHERE BIC='044525999'"));
-    const CliResult revoked = run({QStringLiteral("document"), QStringLiteral("check"),
-                             QStringLiteral("--db"), m_db, QStringLiteral("--document"),
-                             QStringLiteral("1")});
+    const CliResult revoked =
+        run({QStringLiteral("document"), QStringLiteral("check"), QStringLiteral("--db"), m_db,
+             QStringLiteral("--document"), QStringLiteral("1")});
     EXPECT_EQ(revoked.code, 1);
     EXPECT_EQ(revoked.out, QStringLiteral("2 Неправильно введен БИК банка получателя\n"));
 }
@@ -120,7 +122,8 @@ TEST_F(PaymentCli, RefusedOrdersCreateNothing)
         {{QStringLiteral("--set"), QStringLiteral("BeneficiaryAccount=40702810000000000001")},
          1,
          "5 Ошибка ключевания счета получателя Предполагаемый ключ (9я позиция счета) : 6\n"},
-        {{QStringLiteral("--set"), QStringLiteral("Queue=6")}, 1,
+        {{QStringLiteral("--set"), QStringLiteral("Queue=6")},
+         1,
          "13 Платеж не может иметь очередность 6\n"},
         {{QStringLiteral("--set"), QStringLiteral("Stp=01"), QStringLiteral("--set"),
           QStringLiteral("BeneficiaryKPP=770701001")},
@@ -130,7 +133,8 @@ TEST_F(PaymentCli, RefusedOrdersCreateNothing)
          "пустыми.\n"},
         // Budget fields without a status are cleared, as the dialog clears them.
         {{QStringLiteral("--set"), QStringLiteral("F104=182")}, 0, "1\n"},
-        {{QStringLiteral("--set"), QStringLiteral("BeneficiaryINN=77070 83893")}, 1,
+        {{QStringLiteral("--set"), QStringLiteral("BeneficiaryINN=77070 83893")},
+         1,
          "8 Длина ИНН получателя должна быть равна 10 или 12\n"},
         {{QStringLiteral("--set"), QStringLiteral("NoSuchColumn=1")}, 1, ""},
         {{QStringLiteral("--set"), QStringLiteral("ID=5")}, 1, ""},

@@ -21,8 +21,8 @@ void addBank(const QString &bic, const QString &corrAccount)
 // weighted sum of prefix and account is a multiple of ten.
 int weightedSum(const QString &account, const QString &bic, bool creditInstitution)
 {
-    const QString key = (creditInstitution ? bic.mid(6, 3) : QStringLiteral("0") + bic.mid(4, 2)) +
-                        account;
+    const QString key =
+        (creditInstitution ? bic.mid(6, 3) : QStringLiteral("0") + bic.mid(4, 2)) + account;
     const int weights[] = {7, 1, 3};
     int sum = 0;
     for (int i = 0; i < key.size(); ++i)
@@ -80,8 +80,8 @@ TEST(AccountKey, EveryBankOfTheRealDirectory)
         const QString account = QStringLiteral("40702810?00") + bic;
         const int key = AccountKey(account, bic);
         const QString keyed = AccountWithKey(account, key);
-        ASSERT_EQ(weightedSum(keyed, bic, credit) % 10, 0) << keyed.toStdString() << " "
-                                                           << bic.toStdString();
+        ASSERT_EQ(weightedSum(keyed, bic, credit) % 10, 0)
+            << keyed.toStdString() << " " << bic.toStdString();
         ASSERT_EQ(AccountKeyDigit(keyed), key);
         ++checked;
     }
@@ -98,12 +98,11 @@ TEST(InnCheckDigits, TableOfValidAndBrokenNumbers)
         const char *expected;
     };
     const Case cases[] = {
-        {"7707083893", true, "3"},    {"7830002293", true, "3"},
-        {"7707083894", false, "3"},   {"7736050003", true, "3"},
-        {"500100732259", true, "59"}, {"500100732250", false, "59"},
+        {"7707083893", true, "3"},     {"7830002293", true, "3"},    {"7707083894", false, "3"},
+        {"7736050003", true, "3"},     {"500100732259", true, "59"}, {"500100732250", false, "59"},
         {"500100732249", false, "59"}, {"770708389", true, ""}, // length is another check's
-        {"77070838 93", true, ""},    {"77070838ЖЖ", true, ""},
-        {"", true, ""},               {"0000000000", true, "0"},
+        {"77070838 93", true, ""},     {"77070838ЖЖ", true, ""},     {"", true, ""},
+        {"0000000000", true, "0"},
     };
     for (const Case &c : cases) {
         const QString inn = QString::fromUtf8(c.inn);

@@ -35,7 +35,8 @@ protected:
     {
         ExecSQL(
             QStringLiteral("INSERT INTO Accounts (Designation) VALUES ('40702810900000000002')"));
-        ExecSQL(QStringLiteral("INSERT INTO Accounts (Designation) VALUES ('40702840000000000003')"));
+        ExecSQL(
+            QStringLiteral("INSERT INTO Accounts (Designation) VALUES ('40702840000000000003')"));
         SetSetting(QStringLiteral("client.name"), QStringLiteral("ООО Альфа"));
         SetSetting(QStringLiteral("client.inn"), QStringLiteral("7707083893"));
         SetSetting(QStringLiteral("client.kpp"), QStringLiteral("770701001"));
@@ -102,15 +103,14 @@ void PrintTo(const CheckCase &c, std::ostream *os)
     *os << c.what;
 }
 
-const QString kTaxFields[] = {QStringLiteral("Stp"),  QStringLiteral("F104"),
-                              QStringLiteral("F105"), QStringLiteral("F106"),
-                              QStringLiteral("F107"), QStringLiteral("F108"),
-                              QStringLiteral("F109")};
+const QString kTaxFields[] = {
+    QStringLiteral("Stp"),  QStringLiteral("F104"), QStringLiteral("F105"), QStringLiteral("F106"),
+    QStringLiteral("F107"), QStringLiteral("F108"), QStringLiteral("F109")};
 
 QList<QPair<const char *, V>> allTaxFields()
 {
-    return {{"Stp", "01"},   {"F104", "18210102010011000110"}, {"F105", "45000000"},
-            {"F106", "ТП"},  {"F107", "МС.03.2024"},            {"F108", "0"},
+    return {{"Stp", "01"},  {"F104", "18210102010011000110"}, {"F105", "45000000"},
+            {"F106", "ТП"}, {"F107", "МС.03.2024"},           {"F108", "0"},
             {"F109", "0"}};
 }
 
@@ -138,31 +138,35 @@ TEST_P(PaymentChecks, FirstFailingCheck)
 INSTANTIATE_TEST_SUITE_P(
     Table, PaymentChecks,
     ::testing::Values(
-        CheckCase{"valid", {}, 0},
-        CheckCase{"no amount", {{"Amount", QVariant()}}, 1, "Amount"},
+        CheckCase{"valid", {}, 0}, CheckCase{"no amount", {{"Amount", QVariant()}}, 1, "Amount"},
         CheckCase{"negative amount", {{"Amount", -5}}, 1, "Amount"},
         CheckCase{"amount as letters", {{"Amount", "сто"}}, 1, "Amount"},
         CheckCase{"no BIC", {{"BeneficiaryBankBIC", ""}}, 2, "BeneficiaryBankBIC"},
         CheckCase{"BIC of 8 digits", {{"BeneficiaryBankBIC", "04452599"}}, 2, "BeneficiaryBankBIC"},
         CheckCase{"revoked bank", {{"BeneficiaryBankBIC", "044525111"}}, 2, "BeneficiaryBankBIC"},
-        CheckCase{"liquidated bank", {{"BeneficiaryBankBIC", "044525222"}}, 2,
-                  "BeneficiaryBankBIC"},
-        CheckCase{"no account at another bank", {{"BeneficiaryAccount", " "}}, 3,
-                  "BeneficiaryAccount"},
+        CheckCase{
+            "liquidated bank", {{"BeneficiaryBankBIC", "044525222"}}, 2, "BeneficiaryBankBIC"},
+        CheckCase{
+            "no account at another bank", {{"BeneficiaryAccount", " "}}, 3, "BeneficiaryAccount"},
         CheckCase{"no account at the client's bank",
-                  {{"BeneficiaryAccount", ""}, {"BeneficiaryBankBIC", "044525225"}}, 0},
+                  {{"BeneficiaryAccount", ""}, {"BeneficiaryBankBIC", "044525225"}},
+                  0},
         CheckCase{"number 2000", {{"DocNumber", 2000}}, 4, "DocNumber"},
         CheckCase{"number 0", {{"DocNumber", 0}}, 4, "DocNumber"},
-        CheckCase{"wrong key", {{"BeneficiaryAccount", "40702810000000000001"}}, 5,
+        CheckCase{
+            "wrong key", {{"BeneficiaryAccount", "40702810000000000001"}}, 5, "BeneficiaryAccount"},
+        CheckCase{"19-character account",
+                  {{"BeneficiaryAccount", "4070281060000000000"}},
+                  5,
                   "BeneficiaryAccount"},
-        CheckCase{"19-character account", {{"BeneficiaryAccount", "4070281060000000000"}}, 5,
-                  "BeneficiaryAccount"},
-        CheckCase{"letters in the account", {{"BeneficiaryAccount", "40702810ЖЖ0000000001"}}, 5,
+        CheckCase{"letters in the account",
+                  {{"BeneficiaryAccount", "40702810ЖЖ0000000001"}},
+                  5,
                   "BeneficiaryAccount"},
         CheckCase{"twenty zeros", {{"BeneficiaryAccount", "00000000000000000000"}}, 0},
         CheckCase{"no INN", {{"BeneficiaryINN", "  "}}, 6, "BeneficiaryINN"},
-        CheckCase{"status without KPP",
-                  {{"BeneficiaryKPP", ""}, {"Stp", "01"}}, 7, "BeneficiaryKPP"},
+        CheckCase{
+            "status without KPP", {{"BeneficiaryKPP", ""}, {"Stp", "01"}}, 7, "BeneficiaryKPP"},
         CheckCase{"INN of 11", {{"BeneficiaryINN", "77070838 93"}}, 8, "BeneficiaryINN"},
         CheckCase{"INN with blanks around", {{"BeneficiaryINN", " 7707083893 "}}, 0},
         CheckCase{"INN of 12", {{"BeneficiaryINN", "500100732259"}}, 0},
@@ -175,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"all seven tax fields", allTaxFields(), 0},
         CheckCase{"priority 6", {{"Queue", 6}}, 13, "Queue"},
         CheckCase{"amount and BIC wrong: the first wins",
-                  {{"Amount", 0}, {"BeneficiaryBankBIC", ""}}, 1, "Amount"}));
+                  {{"Amount", 0}, {"BeneficiaryBankBIC", ""}},
+                  1,
+                  "Amount"}));
 
 TEST_F(PaymentOrder, CheckMessagesAreTheProgramsOwn)
 {
@@ -186,8 +192,9 @@ TEST_F(PaymentOrder, CheckMessagesAreTheProgramsOwn)
                              "счета) : 6"));
     record.setValue(QStringLiteral("BeneficiaryAccount"), QStringLiteral("40702810600000000001"));
     record.setValue(QStringLiteral("F104"), QStringLiteral("1"));
-    EXPECT_TRUE(CheckPaymentOrder(record, kClientBic)->message.startsWith(
-        QStringLiteral("Если данный платеж является налоговым,\rто")));
+    EXPECT_TRUE(
+        CheckPaymentOrder(record, kClientBic)
+            ->message.startsWith(QStringLiteral("Если данный платеж является налоговым,\rто")));
     record.clear(QStringLiteral("F104"));
     record.setValue(QStringLiteral("Queue"), 6);
     EXPECT_EQ(CheckPaymentOrder(record, kClientBic)->message,
@@ -257,7 +264,8 @@ TEST_F(PaymentOrder, VatSentenceAndOneLine)
     QString details = QStringLiteral("Оплата по счету 5\nза март");
     details = DetailsWithVat(details, VatSentence(118.0, 18));
     details = DetailsWithVat(details, VatSentence(120.0, 20));
-    EXPECT_EQ(details, QStringLiteral("Оплата по счету 5\nза март\nВ том числе НДС 20%: 20.00 руб."));
+    EXPECT_EQ(details,
+              QStringLiteral("Оплата по счету 5\nза март\nВ том числе НДС 20%: 20.00 руб."));
     EXPECT_EQ(DetailsWithVat(QString(), VatSentence(118.0, 18)),
               QStringLiteral("В том числе НДС 18%: 18.00 руб."));
     EXPECT_EQ(StoredVatRate(), 18);
@@ -279,8 +287,8 @@ TEST_F(PaymentOrder, CreateAsTheDialogDoes)
     order.vatRate = 18;
     const NewPaymentResult made = CreatePaymentOrder(order);
     ASSERT_FALSE(made.failure.has_value()) << made.failure->message.toStdString();
-    const auto row = OpenQuery(QStringLiteral("SELECT * FROM Documents WHERE ID=") +
-                               IntToText(made.id));
+    const auto row =
+        OpenQuery(QStringLiteral("SELECT * FROM Documents WHERE ID=") + IntToText(made.id));
     EXPECT_EQ(row->value(QStringLiteral("Caption")).toString(),
               QStringLiteral("ПЛАТЕЖНОЕ ПОРУЧЕНИЕ"));
     EXPECT_EQ(row->value(QStringLiteral("DocNumber")).toInt(), 1);
@@ -294,9 +302,10 @@ TEST_F(PaymentOrder, CreateAsTheDialogDoes)
               1);
 
     // A template with priority 6 is refused and nothing is written.
-    ExecSQL(QStringLiteral("INSERT INTO DocTemplates (Queue, Beneficiary, BeneficiaryINN, "
-                           "BeneficiaryAccount, BeneficiaryBankBIC, Details) VALUES (6, 'ООО Гамма', "
-                           "'7707083893', '40702810600000000001', '044525999', '  Аренда  ')"));
+    ExecSQL(
+        QStringLiteral("INSERT INTO DocTemplates (Queue, Beneficiary, BeneficiaryINN, "
+                       "BeneficiaryAccount, BeneficiaryBankBIC, Details) VALUES (6, 'ООО Гамма', "
+                       "'7707083893', '40702810600000000001', '044525999', '  Аренда  ')"));
     NewPaymentOrder fromTemplate;
     fromTemplate.accountId = 1;
     fromTemplate.templateId = 1;
@@ -318,15 +327,17 @@ TEST_F(PaymentOrder, CreateAsTheDialogDoes)
                             {QStringLiteral("TheDate"), QStringLiteral("05.03.2024")}};
     const NewPaymentResult typed = CreatePaymentOrder(fromTemplate);
     ASSERT_FALSE(typed.failure.has_value());
-    const auto typedRow = OpenQuery(QStringLiteral("SELECT Amount, TheDate FROM Documents WHERE ID=") +
-                                    IntToText(typed.id));
+    const auto typedRow = OpenQuery(
+        QStringLiteral("SELECT Amount, TheDate FROM Documents WHERE ID=") + IntToText(typed.id));
     EXPECT_DOUBLE_EQ(typedRow->value(0).toDouble(), 10.5);
     EXPECT_EQ(typedRow->field(1).asDateTime().date(), QDate(2024, 3, 5));
 
     // A bad value, an unknown column, template or account is an error, not a
     // half-made row.
-    for (const auto &[column, value] : {std::pair{"Amount", "сто"}, {"Queue", "x"},
-                                        {"TheDate", "31.02.2024"}, {"NoSuchColumn", "1"}}) {
+    for (const auto &[column, value] : {std::pair{"Amount", "сто"},
+                                        {"Queue", "x"},
+                                        {"TheDate", "31.02.2024"},
+                                        {"NoSuchColumn", "1"}}) {
         fromTemplate.columns = {{QString::fromUtf8(column), QString::fromUtf8(value)}};
         EXPECT_THROW(CreatePaymentOrder(fromTemplate), DbError) << column;
     }
@@ -342,10 +353,11 @@ TEST_F(PaymentOrder, CreateAsTheDialogDoes)
 
 TEST_F(PaymentOrder, EarlierBeneficiaryAndCopy)
 {
-    ExecSQL(QStringLiteral("INSERT INTO Documents (Direction, Beneficiary, BeneficiaryINN, "
-                           "BeneficiaryKPP, BeneficiaryAccount, BeneficiaryBankBIC, Stp, F104, F110, "
-                           "ev) VALUES (0, 'ООО Дельта', '7707083893', '770701001', "
-                           "'40702810600000000001', '044525999', '01', '182', 'НС', 'x')"));
+    ExecSQL(
+        QStringLiteral("INSERT INTO Documents (Direction, Beneficiary, BeneficiaryINN, "
+                       "BeneficiaryKPP, BeneficiaryAccount, BeneficiaryBankBIC, Stp, F104, F110, "
+                       "ev) VALUES (0, 'ООО Дельта', '7707083893', '770701001', "
+                       "'40702810600000000001', '044525999', '01', '182', 'НС', 'x')"));
     DataRecord record = validOrder();
     ASSERT_TRUE(ApplyEarlierBeneficiary(record, 1));
     EXPECT_EQ(record.text(QStringLiteral("Beneficiary")), QStringLiteral("ООО Дельта"));

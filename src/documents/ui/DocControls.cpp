@@ -76,30 +76,43 @@ void ShowAccountKeyHint(QWidget *parent, const QString &account, const QString &
     }
 }
 
-BeneficiaryControls MakeBeneficiaryControls(QWidget *parent)
+void BeneficiaryControls::makeBeneficiaryControls(QWidget *parent)
 {
-    BeneficiaryControls c{};
-    c.bic = MakeLineEdit(parent, "edGetterBIC");
-    c.bic->setMaxLength(9);
-    c.bicButton = c.bic->addAction(
-        parent->style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
-    c.bicButton->setObjectName(QStringLiteral("edGetterBICButton"));
-    c.bicButton->setToolTip(QStringLiteral("Справочник банков"));
-    c.corrAccount = MakeLineEdit(parent, "edGetterCorAccount", true);
-    c.bank = MakeMemo(parent, "mmBeneficiaryBank", 2, true);
-    c.inn = MakeLineEdit(parent, "edBeneficiaryINN");
-    c.kpp = MakeLineEdit(parent, "edBeneficiaryKPP");
-    c.name = MakeMemo(parent, "mmBeneficiaryName", 2);
-    LimitLength(c.name, 160);
-    c.account = MakeLineEdit(parent, "edGetterAccount");
-    return c;
+    edGetterBIC = MakeLineEdit(parent, "edGetterBIC");
+    edGetterBIC->setMaxLength(9);
+    edGetterBICButton =
+        edGetterBIC->addAction(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                               QLineEdit::TrailingPosition);
+    edGetterBICButton->setObjectName(QStringLiteral("edGetterBICButton"));
+    edGetterBICButton->setToolTip(QStringLiteral("Справочник банков"));
+    edGetterCorAccount = MakeLineEdit(parent, "edGetterCorAccount", true);
+    mmBeneficiaryBank = MakeMemo(parent, "mmBeneficiaryBank", 2, true);
+    edBeneficiaryINN = MakeLineEdit(parent, "edBeneficiaryINN");
+    edBeneficiaryKPP = MakeLineEdit(parent, "edBeneficiaryKPP");
+    mmBeneficiaryName = MakeMemo(parent, "mmBeneficiaryName", 2);
+    LimitLength(mmBeneficiaryName, 160);
+    edGetterAccount = MakeLineEdit(parent, "edGetterAccount");
+}
+
+QList<QPair<QWidget *, QString>> BeneficiaryControls::beneficiaryBindings() const
+{
+    return {{edBeneficiaryINN, QStringLiteral("BeneficiaryINN")},
+            {edBeneficiaryKPP, QStringLiteral("BeneficiaryKPP")},
+            {mmBeneficiaryName, QStringLiteral("Beneficiary")},
+            {edGetterBIC, QStringLiteral("BeneficiaryBankBIC")},
+            {edGetterCorAccount, QStringLiteral("BeneficiaryBankCA")},
+            {mmBeneficiaryBank, QStringLiteral("BeneficiaryBank")},
+            {edGetterAccount, QStringLiteral("BeneficiaryAccount")}};
 }
 
 QList<QLineEdit *> MakeTaxEdits(QWidget *parent, QHBoxLayout *row)
 {
-    static const char16_t *hints[] = {u"(104) Код бюджетной классификации", u"(105) Код ОКАТО",
-                                      u"(106) Основание платежа",           u"(107) Налоговый период",
-                                      u"(108) Номер документа",             u"(109) Дата документа",
+    static const char16_t *hints[] = {u"(104) Код бюджетной классификации",
+                                      u"(105) Код ОКАТО",
+                                      u"(106) Основание платежа",
+                                      u"(107) Налоговый период",
+                                      u"(108) Номер документа",
+                                      u"(109) Дата документа",
                                       u"(110) Тип платежа"};
     QList<QLineEdit *> edits;
     for (int i = 0; i < 7; ++i) {

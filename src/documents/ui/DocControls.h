@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 class DbError;
@@ -30,18 +31,23 @@ void ShowAccountKeyHint(QWidget *parent, const QString &account, const QString &
 
 // The beneficiary's bank and the beneficiary, as the order and the template
 // show them: the BIC with its directory button, the bank (read-only), INN,
-// KPP, name (at most 160 characters) and account.
+// KPP, name (at most 160 characters) and account. The dialogs inherit the
+// controls by these names.
 struct BeneficiaryControls
 {
-    QLineEdit *bic;
-    QAction *bicButton;
-    QLineEdit *corrAccount;
-    QPlainTextEdit *bank;
-    QLineEdit *inn;
-    QLineEdit *kpp;
-    QPlainTextEdit *name;
-    QLineEdit *account;
+    QLineEdit *edGetterBIC = nullptr;
+    QAction *edGetterBICButton = nullptr;
+    QLineEdit *edGetterCorAccount = nullptr;
+    QPlainTextEdit *mmBeneficiaryBank = nullptr;
+    QLineEdit *edBeneficiaryINN = nullptr;
+    QLineEdit *edBeneficiaryKPP = nullptr;
+    QPlainTextEdit *mmBeneficiaryName = nullptr;
+    QLineEdit *edGetterAccount = nullptr;
+
+    // Creates the controls on the parent.
+    void makeBeneficiaryControls(QWidget *parent);
+    // Each control with the column it shows.
+    QList<QPair<QWidget *, QString>> beneficiaryBindings() const;
 };
-BeneficiaryControls MakeBeneficiaryControls(QWidget *parent);
 // The edits of fields 104-110 (eF104 ... eF110), added to the row.
 QList<QLineEdit *> MakeTaxEdits(QWidget *parent, QHBoxLayout *row);

@@ -115,7 +115,8 @@ TdgBeneficiary::TdgBeneficiary(QWidget *parent) : TdgPayeePicker(parent)
 
 QString TdgBeneficiary::SearchSql(const QString &filter) const
 {
-    const QString condition = filter.isEmpty() ? QString() : QStringLiteral(" AND") + nameLike(filter);
+    const QString condition =
+        filter.isEmpty() ? QString() : QStringLiteral(" AND") + nameLike(filter);
     return QStringLiteral("SELECT MIN([ID]) AS [#ID],[Beneficiary],[BeneficiaryAccount],"
                           "[BeneficiaryBankBIC],[BeneficiaryINN] FROM [Documents] WHERE "
                           "[Direction]=0 ") +
@@ -131,7 +132,8 @@ TdgDocTemplates::TdgDocTemplates(QWidget *parent) : TdgPayeePicker(parent)
 
 QString TdgDocTemplates::SearchSql(const QString &filter) const
 {
-    const QString condition = filter.isEmpty() ? QString() : QStringLiteral("WHERE ") + nameLike(filter);
+    const QString condition =
+        filter.isEmpty() ? QString() : QStringLiteral("WHERE ") + nameLike(filter);
     return QStringLiteral("SELECT [ID] AS [#ID],[Beneficiary],[BeneficiaryAccount],"
                           "[BeneficiaryBankBIC],[BeneficiaryINN],[Details] AS [#Details] FROM "
                           "[DocTemplates] ") +

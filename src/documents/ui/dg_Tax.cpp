@@ -219,7 +219,8 @@ TdgSelectF104::TdgSelectF104(const QString &code, QWidget *parent) : QDialog(par
     const auto rows = OpenQuery(QStringLiteral("SELECT * FROM [V_F104]"));
     for (rows->first(); !rows->eof(); rows->next()) {
         const qint64 id = rows->value(QStringLiteral("ID")).toLongLong();
-        auto *item = new QTreeWidgetItem(QStringList(rows->value(QStringLiteral("Description")).toString()));
+        auto *item =
+            new QTreeWidgetItem(QStringList(rows->value(QStringLiteral("Description")).toString()));
         item->setData(0, Qt::UserRole, id);
         nodes.insert(id, item);
         links.append({id, rows->value(QStringLiteral("OwnerID")).toLongLong()});
@@ -234,8 +235,8 @@ TdgSelectF104::TdgSelectF104(const QString &code, QWidget *parent) : QDialog(par
             m_tree->addTopLevelItem(nodes.value(id));
         }
     }
-    const qint64 current = ScalarInt(QStringLiteral("SELECT ID FROM [F104] WHERE [CODE]=") +
-                                     QuotedStr(code));
+    const qint64 current =
+        ScalarInt(QStringLiteral("SELECT ID FROM [F104] WHERE [CODE]=") + QuotedStr(code));
     if (QTreeWidgetItem *item = nodes.value(current)) {
         m_tree->setCurrentItem(item);
         m_tree->scrollToItem(item);

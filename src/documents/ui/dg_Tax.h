@@ -10,7 +10,8 @@ class QTreeWidget;
 
 // Fills a code list from a reference table: an empty entry first, then one
 // entry per row showing "Code Description" with the code as its data.
-void FillCodeList(QComboBox *list, const QString &sql, const QString &codeColumn = QStringLiteral("Code"));
+void FillCodeList(QComboBox *list, const QString &sql,
+                  const QString &codeColumn = QStringLiteral("Code"));
 
 // The budget-payment fields (101, 104-110) of the caller's own record. The
 // record is changed directly when the dialog closes; there is no Cancel.

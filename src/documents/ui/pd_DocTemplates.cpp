@@ -22,7 +22,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-
 TpdDocTemplates::TpdDocTemplates(QWidget *parent)
     : TCustomDataDlg(QStringLiteral("SELECT * FROM [DocTemplates] WHERE [ID]=:ID"), parent)
 {
@@ -60,15 +59,7 @@ TpdDocTemplates::TpdDocTemplates(QWidget *parent)
 
     auto *getter = new QGroupBox(QStringLiteral("Получатель"), p);
     auto *form = new QFormLayout(getter);
-    const BeneficiaryControls beneficiary = MakeBeneficiaryControls(getter);
-    edGetterBIC = beneficiary.bic;
-    QAction *bicButton = beneficiary.bicButton;
-    edGetterCorAccount = beneficiary.corrAccount;
-    mmBeneficiaryBank = beneficiary.bank;
-    edBeneficiaryINN = beneficiary.inn;
-    edBeneficiaryKPP = beneficiary.kpp;
-    mmBeneficiaryName = beneficiary.name;
-    edGetterAccount = beneficiary.account;
+    makeBeneficiaryControls(getter);
     QAction *keyButton = edGetterAccount->addAction(
         style()->standardIcon(QStyle::SP_MessageBoxQuestion), QLineEdit::TrailingPosition);
     keyButton->setObjectName(QStringLiteral("edGetterAccountButton"));
@@ -117,20 +108,16 @@ TpdDocTemplates::TpdDocTemplates(QWidget *parent)
     layout->addWidget(details);
 
     const QList<QPair<QWidget *, const char *>> bindings = {
-        {lcbCodeStp, "Stp"},           {edBeneficiaryINN, "BeneficiaryINN"},
-        {edBeneficiaryKPP, "BeneficiaryKPP"}, {mmBeneficiaryName, "Beneficiary"},
-        {edGetterBIC, "BeneficiaryBankBIC"},  {edGetterCorAccount, "BeneficiaryBankCA"},
-        {mmBeneficiaryBank, "BeneficiaryBank"}, {edGetterAccount, "BeneficiaryAccount"},
-        {dbseQueue, "Queue"},          {dbmDetails, "Details"},
-        {eF104, "F104"},               {eF105, "F105"},
-        {eF106, "F106"},               {eF107, "F107"},
-        {eF108, "F108"},               {eF109, "F109"},
-        {eF110, "F110"}};
+        {lcbCodeStp, "Stp"}, {dbseQueue, "Queue"}, {dbmDetails, "Details"}, {eF104, "F104"},
+        {eF105, "F105"},     {eF106, "F106"},      {eF107, "F107"},         {eF108, "F108"},
+        {eF109, "F109"},     {eF110, "F110"}};
     for (const auto &[control, column] : bindings)
         bind(control, QString::fromLatin1(column));
+    for (const auto &[control, column] : beneficiaryBindings())
+        bind(control, column);
 
     edGetterBIC->installEventFilter(this);
-    connect(bicButton, &QAction::triggered, this, &TpdDocTemplates::edGetterBICButtonClick);
+    connect(edGetterBICButton, &QAction::triggered, this, &TpdDocTemplates::edGetterBICButtonClick);
     connect(keyButton, &QAction::triggered, this, &TpdDocTemplates::edGetterAccountDblClick);
     connect(bTaxMaster, &QPushButton::clicked, this, &TpdDocTemplates::bTaxMasterClick);
     connect(edBeneficiaryINN, &QLineEdit::textChanged, this,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/ui/CustDDlg.h"
+#include "documents/ui/DocControls.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -10,7 +11,7 @@ class QSpinBox;
 
 // A payment template: the beneficiary, the purpose, the priority and the
 // budget fields a payment order takes from it. Saved without checks.
-class TpdDocTemplates : public TCustomDataDlg
+class TpdDocTemplates : public TCustomDataDlg, public BeneficiaryControls
 {
     Q_OBJECT
 public:
@@ -26,13 +27,6 @@ public:
     bool bicIsRed() const { return m_bicRed; }
 
     QComboBox *lcbCodeStp;
-    QLineEdit *edBeneficiaryINN;
-    QLineEdit *edBeneficiaryKPP;
-    QPlainTextEdit *mmBeneficiaryName;
-    QLineEdit *edGetterBIC;
-    QLineEdit *edGetterCorAccount;
-    QPlainTextEdit *mmBeneficiaryBank;
-    QLineEdit *edGetterAccount;
     QSpinBox *dbseQueue;
     QPlainTextEdit *dbmDetails;
     QLineEdit *eF104;

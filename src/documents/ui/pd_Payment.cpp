@@ -47,10 +47,22 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     setObjectName(QStringLiteral("TpdPayment"));
     setWindowTitle(QStringLiteral("Платеж"));
     DocClassCode = DocClassPayment;
-    QWidget *p = panControls;
-    auto *grid = new QGridLayout(p);
-    int row = 0;
+    auto *grid = new QGridLayout(panControls);
+    buildHeading(grid, 0);
+    buildPayer(grid, 1);
+    buildBeneficiary(grid, 2);
+    buildAmount(grid, 3);
+    buildTaxAndDetails(grid, 4);
+    bindControls();
+    connectHandlers();
+    // OK closes the dialog only when the order passes its checks.
+    disconnect(bOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(bOK, &QPushButton::clicked, this, &TpdPayment::panButtonsClickOk);
+}
 
+void TpdPayment::buildHeading(QGridLayout *grid, int row)
+{
+    QWidget *p = panControls;
     // Heading: number, date, payer status.
     auto *heading = new QLabel(QStringLiteral("ПЛАТЕЖНОЕ ПОРУЧЕНИЕ №"), p);
     QFont bold = heading->font();
@@ -79,8 +91,12 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     top->addStretch();
     top->addWidget(new QLabel(QStringLiteral("Статус"), p));
     top->addWidget(lcbCodeStp);
-    grid->addLayout(top, row++, 0, 1, 4);
+    grid->addLayout(top, row, 0, 1, 4);
+}
 
+void TpdPayment::buildPayer(QGridLayout *grid, int row)
+{
+    QWidget *p = panControls;
     // The payer.
     auto *payer = new QGroupBox(QStringLiteral("Плательщик"), p);
     auto *payerGrid = new QGridLayout(payer);
@@ -109,20 +125,16 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     payerGrid->addWidget(edSenderBIC, 4, 1);
     payerGrid->addWidget(new QLabel(QStringLiteral("Сч. №"), payer), 4, 2);
     payerGrid->addWidget(edSenderCorrAccount, 4, 3);
-    grid->addWidget(payer, row++, 0, 1, 4);
+    grid->addWidget(payer, row, 0, 1, 4);
+}
 
+void TpdPayment::buildBeneficiary(QGridLayout *grid, int row)
+{
+    QWidget *p = panControls;
     // The beneficiary's bank and the beneficiary.
     auto *getter = new QGroupBox(QStringLiteral("Получатель"), p);
     auto *getterGrid = new QGridLayout(getter);
-    const BeneficiaryControls beneficiary = MakeBeneficiaryControls(getter);
-    edGetterBIC = beneficiary.bic;
-    QAction *bicButton = beneficiary.bicButton;
-    edGetterCorAccount = beneficiary.corrAccount;
-    mmBeneficiaryBank = beneficiary.bank;
-    edBeneficiaryINN = beneficiary.inn;
-    edBeneficiaryKPP = beneficiary.kpp;
-    mmBeneficiaryName = beneficiary.name;
-    edGetterAccount = beneficiary.account;
+    makeBeneficiaryControls(getter);
     edGetterAccount->setToolTip(QStringLiteral("Ctrl+K: предполагаемый ключ счета"));
     bBeneficiary = button(getter, "bBeneficiary", QStringLiteral("<Поиск"));
     bTemplate = button(getter, "bTemplate", QStringLiteral("<Шабл"));
@@ -144,8 +156,12 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     pickers->addWidget(bTemplate);
     pickers->addStretch();
     getterGrid->addLayout(pickers, 5, 0, 1, 4);
-    grid->addWidget(getter, row++, 0, 1, 4);
+    grid->addWidget(getter, row, 0, 1, 4);
+}
 
+void TpdPayment::buildAmount(QGridLayout *grid, int row)
+{
+    QWidget *p = panControls;
     // Amount, priority, income type.
     dbeAmount = new QDoubleSpinBox(p);
     dbeAmount->setObjectName(QStringLiteral("dbeAmount"));
@@ -179,8 +195,12 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     money->addWidget(dbseQueue);
     money->addWidget(new QLabel(QStringLiteral("Назн. платежа"), p));
     money->addWidget(lcbNazPlat);
-    grid->addLayout(money, row++, 0, 1, 4);
+    grid->addLayout(money, row, 0, 1, 4);
+}
 
+void TpdPayment::buildTaxAndDetails(QGridLayout *grid, int row)
+{
+    QWidget *p = panControls;
     // Budget fields.
     panTax1 = new QWidget(p);
     panTax1->setObjectName(QStringLiteral("panTax1"));
@@ -222,7 +242,10 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     marks->addWidget(new QLabel(QStringLiteral("проведено банком . . . . . . . . "), p));
     marks->addWidget(edComplyDate);
     grid->addLayout(marks, row++, 0, 1, 4);
+}
 
+void TpdPayment::bindControls()
+{
     const QList<QPair<QWidget *, const char *>> bindings = {
         {dbeDocNumber, "DocNumber"},
         {dbcTheDate, "TheDate"},
@@ -234,13 +257,6 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
         {edSenderBIC, "OriginatorBankBIC"},
         {edSenderCorrAccount, "OriginatorBankCA"},
         {mmSenderBank, "OriginatorBank"},
-        {edBeneficiaryINN, "BeneficiaryINN"},
-        {edBeneficiaryKPP, "BeneficiaryKPP"},
-        {mmBeneficiaryName, "Beneficiary"},
-        {edGetterBIC, "BeneficiaryBankBIC"},
-        {edGetterCorAccount, "BeneficiaryBankCA"},
-        {mmBeneficiaryBank, "BeneficiaryBank"},
-        {edGetterAccount, "BeneficiaryAccount"},
         {dbeAmount, "Amount"},
         {dbseQueue, "Queue"},
         {lcbNazPlat, "nazplat"},
@@ -257,12 +273,17 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
         {edComplyDate, "complydate"}};
     for (const auto &[control, column] : bindings)
         bind(control, QString::fromLatin1(column));
+    for (const auto &[control, column] : beneficiaryBindings())
+        bind(control, column);
+}
 
+void TpdPayment::connectHandlers()
+{
     for (QWidget *w : {static_cast<QWidget *>(edGetterBIC), static_cast<QWidget *>(edGetterAccount),
                        static_cast<QWidget *>(edBeneficiaryINN), static_cast<QWidget *>(Label6),
                        static_cast<QWidget *>(Label9)})
         w->installEventFilter(this);
-    connect(bicButton, &QAction::triggered, this, &TpdPayment::edGetterBICButtonClick);
+    connect(edGetterBICButton, &QAction::triggered, this, &TpdPayment::edGetterBICButtonClick);
     connect(bBeneficiary, &QPushButton::clicked, this, &TpdPayment::bBeneficiaryClick);
     connect(bTemplate, &QPushButton::clicked, this, &TpdPayment::bTemplateClick);
     connect(bNDS, &QPushButton::clicked, this, &TpdPayment::bNDSClick);
@@ -271,10 +292,6 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     connect(lcbNazPlat, &QComboBox::activated, this, &TpdPayment::lcbCodeStpClick);
     connect(edBeneficiaryINN, &QLineEdit::textChanged, this, &TpdPayment::edBeneficiaryINNExit);
     connect(edSenderINN, &QLineEdit::textChanged, this, [this] { ShowInnCheckState(edSenderINN); });
-
-    // OK closes the dialog only when the order passes its checks.
-    disconnect(bOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bOK, &QPushButton::clicked, this, &TpdPayment::panButtonsClickOk);
 }
 
 void TpdPayment::InitNewRecord()
@@ -353,8 +370,8 @@ void TpdPayment::showBicState(bool red)
 
 void TpdPayment::showAccountKeyState()
 {
-    const bool agrees = BeneficiaryAccountKeyAgrees(edGetterAccount->text(),
-                                                    edGetterBIC->text().trimmed());
+    const bool agrees =
+        BeneficiaryAccountKeyAgrees(edGetterAccount->text(), edGetterBIC->text().trimmed());
     SetTextColor(edGetterAccount, agrees ? QColor(Qt::black) : kMaroon);
 }
 
@@ -487,17 +504,16 @@ void TpdPayment::Label9DblClick()
 
 QWidget *TpdPayment::controlOf(const QString &column) const
 {
-    const QList<QPair<const char *, QWidget *>> controls = {
-        {"Amount", dbeAmount},
-        {"BeneficiaryBankBIC", edGetterBIC},
-        {"BeneficiaryAccount", edGetterAccount},
-        {"DocNumber", dbeDocNumber},
-        {"BeneficiaryINN", edBeneficiaryINN},
-        {"BeneficiaryKPP", edBeneficiaryKPP},
-        {"Beneficiary", mmBeneficiaryName},
-        {"Details", dbmDetails},
-        {"Stp", lcbCodeStp},
-        {"Queue", dbseQueue}};
+    const QList<QPair<const char *, QWidget *>> controls = {{"Amount", dbeAmount},
+                                                            {"BeneficiaryBankBIC", edGetterBIC},
+                                                            {"BeneficiaryAccount", edGetterAccount},
+                                                            {"DocNumber", dbeDocNumber},
+                                                            {"BeneficiaryINN", edBeneficiaryINN},
+                                                            {"BeneficiaryKPP", edBeneficiaryKPP},
+                                                            {"Beneficiary", mmBeneficiaryName},
+                                                            {"Details", dbmDetails},
+                                                            {"Stp", lcbCodeStp},
+                                                            {"Queue", dbseQueue}};
     for (const auto &[name, control] : controls) {
         if (column == QLatin1String(name))
             return control;

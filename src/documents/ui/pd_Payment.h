@@ -1,18 +1,20 @@
 #pragma once
 
 #include "documents/ui/CustDDlg.h"
+#include "documents/ui/DocControls.h"
 
 #include <functional>
 
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
 
 // The rouble payment order (class 101).
-class TpdPayment : public TCustomDataDocDlg
+class TpdPayment : public TCustomDataDocDlg, public BeneficiaryControls
 {
     Q_OBJECT
 public:
@@ -54,13 +56,6 @@ public:
     QLineEdit *edSenderBIC;
     QLineEdit *edSenderCorrAccount;
     QPlainTextEdit *mmSenderBank;
-    QLineEdit *edBeneficiaryINN;
-    QLineEdit *edBeneficiaryKPP;
-    QPlainTextEdit *mmBeneficiaryName;
-    QLineEdit *edGetterBIC;
-    QLineEdit *edGetterCorAccount;
-    QPlainTextEdit *mmBeneficiaryBank;
-    QLineEdit *edGetterAccount;
     QDoubleSpinBox *dbeAmount;
     QSpinBox *dbseQueue;
     QComboBox *lcbNazPlat;
@@ -88,6 +83,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The parts of the window, one row of the grid each (the tax part more).
+    void buildHeading(QGridLayout *grid, int row);
+    void buildPayer(QGridLayout *grid, int row);
+    void buildBeneficiary(QGridLayout *grid, int row);
+    void buildAmount(QGridLayout *grid, int row);
+    void buildTaxAndDetails(QGridLayout *grid, int row);
+    void bindControls();
+    void connectHandlers();
     // Runs a rule on the record: the controls are stored first and shown again after.
     void changeRecord(const std::function<void(DataRecord &)> &change);
     void applyPayerStatus();

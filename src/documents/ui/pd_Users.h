@@ -21,4 +21,3 @@ public:
     QCheckBox *cbPost;
     QCheckBox *cbSettings;
 };
-

@@ -63,10 +63,9 @@ bool TpiAccounts::ExecuteRecordDialog(qint64 id, int mode)
                             IntToText(id));
     }
     bool ok = false;
-    const QString typed =
-        QInputDialog::getText(m_panel, QStringLiteral("Лицевой счет"),
-                              QStringLiteral("Введите номер лицевого счета"), QLineEdit::Normal,
-                              number, &ok);
+    const QString typed = QInputDialog::getText(m_panel, QStringLiteral("Лицевой счет"),
+                                                QStringLiteral("Введите номер лицевого счета"),
+                                                QLineEdit::Normal, number, &ok);
     if (ok) {
         // The number is stored as typed; the quoting keeps it a value.
         if (mode == 0)

@@ -69,15 +69,19 @@ class PaymentDialog : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ExecSQL(QStringLiteral("INSERT INTO Accounts (Designation) VALUES ('40702810900000000002')"));
-        ExecSQL(QStringLiteral("INSERT INTO F101 (Code, Description) VALUES ('01', 'Налогоплательщик')"));
+        ExecSQL(
+            QStringLiteral("INSERT INTO Accounts (Designation) VALUES ('40702810900000000002')"));
+        ExecSQL(QStringLiteral(
+            "INSERT INTO F101 (Code, Description) VALUES ('01', 'Налогоплательщик')"));
         ExecSQL(QStringLiteral("INSERT INTO F104 (ID, OwnerID, CODE, Description) VALUES "
                                "(1, 0, '', 'НДФЛ'), (2, 1, '18210102010011000110', 'Налог')"));
-        for (const auto &[key, value] :
-             {std::pair{"client.name", "ООО Альфа"}, {"client.inn", "7707083893"},
-              {"client.kpp", "770701001"}, {"client.okato", "45000000"},
-              {"bank.name", "АО Свой Банк"}, {"bank.bic", "044525225"},
-              {"bank.cab", "30101810400000000225"}})
+        for (const auto &[key, value] : {std::pair{"client.name", "ООО Альфа"},
+                                         {"client.inn", "7707083893"},
+                                         {"client.kpp", "770701001"},
+                                         {"client.okato", "45000000"},
+                                         {"bank.name", "АО Свой Банк"},
+                                         {"bank.bic", "044525225"},
+                                         {"bank.cab", "30101810400000000225"}})
             SetSetting(QString::fromUtf8(key), QString::fromUtf8(value));
         LoadSettingsPool();
         addBank(QStringLiteral("044525999"), QString());
@@ -114,7 +118,8 @@ TEST_F(PaymentDialog, EachCheckRefusesWithItsMessageAndFocus)
     const QList<Refusal> refusals = {
         {"no amount", [](TpdPayment *d) { d->dbeAmount->setValue(0); },
          u"Неправильно введена Сумма", "dbeAmount"},
-        {"BIC of 8 digits", [](TpdPayment *d) { d->edGetterBIC->setText(QStringLiteral("04452599")); },
+        {"BIC of 8 digits",
+         [](TpdPayment *d) { d->edGetterBIC->setText(QStringLiteral("04452599")); },
          u"Неправильно введен БИК банка получателя", "edGetterBIC"},
         {"no account", [](TpdPayment *d) { d->edGetterAccount->clear(); },
          u"Не введен Счет получателя", "edGetterAccount"},
@@ -139,7 +144,8 @@ TEST_F(PaymentDialog, EachCheckRefusesWithItsMessageAndFocus)
         {"INN with a blank inside",
          [](TpdPayment *d) { d->edBeneficiaryINN->setText(QStringLiteral("77070 83893")); },
          u"Длина ИНН получателя должна быть равна 10 или 12", "edBeneficiaryINN"},
-        {"KPP of 8", [](TpdPayment *d) { d->edBeneficiaryKPP->setText(QStringLiteral("77070100")); },
+        {"KPP of 8",
+         [](TpdPayment *d) { d->edBeneficiaryKPP->setText(QStringLiteral("77070100")); },
          u"Длина КПП получателя должна быть равна 9", "edBeneficiaryKPP"},
         {"no name", [](TpdPayment *d) { d->mmBeneficiaryName->clear(); },
          u"Не введено Наименование получателя", "mmBeneficiaryName"},
@@ -198,9 +204,11 @@ TEST_F(PaymentDialog, NewOrderSavesOnceTheNumberIsMovedOn)
     ASSERT_TRUE(dialog.Execute(id, dmNew));
     const auto row = OpenQuery(QStringLiteral("SELECT * FROM Documents WHERE ID=") + IntToText(id));
     ASSERT_FALSE(row->eof());
-    EXPECT_EQ(row->value(QStringLiteral("Caption")).toString(), QStringLiteral("ПЛАТЕЖНОЕ ПОРУЧЕНИЕ"));
+    EXPECT_EQ(row->value(QStringLiteral("Caption")).toString(),
+              QStringLiteral("ПЛАТЕЖНОЕ ПОРУЧЕНИЕ"));
     EXPECT_EQ(row->value(QStringLiteral("DocNumber")).toInt(), 2001);
-    EXPECT_EQ(row->value(QStringLiteral("BeneficiaryINN")).toString(), QStringLiteral("7707083893"));
+    EXPECT_EQ(row->value(QStringLiteral("BeneficiaryINN")).toString(),
+              QStringLiteral("7707083893"));
     EXPECT_EQ(row->value(QStringLiteral("Details")).toString().size(), 210);
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM DocEvents WHERE AUser='Admin' AND "
                                        "Status='Введен' AND DocumentID=") +
@@ -264,10 +272,11 @@ TEST_F(PaymentDialog, RevokedBankTurnsRedAndBlocksOk)
 
 TEST_F(PaymentDialog, TemplateWithPriority6IsRefusedUntilChanged)
 {
-    ExecSQL(QStringLiteral("INSERT INTO DocTemplates (Queue, Beneficiary, BeneficiaryINN, "
-                           "BeneficiaryKPP, BeneficiaryAccount, BeneficiaryBankBIC, Details) VALUES "
-                           "(6, 'ООО Гамма', '7707083893', '770701001', '40702810600000000001', "
-                           "'044525999', ' Аренда ')"));
+    ExecSQL(
+        QStringLiteral("INSERT INTO DocTemplates (Queue, Beneficiary, BeneficiaryINN, "
+                       "BeneficiaryKPP, BeneficiaryAccount, BeneficiaryBankBIC, Details) VALUES "
+                       "(6, 'ООО Гамма', '7707083893', '770701001', '40702810600000000001', "
+                       "'044525999', ' Аренда ')"));
     TpdPayment dialog;
     qint64 id = 0;
     whenShown([](QWidget *w) {
@@ -287,7 +296,8 @@ TEST_F(PaymentDialog, TemplateWithPriority6IsRefusedUntilChanged)
         EXPECT_TRUE(clickOk(d).isEmpty());
     });
     EXPECT_TRUE(dialog.Execute(id, dmNew));
-    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT Queue FROM Documents WHERE ID=") + IntToText(id)), 5);
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT Queue FROM Documents WHERE ID=") + IntToText(id)),
+              5);
 }
 
 TEST_F(PaymentDialog, TaxDialogSetsTheStatusAndOpensTheTaxFields)
@@ -411,10 +421,10 @@ TEST_F(PaymentDialog, EditingAStoredOrderKeepsWhatWasNotChanged)
     whenShown([](QWidget *w) { EXPECT_TRUE(clickOk(static_cast<TpdPayment *>(w)).isEmpty()); });
     ASSERT_TRUE(copy.Execute(copied, dmCopy));
     EXPECT_NE(copied, id);
-    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT DocNumber FROM Documents WHERE ID=") +
-                        IntToText(copied)),
-              2);
-    EXPECT_EQ(ScalarText(QStringLiteral("SELECT Details FROM Documents WHERE ID=") +
-                         IntToText(copied)),
-              QStringLiteral("Оплата"));
+    EXPECT_EQ(
+        ScalarInt(QStringLiteral("SELECT DocNumber FROM Documents WHERE ID=") + IntToText(copied)),
+        2);
+    EXPECT_EQ(
+        ScalarText(QStringLiteral("SELECT Details FROM Documents WHERE ID=") + IntToText(copied)),
+        QStringLiteral("Оплата"));
 }

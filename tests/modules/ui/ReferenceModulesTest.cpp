@@ -157,7 +157,8 @@ TEST_F(ReferenceModules, UserPasswordIsAskedTwiceAndStoredAsDigest)
     });
     EXPECT_TRUE(users.ExecuteRecordDialog(admin, 1));
     EXPECT_EQ(password(admin), PasswordDigest(QStringLiteral("new")));
-    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT acPost FROM Users WHERE ID=") + IntToText(admin)), 0);
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT acPost FROM Users WHERE ID=") + IntToText(admin)),
+              0);
     EXPECT_TRUE(TData::instance().CheckUser(QStringLiteral("Admin"), QStringLiteral("new")));
 }
 
