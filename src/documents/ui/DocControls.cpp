@@ -1,6 +1,7 @@
 #include "documents/ui/DocControls.h"
 
 #include "data/DbError.h"
+#include "directory/ui/dg_SelectBIC.h"
 #include "documents/AccountKey.h"
 #include "documents/PaymentOrder.h"
 
@@ -92,6 +93,15 @@ void BeneficiaryControls::makeBeneficiaryControls(QWidget *parent)
     mmBeneficiaryName = MakeMemo(parent, "mmBeneficiaryName", 2);
     LimitLength(mmBeneficiaryName, 160);
     edGetterAccount = MakeLineEdit(parent, "edGetterAccount");
+}
+
+bool BeneficiaryControls::pickBankBIC(QWidget *parent)
+{
+    QString bic = edGetterBIC->text().trimmed();
+    if (!SelectBankBIC(parent, bic))
+        return false;
+    edGetterBIC->setText(bic);
+    return true;
 }
 
 QList<QPair<QWidget *, QString>> BeneficiaryControls::beneficiaryBindings() const

@@ -46,6 +46,9 @@ struct BeneficiaryControls
 
     // Creates the controls on the parent.
     void makeBeneficiaryControls(QWidget *parent);
+    // The bank directory searched for the BIC typed; true when a bank was
+    // chosen and its BIC put into the edit.
+    bool pickBankBIC(QWidget *parent);
     // Each control with the column it shows.
     QList<QPair<QWidget *, QString>> beneficiaryBindings() const;
 };

@@ -1,7 +1,6 @@
 #include "documents/ui/pd_DocTemplates.h"
 
 #include "data/DbError.h"
-#include "directory/ui/dg_SelectBIC.h"
 #include "documents/PaymentOrder.h"
 #include "documents/ui/DocControls.h"
 #include "documents/ui/dg_Tax.h"
@@ -147,11 +146,8 @@ void TpdDocTemplates::edGetterBICExit()
 
 void TpdDocTemplates::edGetterBICButtonClick()
 {
-    QString bic = edGetterBIC->text().trimmed();
-    if (!SelectBankBIC(this, bic))
-        return;
-    edGetterBIC->setText(bic);
-    edGetterBICExit();
+    if (pickBankBIC(this))
+        edGetterBICExit();
 }
 
 void TpdDocTemplates::edGetterAccountDblClick()

@@ -2,7 +2,6 @@
 
 #include "data/DbError.h"
 #include "data/Settings.h"
-#include "directory/ui/dg_SelectBIC.h"
 #include "documents/AccountKey.h"
 #include "documents/PaymentOrder.h"
 #include "documents/ui/DocControls.h"
@@ -391,11 +390,8 @@ void TpdPayment::edGetterBICExit()
 
 void TpdPayment::edGetterBICButtonClick()
 {
-    QString bic = edGetterBIC->text().trimmed();
-    if (!SelectBankBIC(this, bic))
-        return;
-    edGetterBIC->setText(bic);
-    edGetterBICExit();
+    if (pickBankBIC(this))
+        edGetterBICExit();
 }
 
 void TpdPayment::edGetterAccountExit()

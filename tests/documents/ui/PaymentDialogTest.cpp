@@ -6,6 +6,7 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
+#include "directory/ui/dg_SelectBIC.h"
 #include "documents/PaymentOrder.h"
 #include "documents/ui/dg_Beneficiary.h"
 #include "documents/ui/dg_Nds.h"
@@ -427,4 +428,29 @@ TEST_F(PaymentDialog, EditingAStoredOrderKeepsWhatWasNotChanged)
     EXPECT_EQ(
         ScalarText(QStringLiteral("SELECT Details FROM Documents WHERE ID=") + IntToText(copied)),
         QStringLiteral("Оплата"));
+}
+
+TEST_F(PaymentDialog, BankChosenFromTheDirectoryIsLookedUp)
+{
+    TpdPayment dialog;
+    qint64 id = 0;
+    whenShown([](QWidget *w) {
+        auto *d = static_cast<TpdPayment *>(w);
+        d->edGetterBIC->setText(QStringLiteral("0445259"));
+        whenShown([](QWidget *search) {
+            auto *bic = qobject_cast<TdgSelectBIC *>(search);
+            ASSERT_NE(bic, nullptr);
+            EXPECT_EQ(bic->edSearch()->text(), QStringLiteral("0445259"));
+            bic->setSearchMode(BankSearchMode::Bic);
+            bic->Search();
+            EXPECT_EQ(bic->SelectedBIC(), QStringLiteral("044525999"));
+            bic->accept();
+        });
+        d->edGetterBICButton->trigger();
+        EXPECT_EQ(d->edGetterBIC->text(), QStringLiteral("044525999"));
+        EXPECT_EQ(d->mmBeneficiaryBank->toPlainText(), QStringLiteral("ПАО БЕТА-БАНК"));
+        EXPECT_FALSE(d->bicIsRed());
+        d->bCancel->click();
+    });
+    dialog.Execute(id, dmNew);
 }
