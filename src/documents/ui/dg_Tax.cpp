@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
@@ -225,7 +226,14 @@ TdgSelectF104::TdgSelectF104(const QString &code, QWidget *parent) : QDialog(par
         nodes.insert(id, item);
         links.append({id, rows->value(QStringLiteral("OwnerID")).toLongLong()});
     }
-    const QIcon folder = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    // The main window's picture "OPEN FOLDER" from the gallery of pictures.
+    QPixmap picture;
+    const auto gallery =
+        OpenQuery(QStringLiteral("SELECT [DATA] FROM [Gallery] WHERE [Name]='OPEN FOLDER'"));
+    if (!gallery->eof())
+        picture.loadFromData(gallery->value(0).toByteArray());
+    const QIcon folder =
+        picture.isNull() ? style()->standardIcon(QStyle::SP_DirOpenIcon) : QIcon(picture);
     for (const auto &[id, owner] : std::as_const(links)) {
         QTreeWidgetItem *parentItem = owner != id ? nodes.value(owner) : nullptr;
         if (parentItem) {
