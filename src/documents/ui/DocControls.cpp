@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStyle>
 
 QLineEdit *MakeLineEdit(QWidget *parent, const char *name, bool readOnly)
@@ -97,10 +98,17 @@ void BeneficiaryControls::makeBeneficiaryControls(QWidget *parent)
 
 bool BeneficiaryControls::pickBankBIC(QWidget *parent)
 {
-    QString bic = edGetterBIC->text().trimmed();
-    if (!SelectBankBIC(parent, bic))
+    const QString typed = edGetterBIC->text().trimmed();
+    TdgSelectBIC dialog(parent);
+    dialog.setSearchText(typed);
+    // Digits typed into the BIC are looked for among the BICs, not the names.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (digits.match(typed).hasMatch())
+        dialog.setSearchMode(BankSearchMode::Bic);
+    dialog.Search();
+    if (dialog.exec() != QDialog::Accepted || dialog.SelectedBIC().isEmpty())
         return false;
-    edGetterBIC->setText(bic);
+    edGetterBIC->setText(dialog.SelectedBIC());
     return true;
 }
 

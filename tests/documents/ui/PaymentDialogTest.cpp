@@ -441,8 +441,7 @@ TEST_F(PaymentDialog, BankChosenFromTheDirectoryIsLookedUp)
             auto *bic = qobject_cast<TdgSelectBIC *>(search);
             ASSERT_NE(bic, nullptr);
             EXPECT_EQ(bic->edSearch()->text(), QStringLiteral("0445259"));
-            bic->setSearchMode(BankSearchMode::Bic);
-            bic->Search();
+            EXPECT_EQ(bic->searchMode(), BankSearchMode::Bic); // digits typed: a BIC
             EXPECT_EQ(bic->SelectedBIC(), QStringLiteral("044525999"));
             bic->accept();
         });
