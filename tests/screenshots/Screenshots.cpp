@@ -14,6 +14,9 @@
 #include "data/Scramble.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
+#include "documents/ui/dg_Beneficiary.h"
+#include "documents/ui/dg_Tax.h"
+#include "documents/ui/pd_Payment.h"
 #include "exchange/ui/dg_Tablo.h"
 
 #include <QApplication>
@@ -23,6 +26,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
@@ -175,6 +181,50 @@ int main(int argc, char **argv)
                                             .arg(i + 1)
                                             .arg(QString::fromLatin1(pages[i])));
         }
+    }
+    {
+        // A payment order being filled in, its tax dialog and the template picker.
+        ExecSQL(QStringLiteral("INSERT INTO [BNKSEEK] ([BIC],[NAME],[CITY],[CORRACC]) VALUES "
+                               "('044525999','ПАО \"БАНК ВЕКТОР\"','МОСКВА','30101810400000000999')"));
+        ExecSQL(QStringLiteral("INSERT INTO [DocTemplates] ([Queue],[Beneficiary],[BeneficiaryINN],"
+                               "[BeneficiaryAccount],[BeneficiaryBankBIC],[Details]) VALUES "
+                               "(5,'ООО \"Вектор\"','7707083893','40702810600000000001','044525999',"
+                               "'Оплата по договору'),(5,'ПАО \"Энергосбыт\"','7736520080',"
+                               "'40702810600000000001','044525999','Электроэнергия')"));
+        for (const auto &[key, value] :
+             {std::pair{"client.inn", "7701234567"}, {"client.kpp", "770101001"},
+              {"bank.name", "АО \"ТАЛИРОН БАНК\" г. Москва"}, {"bank.bic", "044525225"},
+              {"bank.cab", "30101810400000000225"}})
+            SetSetting(QString::fromUtf8(key), QString::fromUtf8(value));
+        LoadSettingsPool();
+        TpdPayment order;
+        qint64 id = 0;
+        QTimer::singleShot(0, [&] {
+            order.resize(800, order.sizeHint().height());
+            order.dbeAmount->setValue(125000);
+            order.edGetterBIC->setText(QStringLiteral("044525999"));
+            order.edGetterBICExit();
+            order.edGetterAccount->setText(QStringLiteral("40702810600000000001"));
+            order.edBeneficiaryINN->setText(QStringLiteral("7707083893"));
+            order.edBeneficiaryKPP->setText(QStringLiteral("770701001"));
+            order.mmBeneficiaryName->setPlainText(QStringLiteral("ООО \"Вектор\""));
+            order.dbmDetails->setPlainText(QStringLiteral(
+                "Оплата по счету № 15 от 01.03.2026 за услуги связи\nВ том числе НДС 20%: 20833.33 руб."));
+            ok &= save(&order, out + QStringLiteral("/payment-order.png"));
+            {
+                TdgTax tax(order.Dataset(), &order);
+                tax.show();
+                ok &= save(&tax, out + QStringLiteral("/tax-dialog.png"));
+            }
+            {
+                TdgDocTemplates picker(&order);
+                picker.Search();
+                picker.show();
+                ok &= save(&picker, out + QStringLiteral("/templates-picker.png"));
+            }
+            order.reject();
+        });
+        order.Execute(id, dmNew);
     }
     data.CloseDatabase();
     return ok ? 0 : 1;

@@ -2,28 +2,19 @@
 
 #include "directory/ui/pi_BnkSeek.h"
 #include "modules/ui/CustDBPlug.h"
+#include "modules/ui/pi_Accounts.h"
+#include "modules/ui/pi_DocTemplates.h"
 #include "modules/ui/pi_Documents.h"
 #include "modules/ui/pi_InBox.h"
 #include "modules/ui/pi_Mail.h"
 #include "modules/ui/pi_OutBox.h"
 #include "modules/ui/pi_Statements.h"
+#include "modules/ui/pi_Users.h"
 
 namespace {
 
 // The list modules as the catalogue declares them. Each gains its own unit
 // when it gains commands of its own (documents, mailbox, certificates...).
-
-class TpiAccounts : public TCustomDBPlugin
-{
-public:
-    TpiAccounts()
-    {
-        setObjectName(QStringLiteral("TpiAccounts"));
-        Props.ViewDataObject = QStringLiteral("v_Accounts");
-        Props.MasterDataObject = QStringLiteral("Accounts");
-        Props.FieldDate.clear();
-    }
-};
 
 class TpiCertificates : public TCustomDBPlugin
 {
@@ -35,20 +26,6 @@ public:
         Props.MasterDataObject = table;
         Props.WideDataObject = table;
         PrintTemplateName = form;
-    }
-};
-
-class TpiSimpleList : public TCustomDBPlugin
-{
-public:
-    TpiSimpleList(const QString &name, const QString &view, const QString &master, bool keyed)
-    {
-        setObjectName(name);
-        Props.ViewDataObject = view;
-        Props.MasterDataObject = master;
-        Props.FieldDate.clear();
-        if (!keyed)
-            Props.FieldID.clear();
     }
 };
 
@@ -76,11 +53,9 @@ TCustomPlugin *createModule(int code)
     case 90:
         return new TpiBnkSeek;
     case 91:
-        return new TpiSimpleList(QStringLiteral("TpiUsers"), QStringLiteral("v_Users"),
-                                 QStringLiteral("Users"), true);
+        return new TpiUsers;
     case 92:
-        return new TpiSimpleList(QStringLiteral("TpiDocTemplates"), QStringLiteral("v_DocTemplates"),
-                                 QStringLiteral("DocTemplates"), true);
+        return new TpiDocTemplates;
     default:
         return nullptr;
     }

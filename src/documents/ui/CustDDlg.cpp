@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -44,6 +45,17 @@ struct BusyCursor
 };
 
 } // namespace
+
+void selectListValue(QComboBox *list, const QString &value)
+{
+    int index = list->findData(value);
+    if (index < 0 && !value.isEmpty()) {
+        // A code the list does not hold is kept and shown as it is.
+        list->addItem(value, value);
+        index = list->count() - 1;
+    }
+    list->setCurrentIndex(qMax(index, 0));
+}
 
 TCustomDataDlg::TCustomDataDlg(const QString &querySql, QWidget *parent)
     : QDialog(parent), m_record(querySql)
@@ -200,6 +212,8 @@ void TCustomDataDlg::bind(QWidget *control, const QString &column)
         connect(date, &QDateEdit::dateChanged, this, changed);
     else if (auto *check = qobject_cast<QCheckBox *>(control))
         connect(check, &QCheckBox::toggled, this, changed);
+    else if (auto *list = qobject_cast<QComboBox *>(control))
+        connect(list, &QComboBox::activated, this, changed);
 }
 
 void TCustomDataDlg::loadControls()
@@ -221,6 +235,8 @@ void TCustomDataDlg::loadControls()
             date->setDate(value.toDate());
         else if (auto *check = qobject_cast<QCheckBox *>(control))
             check->setChecked(value.toBool());
+        else if (auto *list = qobject_cast<QComboBox *>(control))
+            selectListValue(list, value.toString());
     }
     m_loading = false;
 }
@@ -247,6 +263,10 @@ void TCustomDataDlg::storeControls()
             value = date->date();
         } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
             value = check->isChecked();
+        } else if (auto *list = qobject_cast<QComboBox *>(control)) {
+            value = list->currentData().toString();
+            if (value.toString() == m_record.text(column))
+                continue;
         } else {
             continue; // labels only show
         }
@@ -420,11 +440,6 @@ bool openDocument(qint64 &id, DialogMode mode)
 }
 
 } // namespace
-
-bool OpenPaymentDialog(qint64 &id, DialogMode mode, qint64, const QDate &)
-{
-    return openDocument(id, mode);
-}
 
 bool OpenMT100Dialog(qint64 &id, DialogMode mode, qint64, const QDate &)
 {

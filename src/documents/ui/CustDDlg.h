@@ -7,8 +7,13 @@
 #include <QList>
 #include <QPair>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
+
+// Makes the entry whose item data is the value current in a code list; a
+// value the list lacks is added, an empty one shows the first entry.
+void selectListValue(QComboBox *list, const QString &value);
 
 // The modes a record dialog runs in.
 enum DialogMode : quint8 { dmNew = 0, dmEdit = 1, dmCopy = 3, dmView = 4 };
@@ -42,7 +47,8 @@ public:
     virtual void AfterSave() {}
 
     // Binds a control (line edit, text edit, label, spin box, date edit,
-    // check box) to a column of the record.
+    // check box, code list) to a column of the record. A code list
+    // (QComboBox) keeps the code of each entry as its item data.
     void bind(QWidget *control, const QString &column);
     DataRecord &Dataset() { return m_record; }
 

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "documents/ui/CustDDlg.h"
+#include "documents/ui/DocControls.h"
+
+#include <functional>
+
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QGridLayout;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+
+// The rouble payment order (class 101).
+class TpdPayment : public TCustomDataDocDlg, public BeneficiaryControls
+{
+    Q_OBJECT
+public:
+    explicit TpdPayment(QWidget *parent = nullptr);
+
+    void InitNewRecord() override;
+    void RecordLoaded() override;
+    void BeforeSave() override;
+    void CopyRecord() override;
+    int NextDocNumber() override;
+
+    // Event handlers.
+    void edGetterBICExit();
+    void edGetterBICButtonClick();
+    void edGetterAccountExit();
+    void edGetterAccountDblClick();
+    void edBeneficiaryINNExit();
+    void bBeneficiaryClick();
+    void bTemplateClick();
+    void bNDSClick();
+    void bTaxMasterClick();
+    void lcbCodeStpClick();
+    void Label6DblClick();
+    void Label9DblClick();
+    void panButtonsClickOk();
+
+    // The control that shows a column (nullptr for none).
+    QWidget *controlOf(const QString &column) const;
+    // Whether the BIC edit shows the last lookup as failed.
+    bool bicIsRed() const { return m_bicRed; }
+
+    QSpinBox *dbeDocNumber;
+    QDateEdit *dbcTheDate;
+    QComboBox *lcbCodeStp;
+    QLineEdit *edSenderINN;
+    QLineEdit *edSenderKPP;
+    QPlainTextEdit *mmSenderName;
+    QLineEdit *edSenderAccount;
+    QLineEdit *edSenderBIC;
+    QLineEdit *edSenderCorrAccount;
+    QPlainTextEdit *mmSenderBank;
+    QDoubleSpinBox *dbeAmount;
+    QSpinBox *dbseQueue;
+    QComboBox *lcbNazPlat;
+    QWidget *panTax1;
+    QLineEdit *eF104;
+    QLineEdit *eF105;
+    QLineEdit *eF106;
+    QLineEdit *eF107;
+    QLineEdit *eF108;
+    QLineEdit *eF109;
+    QLineEdit *eF110;
+    QLineEdit *edUin;
+    QPlainTextEdit *dbmDetails;
+    QLineEdit *edReceiveDate;
+    QLineEdit *edComplyDate;
+    QPushButton *bBeneficiary;
+    QPushButton *bTemplate;
+    QPushButton *bNDS;
+    QPushButton *bTaxMaster;
+    QLabel *Label6;
+    QLabel *Label9;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // The parts of the window, one row of the grid each (the tax part more).
+    void buildHeading(QGridLayout *grid, int row);
+    void buildPayer(QGridLayout *grid, int row);
+    void buildBeneficiary(QGridLayout *grid, int row);
+    void buildAmount(QGridLayout *grid, int row);
+    void buildTaxAndDetails(QGridLayout *grid, int row);
+    void bindControls();
+    void connectHandlers();
+    // Runs a rule on the record: the controls are stored first and shown again after.
+    void changeRecord(const std::function<void(DataRecord &)> &change);
+    void applyPayerStatus();
+    void showBicState(bool red);
+    void showAccountKeyState();
+    void showInnState(QLineEdit *edit);
+
+    bool m_bicRed = false;
+};

@@ -1,0 +1,79 @@
+#include "modules/ui/pi_Accounts.h"
+
+#include "data/Query.h"
+#include "data/TextUtils.h"
+
+#include <QAction>
+#include <QInputDialog>
+#include <QMenu>
+#include <QStyle>
+#include <QToolBar>
+
+namespace {
+
+const QString kNotYet = QStringLiteral("Команда пока недоступна в этой версии программы");
+
+} // namespace
+
+TpiAccounts::TpiAccounts(QObject *parent) : TCustomDBPlugin(parent)
+{
+    setObjectName(QStringLiteral("TpiAccounts"));
+    Props.ViewDataObject = QStringLiteral("v_Accounts");
+    Props.MasterDataObject = QStringLiteral("Accounts");
+    Props.FieldDate.clear();
+    action("bPrint")->setVisible(false);
+    action("bDuplicateRecord")->setVisible(false);
+
+    auto *send = new QAction(m_panel->style()->standardIcon(QStyle::SP_ArrowDown),
+                             QStringLiteral("Запросить выписку"), this);
+    send->setObjectName(QStringLiteral("bSend"));
+    // The statement request dialog comes with the mailbox modules.
+    send->setEnabled(false);
+    send->setToolTip(kNotYet);
+    send->setStatusTip(kNotYet);
+    ControlHolder()->addAction(send);
+    QMenu *statement = addModuleMenu(QStringLiteral("Выписка"));
+    statement->setToolTipsVisible(true);
+    statement->addAction(send);
+    connect(send, &QAction::triggered, this, [this, send] {
+        if (send->isEnabled() && HasCurrentRecord())
+            emit statementRequested(SelectedID);
+    });
+}
+
+void TpiAccounts::ReadSettings(QSettings &settings)
+{
+    TCustomDBPlugin::ReadSettings(settings);
+    SetModuleTitle(QStringLiteral("Лицевые счета"));
+}
+
+void TpiAccounts::UpdateCommands()
+{
+    TCustomDBPlugin::UpdateCommands();
+    action("bDuplicateRecord")->setEnabled(false);
+}
+
+bool TpiAccounts::ExecuteRecordDialog(qint64 id, int mode)
+{
+    if (mode != 0 && mode != 1)
+        return false;
+    QString number = QStringLiteral("40702810...");
+    if (mode == 1) {
+        number = ScalarText(QStringLiteral("SELECT [Designation] FROM [Accounts] WHERE [ID]=") +
+                            IntToText(id));
+    }
+    bool ok = false;
+    const QString typed = QInputDialog::getText(m_panel, QStringLiteral("Лицевой счет"),
+                                                QStringLiteral("Введите номер лицевого счета"),
+                                                QLineEdit::Normal, number, &ok);
+    if (ok) {
+        // The number is stored as typed; the quoting keeps it a value.
+        if (mode == 0)
+            ExecSQL(QStringLiteral("INSERT INTO [Accounts] (Designation) VALUES (") +
+                    QuotedStr(typed) + QStringLiteral(")"));
+        else
+            ExecSQL(QStringLiteral("UPDATE [Accounts] SET [Designation]=") + QuotedStr(typed) +
+                    QStringLiteral(" ") + QStringLiteral("WHERE [ID]=") + IntToText(id));
+    }
+    return true;
+}

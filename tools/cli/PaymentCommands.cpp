@@ -1,0 +1,127 @@
+// The rouble payment order from the command line: the account key, the
+// checks of an order, and a new order made as its dialog's OK makes it.
+#include "Cli.h"
+
+#include "app/MainData.h"
+#include "data/Query.h"
+#include "data/Settings.h"
+#include "data/TextUtils.h"
+#include "documents/AccountKey.h"
+#include "documents/DataRecord.h"
+#include "documents/PaymentOrder.h"
+
+namespace {
+
+int accountKey(const QStringList &words)
+{
+    const CliArgs args(words, {QStringLiteral("db")});
+    args.expectPositional(2, 2);
+    openCliDatabase(args);
+    const QString account = args.positional().at(0);
+    const QString bic = args.positional().at(1);
+    const int key = AccountKey(account, bic);
+    cliOut(QString::number(key) + QLatin1Char('\t') + AccountWithKey(account, key));
+    return 0;
+}
+
+// A failed check on one line: its number and message, line breaks as blanks.
+int reportFailure(const PaymentCheckFailure &failure)
+{
+    QString message = failure.message;
+    message.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    cliOut(QString::number(failure.number) + QLatin1Char(' ') + message);
+    return 1;
+}
+
+int checkDocument(const QStringList &words)
+{
+    const CliArgs args(words, {QStringLiteral("db"), QStringLiteral("document")});
+    args.expectPositional(0, 0);
+    const qint64 id = args.requiredId(QStringLiteral("document"));
+    openCliDatabase(args);
+    LoadSettingsPool();
+    DataRecord record(QStringLiteral("SELECT * FROM [Documents] WHERE ID=:ID"));
+    record.open(id);
+    if (record.id() == 0)
+        throw UserError(QStringLiteral("no document with ID %1").arg(id));
+    const int docClass = record.value(QStringLiteral("DocClass")).toInt();
+    if (docClass != 101 && docClass != 0 && docClass != 1)
+        throw UserError(QStringLiteral("document %1 is not a rouble payment order").arg(id));
+    const auto failure = CheckPaymentOrder(record, PoolValue(QStringLiteral("bank.bic")));
+    if (failure)
+        return reportFailure(*failure);
+    cliOut(QStringLiteral("ok"));
+    return 0;
+}
+
+int newDocument(const QStringList &words)
+{
+    const CliArgs args(words,
+                       {QStringLiteral("db"), QStringLiteral("account"), QStringLiteral("class"),
+                        QStringLiteral("template"), QStringLiteral("set"), QStringLiteral("vat"),
+                        QStringLiteral("date"), QStringLiteral("user")});
+    args.expectPositional(0, 0);
+    NewPaymentOrder order;
+    order.accountId = args.requiredId(QStringLiteral("account"));
+    if (args.required(QStringLiteral("class")) != u"101")
+        throw UserError(QStringLiteral("only class 101 (rouble payment order) can be made here"));
+    if (args.has(QStringLiteral("template")))
+        order.templateId = args.requiredId(QStringLiteral("template"));
+    if (args.has(QStringLiteral("date")))
+        order.date = args.requiredDate(QStringLiteral("date"));
+    for (const QString &assignment : args.values(QStringLiteral("set"))) {
+        const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            throw UserError(QStringLiteral("--set wants COLUMN=VALUE: ") + assignment);
+        order.columns.append({assignment.left(equals), assignment.mid(equals + 1)});
+    }
+    if (args.has(QStringLiteral("vat"))) {
+        bool ok = false;
+        const int rate = args.value(QStringLiteral("vat")).toInt(&ok);
+        if (!ok || rate < kMinVatRate || rate > kMaxVatRate)
+            throw UserError(QStringLiteral("--vat wants a rate from 0 to 200"));
+        order.vatRate = rate;
+    }
+    openCliDatabase(args);
+    if (args.has(QStringLiteral("user"))) {
+        const QString user = args.value(QStringLiteral("user"));
+        if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Users] WHERE [Name]=") +
+                      QuotedStr(user)) == 0)
+            throw UserError(QStringLiteral("no user named ") + user);
+        TData::instance().login().CurrentUser = user;
+    }
+    if (AccountDesignation(order.accountId).isEmpty())
+        throw UserError(QStringLiteral("no account with ID %1").arg(order.accountId));
+    if (!IsRoubleAccount(order.accountId))
+        throw UserError(QStringLiteral("account %1 is not a rouble account").arg(order.accountId));
+    LoadSettingsPool();
+    const NewPaymentResult result = CreatePaymentOrder(order);
+    if (result.failure)
+        return reportFailure(*result.failure);
+    cliOut(QString::number(result.id));
+    return 0;
+}
+
+int document(const QStringList &words)
+{
+    if (words.isEmpty())
+        throw UsageError();
+    const QString sub = words.first();
+    if (sub == u"check")
+        return checkDocument(words.mid(1));
+    if (sub == u"new")
+        return newDocument(words.mid(1));
+    throw UsageError();
+}
+
+const CliRegistration accountKeyCommand(QStringLiteral("account-key"),
+                                        QStringLiteral("account-key --db PATH ACCOUNT BIC"),
+                                        accountKey);
+const CliRegistration documentCommand(
+    QStringLiteral("document"),
+    QStringLiteral("document check --db PATH --document ID | document new --db PATH --account ID "
+                   "--class 101 [--template ID] [--set COLUMN=VALUE]... [--vat RATE] "
+                   "[--date YYYY-MM-DD] [--user NAME]"),
+    document);
+
+} // namespace
