@@ -1,27 +1,15 @@
 // taliron-cli account-key and document check/new as a user runs them.
+#include "common/CliProcess.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliResult
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
 CliResult run(const QStringList &args)
 {
-    QProcess process;
-    process.start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"), args);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runCli(args);
 }
 
 class PaymentCli : public ::testing::Test

@@ -1,31 +1,18 @@
 // taliron-cli over the mailbox: received messages stored and processed, a
 // statement request and text files queued.
+#include "common/CliProcess.h"
 #include "data/Codepage.h"
 
 #include <QDate>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliResult
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
 CliResult run(const QStringList &args)
 {
-    QProcess process;
-    process.start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"), args);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runCli(args);
 }
 
 class ProcessCli : public ::testing::Test

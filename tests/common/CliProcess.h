@@ -28,6 +28,15 @@ inline CliResult runCli(const QStringList &args, const QByteArray &input = {})
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+// The same with what it wrote trimmed of leading and trailing blanks and line ends.
+inline CliResult runCliTrimmed(const QStringList &args, const QByteArray &input = {})
+{
+    CliResult result = runCli(args, input);
+    result.out = result.out.trimmed();
+    result.err = result.err.trimmed();
+    return result;
+}
+
 // Makes the installation db with taliron-cli init-db for the user "Admin",
 // whose password "s3cret" is read from the file "pw" it writes in folder.
 inline CliResult initCliInstallation(const QString &folder, const QString &db)

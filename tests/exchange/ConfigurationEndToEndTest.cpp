@@ -1,7 +1,7 @@
 // A newcomer's way: a new installation, the configuration file the bank
 // hands the client, and the bank's server answering.
 #include "BankSimProcess.h"
-#include "CliProcess.h"
+#include "common/CliProcess.h"
 
 #include "data/Codepage.h"
 
@@ -34,21 +34,21 @@ TEST(ConfigurationEndToEnd, InitDbThenTheBanksFileThenTheServerAnswers)
     password.write("s3cret\n");
     password.close();
     const CliResult init =
-        runCli({QStringLiteral("init-db"), db, QStringLiteral("--admin"), QStringLiteral("Admin"),
+        runCliTrimmed({QStringLiteral("init-db"), db, QStringLiteral("--admin"), QStringLiteral("Admin"),
                 QStringLiteral("--password-file"), password.fileName()});
     ASSERT_EQ(init.code, 0) << init.err.toStdString();
 
     const CliResult load =
-        runCli({QStringLiteral("load-config"), QStringLiteral("--db"), db, clientIni});
+        runCliTrimmed({QStringLiteral("load-config"), QStringLiteral("--db"), db, clientIni});
     ASSERT_EQ(load.code, 0) << load.err.toStdString();
     EXPECT_EQ(load.out, QStringLiteral("Загрузка конфигурации %1\n\nOOO Alpha\nСчет %2\nСчет %3")
                             .arg(clientIni, banksim::kRubA, banksim::kUsdA));
     const CliResult ver =
-        runCli({QStringLiteral("server"), QStringLiteral("ver"), QStringLiteral("--db"), db});
+        runCliTrimmed({QStringLiteral("server"), QStringLiteral("ver"), QStringLiteral("--db"), db});
     EXPECT_EQ(ver.code, 0) << ver.err.toStdString();
     EXPECT_EQ(ver.out, QStringLiteral("taliron-banksim 1.0"));
     const CliResult secret =
-        runCli({QStringLiteral("sql"), QStringLiteral("--db"), db,
+        runCliTrimmed({QStringLiteral("sql"), QStringLiteral("--db"), db,
                 QStringLiteral("SELECT [Value] FROM [Settings] WHERE [Key]='NETPASS'")});
     EXPECT_TRUE(secret.out.contains(QStringLiteral("KOS+"))) << secret.out.toStdString();
 
@@ -74,18 +74,18 @@ TEST(ConfigurationCli, ReloadReconfigureAndInitialDataFromTheCommandLine)
         return file.fileName();
     };
     const QString password = write("pw", "s3cret\n");
-    ASSERT_EQ(runCli({QStringLiteral("init-db"), db, QStringLiteral("--admin"),
+    ASSERT_EQ(runCliTrimmed({QStringLiteral("init-db"), db, QStringLiteral("--admin"),
                       QStringLiteral("Admin"), QStringLiteral("--password-file"), password})
                   .code,
               0);
     auto sql = [&db](const QString &statement) {
-        return runCli({QStringLiteral("sql"), QStringLiteral("--db"), db, statement}).out;
+        return runCliTrimmed({QStringLiteral("sql"), QStringLiteral("--db"), db, statement}).out;
     };
 
     const QString first = write("first.ini", "[Accounts]\r\n1=40702810600000000001\r\n");
     const QString second = write("second.ini", "[Accounts]\r\n1=40702810900000000002\r\n");
-    EXPECT_EQ(runCli({QStringLiteral("load-config"), QStringLiteral("--db"), db, first}).code, 0);
-    EXPECT_EQ(runCli({QStringLiteral("load-config"), QStringLiteral("--db"), db,
+    EXPECT_EQ(runCliTrimmed({QStringLiteral("load-config"), QStringLiteral("--db"), db, first}).code, 0);
+    EXPECT_EQ(runCliTrimmed({QStringLiteral("load-config"), QStringLiteral("--db"), db,
                       QStringLiteral("--clear-accounts"), second})
                   .code,
               0);
@@ -95,9 +95,9 @@ TEST(ConfigurationCli, ReloadReconfigureAndInitialDataFromTheCommandLine)
     const QString config = write(
         "config-a.ini", toCp1251(QStringLiteral("[Settings]\r\nclient.name=ООО Ромашка\r\n")));
     const CliResult reconfigured =
-        runCli({QStringLiteral("reconfigure"), QStringLiteral("--db"), db, config});
+        runCliTrimmed({QStringLiteral("reconfigure"), QStringLiteral("--db"), db, config});
     EXPECT_EQ(reconfigured.code, 0) << reconfigured.err.toStdString();
-    EXPECT_EQ(runCli({QStringLiteral("setting"), QStringLiteral("get"), QStringLiteral("--db"), db,
+    EXPECT_EQ(runCliTrimmed({QStringLiteral("setting"), QStringLiteral("get"), QStringLiteral("--db"), db,
                       QStringLiteral("client.name")})
                   .out,
               QStringLiteral("ООО Ромашка"));
@@ -106,14 +106,14 @@ TEST(ConfigurationCli, ReloadReconfigureAndInitialDataFromTheCommandLine)
                                            "<r Num='840' Chr='USD'/></t><t tab='BNKSEEK'/>"
                                            "</data></i>");
     const CliResult loaded =
-        runCli({QStringLiteral("load-initial-data"), QStringLiteral("--db"), db, data});
+        runCliTrimmed({QStringLiteral("load-initial-data"), QStringLiteral("--db"), db, data});
     EXPECT_EQ(loaded.code, 0) << loaded.err.toStdString();
     EXPECT_EQ(loaded.out, QStringLiteral("Currency\t2\nBNKSEEK\t0"));
     const QString bad = write("bad.xml", "<i><data><t tab='Currency'><r Num='1'/>"
                                          "<r Num='2' Nope='x'/></t><t tab='Nowhere'><r a='1'/></t>"
                                          "</data></i>");
     const CliResult failed =
-        runCli({QStringLiteral("load-initial-data"), QStringLiteral("--db"), db, bad});
+        runCliTrimmed({QStringLiteral("load-initial-data"), QStringLiteral("--db"), db, bad});
     EXPECT_EQ(failed.code, 1);
     EXPECT_TRUE(failed.err.contains(QStringLiteral("Таблица Nowhere, строка 1")))
         << failed.err.toStdString();

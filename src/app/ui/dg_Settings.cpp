@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
+#include "documents/ui/DocControls.h"
 #include "exchange/Connectivity.h"
 
 #include <QApplication>
@@ -124,6 +125,9 @@ QWidget *TdgSettings::createGeneralPage()
         codes->addWidget(edit, 1);
     }
     form->addRow(codes);
+    // The client's INN turns maroon with the expected check digits while they disagree.
+    if (auto *inn = findChild<QLineEdit *>(QStringLiteral("edINN")))
+        connect(inn, &QLineEdit::textChanged, inn, [inn] { ShowInnCheckState(inn); });
     auto *kind = new QHBoxLayout;
     kind->addWidget(boundBox(u"cbResident", QStringLiteral("Резидент"),
                              QStringLiteral("client.resident"), true));

@@ -244,6 +244,17 @@ TEST_F(SettingsDialog, EveryControlIsStoredUnderItsKeyAndShownAgain)
     EXPECT_EQ(GetSettingInt(QStringLiteral("vpn.delaymsec"), 2000), 0);
 }
 
+TEST_F(SettingsDialog, ClientInnWithWrongCheckDigitsIsHintedNotRefused)
+{
+    TdgSettings dialog;
+    auto *inn = child<QLineEdit>(&dialog, "edINN");
+    inn->setText(QStringLiteral("7707083893")); // a valid INN
+    EXPECT_TRUE(inn->toolTip().isEmpty());
+    inn->setText(QStringLiteral("7707083894")); // its last digit broken
+    EXPECT_FALSE(inn->toolTip().isEmpty());
+    EXPECT_EQ(inn->palette().color(QPalette::Text), QColor(0x80, 0, 0));
+}
+
 TEST_F(SettingsDialog, PasswordMaskedShownWhileHeldAndKeptScrambledWhenUnchanged)
 {
     const QString scrambled =
