@@ -16,6 +16,7 @@
 #include "exchange/ui/dg_Ie.h"
 #include "exchange/ui/dg_Tablo.h"
 #include "modules/ui/CustPlug.h"
+#include "webbank/VrlKey.h"
 
 #include <QAction>
 #include <QApplication>
@@ -505,6 +506,7 @@ void TMainForm::LoadSettingsPool()
 
 void TMainForm::ApplyUser()
 {
+    UnloadKey(); // a new login or database does not keep the internet-bank key
     LoadSettingsPool();
     fillDatabaseMenu();
     const LoginState &login = TData::instance().login();

@@ -3,6 +3,7 @@
 #include "directory/ui/pi_BnkSeek.h"
 #include "modules/ui/CustDBPlug.h"
 #include "modules/ui/pi_Documents.h"
+#include "webbank/ui/pi_Vireline.h"
 
 namespace {
 
@@ -127,6 +128,8 @@ TCustomPlugin *createModule(int code)
     case 92:
         return new TpiSimpleList(QStringLiteral("TpiDocTemplates"), QStringLiteral("v_DocTemplates"),
                                  QStringLiteral("DocTemplates"), true);
+    case 185:
+        return new TpiVireline;
     default:
         return nullptr;
     }
