@@ -114,7 +114,8 @@ bool LoadKey(const QString &path, const QString &name)
         }
     }
     if (xml.hasError())
-        failLoad(path, QStringLiteral("%1 (строка %2)").arg(xml.errorString()).arg(xml.lineNumber()));
+        failLoad(path,
+                 QStringLiteral("%1 (строка %2)").arg(xml.errorString()).arg(xml.lineNumber()));
     if (!found)
         failLoad(path, QStringLiteral("нет элемента ") + name);
     bool isNumber = false;
@@ -190,7 +191,8 @@ QString KeyFileText(const KeyFileFields &fields, const QString &name, const QByt
 
 void SaveKeyFile(const QString &path, const KeyFileFields &fields, const QByteArray &privateBlock)
 {
-    WritePrivateFile(path, toCp1251(withCrLf(KeyFileText(fields, QStringLiteral("sec"), privateBlock))));
+    WritePrivateFile(path,
+                     toCp1251(withCrLf(KeyFileText(fields, QStringLiteral("sec"), privateBlock))));
 }
 
 QString KeyFileName(const QString &uid)

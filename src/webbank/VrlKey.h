@@ -21,7 +21,7 @@ public:
 struct TVIRELINEKEY
 {
     QString uid;
-    QString net;   // the scramble key of the internet-bank traffic
+    QString net;    // the scramble key of the internet-bank traffic
     QByteArray key; // the key block
     qsizetype length() const { return key.size(); }
     bool loaded() const { return !key.isEmpty(); }

@@ -22,15 +22,16 @@ QString StatementRequestXml(const QString &account, const QDate &from, const QDa
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"WINDOWS-1251\"?><taliron><stmtreq "
                           "account=\"") +
-           account.toHtmlEscaped() + QStringLiteral("\" ") + QStringLiteral("date1=\"") + ymd(from) +
-           QStringLiteral("\" ") + QStringLiteral("date2=\"") + ymd(to) + QStringLiteral("\" ") +
-           QStringLiteral(" />") + QStringLiteral("</taliron>");
+           account.toHtmlEscaped() + QStringLiteral("\" ") + QStringLiteral("date1=\"") +
+           ymd(from) + QStringLiteral("\" ") + QStringLiteral("date2=\"") + ymd(to) +
+           QStringLiteral("\" ") + QStringLiteral(" />") + QStringLiteral("</taliron>");
 }
 
 QStringList VirelineAccounts()
 {
     QStringList accounts;
-    const auto rows = OpenQuery(QStringLiteral("select designation from accounts order by designation"));
+    const auto rows =
+        OpenQuery(QStringLiteral("select designation from accounts order by designation"));
     for (; !rows->eof(); rows->next())
         accounts.append(rows->field(0).asString());
     return accounts;
@@ -58,8 +59,8 @@ void SaveStatementFile(const QString &path, const QString &text)
     for (const QString &line : std::as_const(lines))
         out += line + QStringLiteral("\r\n");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(toCp1251(out)) < 0 || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(toCp1251(out)) < 0 ||
+        !file.flush())
         throw AppError(QStringLiteral("Не удалось записать файл ") + path, file.errorString());
 }
 

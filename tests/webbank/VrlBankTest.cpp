@@ -3,6 +3,7 @@
 // three statements come back.
 #include "common/CliProcess.h"
 #include "common/TestInstallation.h"
+#include "OwnerOnly.h"
 #include "data/Codepage.h"
 #include "data/Query.h"
 #include "data/Settings.h"
@@ -17,17 +18,6 @@ namespace {
 
 const QString kDataError = QStringLiteral("Ошибка получения данных с транспортного сервера банка");
 
-// Mode 0600: read and write for the owner, nothing for anyone else.
-bool ownerOnly(const QString &path)
-{
-    const QFileDevice::Permissions p = QFile::permissions(path);
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther |
-                                            QFileDevice::ExeOwner;
-    return !(p & others) && (p & QFileDevice::ReadOwner) && (p & QFileDevice::WriteOwner);
-}
-
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -39,7 +29,8 @@ QByteArray readAll(const QString &path)
 // the out-box.
 void deliverOutBox(const banksim::BankSimProcess &sim)
 {
-    const auto rows = OpenQuery(QStringLiteral("SELECT [ID], [ReferenceID], [Message] FROM [OutBox]"));
+    const auto rows =
+        OpenQuery(QStringLiteral("SELECT [ID], [ReferenceID], [Message] FROM [OutBox]"));
     ASSERT_FALSE(rows->eof());
     taliron750Soap soap{QUrl(sim.endpoint())};
     const auto written = soap.taliron750_write(banksim::kClientA, banksim::kPassA, QString(),
@@ -66,8 +57,9 @@ TEST(VrlBank, KeyGenerationSendingAndStatements)
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     const QString db = installation.path();
 
-    const CliResult keygen = runCli({QStringLiteral("vrl"), QStringLiteral("keygen"),
-                                     QStringLiteral("--db"), db, QStringLiteral("--out"), dir.path()});
+    const CliResult keygen =
+        runCli({QStringLiteral("vrl"), QStringLiteral("keygen"), QStringLiteral("--db"), db,
+                QStringLiteral("--out"), dir.path()});
     ASSERT_EQ(keygen.code, 0) << keygen.err.toStdString();
     const QString keyFile = keygen.out.trimmed();
     EXPECT_TRUE(keyFile.startsWith(dir.path() + QStringLiteral("/vrl_")));
@@ -99,8 +91,8 @@ TEST(VrlBank, KeyGenerationSendingAndStatements)
     EXPECT_TRUE(info.out.contains(banksim::kRubA));
 
     const QStringList period = {QStringLiteral("--account"), banksim::kRubA,
-                                QStringLiteral("--from"), QStringLiteral("2024-03-01"),
-                                QStringLiteral("--to"), QStringLiteral("2024-03-31")};
+                                QStringLiteral("--from"),    QStringLiteral("2024-03-01"),
+                                QStringLiteral("--to"),      QStringLiteral("2024-03-31")};
     const CliResult page = runCli(QStringList{QStringLiteral("vrl"), QStringLiteral("page")} +
                                   withKey + period + QStringList{QStringLiteral("statement")});
     ASSERT_EQ(page.code, 0) << page.err.toStdString();

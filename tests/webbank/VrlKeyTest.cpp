@@ -1,6 +1,7 @@
 // The access key: the signature pair and its blocks, the key file, loading
 // it back, the key message, and the statement request.
 #include "common/TestInstallation.h"
+#include "OwnerOnly.h"
 #include "data/Codepage.h"
 #include "data/Query.h"
 #include "webbank/VrlKey.h"
@@ -19,17 +20,6 @@
 #include <openssl/rsaerr.h>
 
 namespace {
-
-// Mode 0600: read and write for the owner, nothing for anyone else.
-bool ownerOnly(const QString &path)
-{
-    const QFileDevice::Permissions p = QFile::permissions(path);
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther |
-                                            QFileDevice::ExeOwner;
-    return !(p & others) && (p & QFileDevice::ReadOwner) && (p & QFileDevice::WriteOwner);
-}
 
 struct Pkey
 {
@@ -129,7 +119,8 @@ TEST_F(VrlKeyTest, FailuresAreNamed)
         GenerateSignatureKey(QStringLiteral("/nonexistent-folder/DSTZJZK_1_25"));
         FAIL() << "no error";
     } catch (const KeyGenerationError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Ошибка создания ключа подписи: ERROR_INVALID_HANDLE"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Ошибка создания ключа подписи: ERROR_INVALID_HANDLE"));
     }
     EXPECT_TRUE(ExportKeyBlocks(QStringLiteral("/nonexistent-folder/x")).publicBlock.isEmpty());
     EXPECT_TRUE(PublicBlockOfPrivateBlock(QByteArray("garbage")).isEmpty());
@@ -158,11 +149,13 @@ TEST_F(VrlKeyTest, KeyElementOfThePublicBlock)
     ASSERT_EQ(lines.size(), 1 + 18 + 1);
     const QString crc = QString::fromLatin1(
         QCryptographicHash::hash(s_blocks.publicBlock, QCryptographicHash::Md5).toHex().toUpper());
-    EXPECT_EQ(lines.first(), QStringLiteral("<pub len=\"276\" crc=\"") + crc + QStringLiteral("\">"));
+    EXPECT_EQ(lines.first(),
+              QStringLiteral("<pub len=\"276\" crc=\"") + crc + QStringLiteral("\">"));
     static const QRegularExpression full(QStringLiteral("^  [0-9A-F]{32}$"));
     for (int i = 1; i <= 17; ++i)
         EXPECT_TRUE(full.match(lines.at(i)).hasMatch()) << lines.at(i).toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^  [0-9A-F]{8}$")).match(lines.at(18)).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^  [0-9A-F]{8}$")).match(lines.at(18)).hasMatch());
     EXPECT_EQ(lines.last(), QStringLiteral("</pub>"));
     QString digits = lines.mid(1, 18).join(QString()).remove(QLatin1Char(' '));
     EXPECT_EQ(QByteArray::fromHex(digits.toLatin1()), s_blocks.publicBlock);
@@ -191,10 +184,11 @@ TEST_F(VrlKeyTest, KeyFileLayoutAndLoadingBack)
     EXPECT_TRUE(lines.at(3).startsWith(QStringLiteral("<sec len=\"1172\" crc=\"")));
     const QStringList tail = lines.mid(4 + blockLines + 1);
     EXPECT_EQ(lines.at(4 + blockLines), QStringLiteral("</sec>"));
-    EXPECT_EQ(tail, (QStringList{QString(), QStringLiteral("<created>"),
-                                 QStringLiteral("  <host>\"buh-pc\"</host>"),
-                                 QStringLiteral("  <date>\"20240315 14:05:09\"</date>"),
-                                 QStringLiteral("</created>"), QString(), QStringLiteral("</orange>")}));
+    EXPECT_EQ(tail,
+              (QStringList{QString(), QStringLiteral("<created>"),
+                           QStringLiteral("  <host>\"buh-pc\"</host>"),
+                           QStringLiteral("  <date>\"20240315 14:05:09\"</date>"),
+                           QStringLiteral("</created>"), QString(), QStringLiteral("</orange>")}));
 
     ASSERT_TRUE(LoadKey(path));
     EXPECT_EQ(VirelineKey().uid, fields().uid);
@@ -217,8 +211,11 @@ TEST_F(VrlKeyTest, LoadingToleratesLayoutAndRefusesBrokenFiles)
         QByteArray body;
         int outcome; // 1 loaded, 0 silent failure, -1 error message
     } cases[] = {
-        {"re-indented", "<sec len=\"18\" crc=\"x\">\n\t0011 2233445566778899\n     AABBCCDDEEFF\r\r0102\n</sec>", 1},
-        {"lower-case digits, more than len", "<sec len=\"18\">00112233445566778899aabbccddeeff0102ff</sec>", 1},
+        {"re-indented",
+         "<sec len=\"18\" crc=\"x\">\n\t0011 2233445566778899\n     AABBCCDDEEFF\r\r0102\n</sec>",
+         1},
+        {"lower-case digits, more than len",
+         "<sec len=\"18\">00112233445566778899aabbccddeeff0102ff</sec>", 1},
         {"len not a number", "<sec len=\"abc\">0011</sec>", 0},
         {"empty text", "<sec len=\"18\"></sec>", 0},
         {"no sec element", "<pub len=\"2\">0011</pub>", -1},
@@ -244,7 +241,8 @@ TEST_F(VrlKeyTest, LoadingToleratesLayoutAndRefusesBrokenFiles)
             }
         } catch (const KeyFileError &e) {
             EXPECT_EQ(c.outcome, -1) << c.name;
-            EXPECT_EQ(e.message(), QStringLiteral("Ошибка загрузки файла электронного ключа\r") + path);
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Ошибка загрузки файла электронного ключа\r") + path);
         }
         if (c.outcome != 1) {
             EXPECT_FALSE(VirelineKey().loaded()) << c.name;
@@ -267,9 +265,10 @@ TEST_F(VrlKeyTest, KeyMessageIsQueuedWithItsEnvelope)
     EXPECT_TRUE(message.endsWith(QStringLiteral("</orange>\r\n\r\n\r\nNNNN")));
 
     const qint64 id = QueueKeyMessage(message);
-    const auto row = OpenQuery(QStringLiteral(
-        "SELECT [AccountID], [DocumentID], [ReferenceID], [Title], [Bpay], [MsgType], [Message] "
-        "FROM [OutBox] WHERE [ID]=") + QString::number(id));
+    const auto row = OpenQuery(QStringLiteral("SELECT [AccountID], [DocumentID], [ReferenceID], "
+                                              "[Title], [Bpay], [MsgType], [Message] "
+                                              "FROM [OutBox] WHERE [ID]=") +
+                               QString::number(id));
     ASSERT_FALSE(row->eof());
     EXPECT_TRUE(row->field(0).isNull());
     EXPECT_TRUE(row->field(1).isNull());

@@ -29,7 +29,8 @@ int keygen(const CliArgs &args)
     GenerateSignatureKey();
     const KeyBlocks blocks = ExportKeyBlocks();
     if (blocks.privateBlock.isEmpty())
-        throw UserError(QStringLiteral("Ключ подписи не удалось выгрузить из ") + KeyContainerPath());
+        throw UserError(QStringLiteral("Ключ подписи не удалось выгрузить из ") +
+                        KeyContainerPath());
     const QString path = QDir(folder).absoluteFilePath(KeyFileName(ids.uid));
     SaveKeyFile(path, CurrentKeyFields(ids.uid, ids.net), blocks.privateBlock);
     SetSetting(QStringLiteral("vrl.filename"), path);
@@ -48,8 +49,7 @@ int sendKey(const CliArgs &args)
     const QByteArray publicBlock = PublicBlockOfPrivateBlock(key.key);
     if (publicBlock.isEmpty())
         throw UserError(QStringLiteral("В файле ключа нет ключа подписи"));
-    const qint64 id =
-        QueueKeyMessage(KeyMessage(CurrentKeyFields(key.uid, key.net), publicBlock));
+    const qint64 id = QueueKeyMessage(KeyMessage(CurrentKeyFields(key.uid, key.net), publicBlock));
     cliOut(QString::number(id));
     return 0;
 }
@@ -116,9 +116,9 @@ int vrl(const QStringList &words)
         throw UsageError();
     const QString what = words.first();
     const QStringList rest = words.mid(1);
-    const QStringList options = {QStringLiteral("db"),      QStringLiteral("out"),
-                                 QStringLiteral("key"),     QStringLiteral("account"),
-                                 QStringLiteral("from"),    QStringLiteral("to"),
+    const QStringList options = {QStringLiteral("db"),    QStringLiteral("out"),
+                                 QStringLiteral("key"),   QStringLiteral("account"),
+                                 QStringLiteral("from"),  QStringLiteral("to"),
                                  QStringLiteral("format")};
     const CliArgs args(rest, options);
     if (what != QStringLiteral("page"))

@@ -32,12 +32,12 @@ TdgVrlkey::TdgVrlkey(QWidget *parent) : QDialog(parent)
     auto *grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
-    m_steps[0] = addStep(
-        1,
-        QStringLiteral("1) Создайте ключ доступа к подсистеме vireline. Этот ключ не будет "
-                       "использоваться для подписи платежных документов, он может быть "
-                       "использован только для доступа к подсистеме \"vireline\"."),
-        "but2", QStringLiteral("генерация"));
+    m_steps[0] =
+        addStep(1,
+                QStringLiteral("1) Создайте ключ доступа к подсистеме vireline. Этот ключ не будет "
+                               "использоваться для подписи платежных документов, он может быть "
+                               "использован только для доступа к подсистеме \"vireline\"."),
+                "but2", QStringLiteral("генерация"));
     m_steps[1] = addStep(2, QStringLiteral("2) Сохраните созданный ключ доступа."), "but3",
                          QStringLiteral("сохранить"));
     m_steps[2] = addStep(

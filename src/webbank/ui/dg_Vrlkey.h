@@ -28,8 +28,7 @@ private:
         QLabel *result;
         QPushButton *button;
     };
-    Step addStep(int number, const QString &text, const char *buttonName,
-                 const QString &caption);
+    Step addStep(int number, const QString &text, const char *buttonName, const QString &caption);
     void showResult(const Step &step, bool success);
     void moveTo(int step);
 

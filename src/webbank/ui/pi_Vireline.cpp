@@ -114,9 +114,9 @@ QWidget *TpiVireline::buildAccountsTab()
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(tab);
     layout->addWidget(bar);
-    connect(toolAction(bar, "bRefresh1", QStyle::SP_BrowserReload,
-                       QStringLiteral("Обновить страницу")),
-            &QAction::triggered, this, &TpiVireline::LoadAccountsPage);
+    connect(
+        toolAction(bar, "bRefresh1", QStyle::SP_BrowserReload, QStringLiteral("Обновить страницу")),
+        &QAction::triggered, this, &TpiVireline::LoadAccountsPage);
     m_browser1 = new VrlPageView(tab);
     m_browser1->setObjectName(QStringLiteral("WebBrowser1"));
     connect(toolAction(bar, "bPrint1", QStyle::SP_FileDialogDetailedView, QStringLiteral("Печать")),
@@ -151,9 +151,9 @@ QWidget *TpiVireline::buildStatementTab()
     };
     m_date1 = dateEdit("calDate1", QStringLiteral("Дата начала периода"));
     m_date2 = dateEdit("calDate2", QStringLiteral("Дата конца периода"));
-    connect(toolAction(bar, "dxButton1", QStyle::SP_BrowserReload,
-                       QStringLiteral("Обновить страницу")),
-            &QAction::triggered, this, &TpiVireline::LoadStatementPage);
+    connect(
+        toolAction(bar, "dxButton1", QStyle::SP_BrowserReload, QStringLiteral("Обновить страницу")),
+        &QAction::triggered, this, &TpiVireline::LoadStatementPage);
     connect(toolAction(bar, "bStmtPeserver", QStyle::SP_FileIcon,
                        QStringLiteral("Получить выписку по лицевому счету\rв текстовом формате "
                                       "Taliron")),
@@ -246,9 +246,8 @@ void TpiVireline::bNewKeyClick()
 
 void TpiVireline::LoadAccountsPage()
 {
-    RunVrlCommand(m_panel, [this] {
-        m_browser1->setHtml(m_connection.call(VrlOperation::AccountsPage));
-    });
+    RunVrlCommand(m_panel,
+                  [this] { m_browser1->setHtml(m_connection.call(VrlOperation::AccountsPage)); });
 }
 
 void TpiVireline::LoadStatementPage()
@@ -288,14 +287,12 @@ QString TpiVireline::statementRequest() const
 QString TpiVireline::fetchStatement(VrlOperation operation)
 {
     QString text;
-    RunVrlCommand(m_panel,
-                  [&] { text = m_connection.call(operation, statementRequest()); });
+    RunVrlCommand(m_panel, [&] { text = m_connection.call(operation, statementRequest()); });
     return text;
 }
 
-void TpiVireline::saveStatement(const QString &text, const QString &fileName,
-                                const QString &filter, const QString &suffix,
-                                const QString &folder)
+void TpiVireline::saveStatement(const QString &text, const QString &fileName, const QString &filter,
+                                const QString &suffix, const QString &folder)
 {
     if (text.isEmpty())
         return;

@@ -122,8 +122,7 @@ TEST(VirelineWindows, KeyDialogStepsUnlockInTurn)
     EXPECT_EQ(QFileInfo(proposed).fileName().size(), 4 + 40 + 4);
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(GetSetting(QStringLiteral("vrl.filename")), path);
-    EXPECT_EQ(QFileInfo(proposed).fileName(),
-              KeyFileName(GetSetting(QStringLiteral("vrl.uid"))));
+    EXPECT_EQ(QFileInfo(proposed).fileName(), KeyFileName(GetSetting(QStringLiteral("vrl.uid"))));
     EXPECT_FALSE(but3->isEnabled());
     EXPECT_TRUE(but4->isEnabled());
     ASSERT_TRUE(LoadKey(path));
@@ -134,8 +133,8 @@ TEST(VirelineWindows, KeyDialogStepsUnlockInTurn)
     EXPECT_FALSE(but4->isEnabled());
     EXPECT_TRUE(note->isVisible());
     EXPECT_TRUE(labelSucceeded(&dialog, "imgResult3"));
-    const QString message =
-        ScalarText(QStringLiteral("SELECT [Message] FROM [OutBox] WHERE [MsgType]='vireline.orange'"));
+    const QString message = ScalarText(
+        QStringLiteral("SELECT [Message] FROM [OutBox] WHERE [MsgType]='vireline.orange'"));
     EXPECT_TRUE(message.contains(QStringLiteral("<pub len=\"276\"")));
     EXPECT_TRUE(message.contains(GetSetting(QStringLiteral("vrl.uid"))));
 }
@@ -173,8 +172,9 @@ TEST(VirelineWindows, ModuleConnectsShowsPagesAndSavesStatements)
     EXPECT_TRUE(pages->isTabVisible(0));
     EXPECT_FALSE(pages->isTabVisible(1) || pages->isTabVisible(2));
     EXPECT_EQ(browser1->contextMenuPolicy(), Qt::NoContextMenu);
-    EXPECT_FALSE(browser1->loadResource(QTextDocument::ImageResource,
-                                        QUrl(QStringLiteral("http://example.org/a.png")))
+    EXPECT_FALSE(browser1
+                     ->loadResource(QTextDocument::ImageResource,
+                                    QUrl(QStringLiteral("http://example.org/a.png")))
                      .isValid());
 
     // The bank does not know the key yet: connected, but the page is refused.
@@ -187,7 +187,8 @@ TEST(VirelineWindows, ModuleConnectsShowsPagesAndSavesStatements)
     EXPECT_FALSE(pages->isTabVisible(0));
     EXPECT_TRUE(pages->isTabVisible(1) && pages->isTabVisible(2));
     EXPECT_EQ(pages->currentIndex(), 1);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Ошибка получения данных с транспортного сервера банка")))
+    EXPECT_TRUE(
+        error.startsWith(QStringLiteral("Ошибка получения данных с транспортного сервера банка")))
         << error.toStdString();
 
     // The key message reaches the bank as the exchange would send it.
