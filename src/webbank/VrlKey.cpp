@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kIdLength = 40;
 constexpr int kDigitsPerLine = 32;
+constexpr qint64 kMaxKeyFileSize = 1024 * 1024;
 
 // q(): the text without double quotes, trimmed, in double quotes. The few
 // characters that would break the XML are written as entities.
@@ -91,6 +92,9 @@ bool LoadKey(const QString &path, const QString &name)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         failLoad(path, file.errorString());
+    // A key file is a few kilobytes; anything far larger is not one.
+    if (file.size() > kMaxKeyFileSize)
+        failLoad(path, QStringLiteral("файл слишком велик"));
     // The file is Windows-1251; read as text, its encoding declaration is moot.
     QXmlStreamReader xml(fromCp1251(file.readAll()));
     QString uid, net, lenText, text;

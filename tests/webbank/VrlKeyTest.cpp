@@ -223,6 +223,8 @@ TEST_F(VrlKeyTest, LoadingToleratesLayoutAndRefusesBrokenFiles)
         {"shorter than len", "<sec len=\"40\">0011</sec>", -1},
         {"odd digit count", "<sec len=\"2\">001</sec>", -1},
         {"not XML", "<sec len=\"2\">0011</sec", -1},
+        {"far too large for a key file",
+         "<sec len=\"2\">" + QByteArray(1100000, ' ') + "0011</sec>", -1},
     };
     for (const auto &c : cases) {
         const QString path = s_dir->filePath(QStringLiteral("case.key"));
