@@ -18,6 +18,12 @@
 #include "documents/ui/dg_Tax.h"
 #include "documents/ui/pd_Payment.h"
 #include "exchange/ui/dg_Tablo.h"
+#include "data/Codepage.h"
+#include "exchange/TransportService.h"
+#include "webbank/VrlKey.h"
+#include "webbank/VrlKeyPair.h"
+#include "webbank/ui/dg_Vrlkey.h"
+#include "webbank/ui/pi_Vireline.h"
 
 #include <QApplication>
 #include <QPrintDialog>
@@ -29,9 +35,15 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QScreen>
 #include <QSettings>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -49,6 +61,87 @@ bool save(QWidget *widget, const QString &path)
     settle();
     const bool ok = widget->grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// The internet-bank windows against a taliron-banksim of the run that
+// knows the demo client and its access key.
+bool shootVireline(TMainForm &form, const QString &out, const QString &folder)
+{
+    // The per-user key pair goes to the run's folder.
+    qputenv("XDG_CONFIG_HOME", (folder + QStringLiteral("/config")).toUtf8());
+    QFile ini(folder + QStringLiteral("/bank.ini"));
+    if (!ini.open(QIODevice::WriteOnly))
+        return false;
+    ini.write("[bank]\nname=Bank\nbic=044525999\ncorr_account=30101810400000000999\n"
+              "execute_delay_ms=0\n\n[client_1]\nnetuid=demo\nnetpass=demo-password\n"
+              "number=0001\nname=Romashka\ninn=7701234567\nkpp=770101001\n"
+              "accounts=40702810900000002851:1250000.00, 40702840100000002852:0\n");
+    ini.close();
+    QProcess bank;
+    bank.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../taliron-banksim"),
+               {QStringLiteral("--config"), ini.fileName(), QStringLiteral("--state"),
+                folder + QStringLiteral("/bank.db"), QStringLiteral("--listen"),
+                QStringLiteral("127.0.0.1:0")});
+    if (!bank.waitForStarted(10000) || !bank.waitForReadyRead(10000))
+        return false;
+    const QByteArray line = bank.readLine().trimmed();
+    const QByteArray port = line.mid(line.lastIndexOf(':') + 1);
+    SetSetting(QStringLiteral("taliron.server"), QStringLiteral("127.0.0.1:") + QString::fromLatin1(port));
+    SetSetting(QStringLiteral("client.number"), QStringLiteral("0001"));
+
+    bool ok = true;
+    {
+        TdgVrlkey keys(&form);
+        keys.show();
+        keys.findChild<QPushButton *>(QStringLiteral("but2"))->click();
+        ok &= save(&keys, out + QStringLiteral("/vireline-keys.png"));
+    }
+    const KeyFileFields ids = NewKeyFields();
+    const KeyBlocks blocks = ExportKeyBlocks();
+    const QString keyFile = folder + QLatin1Char('/') + KeyFileName(ids.uid);
+    SaveKeyFile(keyFile, CurrentKeyFields(ids.uid, ids.net), blocks.privateBlock);
+    SetSetting(QStringLiteral("vrl.filename"), keyFile);
+    // The bank registers the key as if the exchange had carried its message.
+    taliron750Soap soap{QUrl(ServiceEndpoint())};
+    soap.taliron750_write(QStringLiteral("demo"), QStringLiteral("demo-password"), QString(),
+                          QString(),
+                          QString::fromLatin1(toCp1251(KeyMessage(CurrentKeyFields(ids.uid, ids.net),
+                                                                  blocks.publicBlock))
+                                                  .toBase64()));
+    // Two credits, so the statement has rows.
+    const char *credits[][3] = {{"15320.00", "12", "ООО \"Вектор\""},
+                                {"4800.50", "37", "ИП Сидоров А.А."}};
+    for (const auto &credit : credits) {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:") +
+                                     QString::fromLatin1(port) + QStringLiteral("/sim/credit")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        const QByteArray body =
+            QByteArrayLiteral("{\"account\":\"40702810900000002851\",\"amount\":") + credit[0] +
+            QByteArrayLiteral(",\"docnumber\":\"") + credit[1] +
+            QByteArrayLiteral("\",\"details\":\"Оплата по договору\",\"payer_name\":\"") +
+            QByteArray(credit[2]).replace("\"", "\\\"") + QByteArrayLiteral("\"}");
+        QNetworkReply *reply = network.post(request, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        delete reply;
+    }
+    form.OpenModule(185, QStringLiteral("Vireline"));
+    if (auto *module = qobject_cast<TpiVireline *>(form.CurrentModule())) {
+        module->bConnectClick();
+        module->panPlugin()->findChild<QTabWidget *>(QStringLiteral("pgScreen"))->setCurrentIndex(2);
+        module->panPlugin()->findChild<QDateEdit *>(QStringLiteral("calDate1"))
+            ->setDate(QDate::currentDate().addDays(1 - QDate::currentDate().day()));
+        module->LoadStatementPage();
+        ok &= save(&form, out + QStringLiteral("/vireline-statement.png"));
+    } else {
+        ok = false;
+    }
+    form.CloseModule();
+    bank.terminate();
+    bank.waitForFinished(5000);
     return ok;
 }
 
@@ -153,6 +246,7 @@ int main(int argc, char **argv)
         board.show();
         ok &= save(&board, out + QStringLiteral("/exit-question.png"));
         board.hide();
+        ok &= shootVireline(form, out, dir.path());
         TdgTablo offer(QStringLiteral("В конфигурации TALIRON не обнаружены\rучетные записи лицевых "
                                       "счетов.\rПроизвести загрузку из конфигурационного файла ?"),
                        QStringLiteral("Загрузка конфигурации лицевых счетов"), 0, true, &form);

@@ -19,6 +19,7 @@
 #include "exchange/ui/dg_Tablo.h"
 #include "modules/ui/CustDBPlug.h"
 #include "modules/ui/CustPlug.h"
+#include "webbank/VrlKey.h"
 
 #include <QAction>
 #include <QApplication>
@@ -563,6 +564,7 @@ void TMainForm::LoadSettingsPool()
 
 void TMainForm::ApplyUser()
 {
+    UnloadKey(); // a new login or database does not keep the internet-bank key
     LoadSettingsPool();
     fillDatabaseMenu();
     const LoginState &login = TData::instance().login();

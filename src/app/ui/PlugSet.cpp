@@ -10,6 +10,7 @@
 #include "modules/ui/pi_OutBox.h"
 #include "modules/ui/pi_Statements.h"
 #include "modules/ui/pi_Users.h"
+#include "webbank/ui/pi_Vireline.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ TCustomPlugin *createModule(int code)
         return new TpiUsers;
     case 92:
         return new TpiDocTemplates;
+    case 185:
+        return new TpiVireline;
     default:
         return nullptr;
     }
