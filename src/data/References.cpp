@@ -195,6 +195,9 @@ qint64 StoreImportedPayment(qint64 accountId, const TMetaDocument &record)
     set(u"Direction", 0);
     set(u"ReadOnly", false);
     set(u"Caption", QStringLiteral("ПЛАТЕЖНОЕ ПОРУЧЕНИЕ"));
+    // A rouble payment order like one made in the dialog, so it takes part
+    // in the numbering of the account's payment orders.
+    set(u"DocClass", 101);
     set(u"AccountID", accountId);
     set(u"Amount", record.Amount);
     set(u"Sign", -1.0);

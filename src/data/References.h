@@ -92,8 +92,8 @@ qint64 AddOutBoxMessage(qint64 accountId, qint64 documentId, const QString &refe
                         const QString &message, const QString &messageType, int bpay,
                         const QString &title);
 
-// Stores a payment record as a new outgoing payment order of the account and
-// writes its history row. Returns the new document's id; 0 and nothing
+// Stores a payment record as a new outgoing rouble payment order (class 101)
+// of the account and writes its history row. Returns the new document's id; 0 and nothing
 // written when accountId is 0. Throws DbError when the row cannot be
 // inserted; then no history row is written either.
 qint64 StoreImportedPayment(qint64 accountId, const TMetaDocument &record);
