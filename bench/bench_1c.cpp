@@ -2,6 +2,7 @@
 // payment orders into an installation, and export of 10 000 documents
 // through the "1C.EXPORT" template. Prints Google Benchmark's table, then
 // the seconds of each against its target of 2 s.
+#include "SourceDir.h"
 #include "app/Installation.h"
 #include "app/MainData.h"
 #include "data/Codepage.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -23,8 +25,15 @@ constexpr int DocumentCount = 10000;
 const QString kAccount = QStringLiteral("40702810900000000001");
 
 QTemporaryDir *g_dir = nullptr;
-double g_importSeconds = 0;
-double g_exportSeconds = 0;
+// Wall and processor seconds of the last run; the machine may be shared, so
+// both are printed.
+double g_importSeconds = 0, g_importCpu = 0;
+double g_exportSeconds = 0, g_exportCpu = 0;
+
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
 
 // A file as an accounting program writes it: header and full sections.
 QString exchangeFile(int documents)
@@ -66,20 +75,43 @@ QString freshInstallation(const QString &name)
     CreateInstallation(path, QStringLiteral("Admin"), QStringLiteral("bench"), {});
     TData::instance().OpenDatabase(path);
     TData::instance().login().CurrentUser = QStringLiteral("Admin");
+    LoadTemplateFolder(Database::current(),
+                       QStringLiteral(TALIRON_SOURCE_DIR "/db/seed/templates"));
     TableRecord account(QStringLiteral("Accounts"));
     account.setValue(QStringLiteral("Designation"), kAccount);
     account.insert();
     return path;
 }
 
-void BM_Import10000(benchmark::State &state)
+QString writeExchangeFile()
 {
     const QString file = g_dir->filePath(QStringLiteral("kl_to_1c.txt"));
-    {
+    if (!QFile::exists(file)) {
         QFile out(file);
         out.open(QIODevice::WriteOnly);
         out.write(toCp1251(exchangeFile(DocumentCount)));
     }
+    return file;
+}
+
+// Reading alone: the share of the import that is not the database's.
+void BM_Read10000(benchmark::State &state)
+{
+    QFile in(writeExchangeFile());
+    in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = in.readAll();
+    for (auto _ : state) {
+        const OneCFileContents contents = ReadOneCPayments(bytes);
+        if (contents.payments.size() != DocumentCount)
+            state.SkipWithError("not every document was read");
+    }
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_Read10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Import10000(benchmark::State &state)
+{
+    const QString file = writeExchangeFile();
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -87,8 +119,10 @@ void BM_Import10000(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
+        const double cpu = cpuSeconds();
         const OneCImportResult result = ImportOneCFile(file);
         g_importSeconds = double(timer.nsecsElapsed()) / 1e9;
+        g_importCpu = cpuSeconds() - cpu;
         if (result.stored != DocumentCount)
             state.SkipWithError("not every document was stored");
         state.PauseTiming();
@@ -103,7 +137,7 @@ BENCHMARK(BM_Import10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_Export10000(benchmark::State &state)
 {
     freshInstallation(QStringLiteral("export.db"));
-    if (ImportOneCFile(g_dir->filePath(QStringLiteral("kl_to_1c.txt"))).stored != DocumentCount) {
+    if (ImportOneCFile(writeExchangeFile()).stored != DocumentCount) {
         state.SkipWithError("the documents to export were not stored");
         return;
     }
@@ -114,8 +148,10 @@ void BM_Export10000(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const double cpu = cpuSeconds();
         ExportOneCFile(out, 1, ids);
         g_exportSeconds = double(timer.nsecsElapsed()) / 1e9;
+        g_exportCpu = cpuSeconds() - cpu;
     }
     state.counters["documents/s"] =
         benchmark::Counter(DocumentCount, benchmark::Counter::kIsIterationInvariantRate);
@@ -134,8 +170,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%-36s %10s %8s\n", "1C exchange, 10 000 documents", "seconds", "target");
-    std::printf("%-36s %10.3f %8s\n", "import of one file", g_importSeconds, "2 s");
-    std::printf("%-36s %10.3f %8s\n", "export through 1C.EXPORT", g_exportSeconds, "2 s");
+    std::printf("\n%-32s %9s %9s %8s\n", "1C exchange, 10 000 documents", "seconds", "CPU s",
+                "target");
+    std::printf("%-32s %9.3f %9.3f %8s\n", "import of one file", g_importSeconds, g_importCpu,
+                "2 s");
+    std::printf("%-32s %9.3f %9.3f %8s\n", "export through 1C.EXPORT", g_exportSeconds, g_exportCpu,
+                "2 s");
     return 0;
 }

@@ -179,12 +179,21 @@ qint64 AddOutBoxMessage(qint64 accountId, qint64 documentId, const QString &refe
     return id;
 }
 
-qint64 StoreImportedPayment(qint64 accountId, const TMetaDocument &record)
+ImportedPaymentWriter::ImportedPaymentWriter()
+    : m_row(std::make_unique<TableRecord>(QStringLiteral("Documents")))
+{
+}
+
+ImportedPaymentWriter::~ImportedPaymentWriter() = default;
+
+qint64 ImportedPaymentWriter::store(qint64 accountId, const TMetaDocument &record)
 {
     if (accountId == 0)
         return 0;
     DbTransaction transaction;
-    TableRecord row(QStringLiteral("Documents"));
+    // Every column is set again for each record, so the one row object
+    // serves the whole file.
+    TableRecord &row = *m_row;
     const auto set = [&row](const char16_t *column, const QVariant &value) {
         row.setValue(QString::fromUtf16(column), value);
     };
@@ -238,4 +247,9 @@ qint64 StoreImportedPayment(qint64 accountId, const TMetaDocument &record)
         QuotedStr(currentUserName()) + QLatin1Char(')'));
     transaction.commit();
     return id;
+}
+
+qint64 StoreImportedPayment(qint64 accountId, const TMetaDocument &record)
+{
+    return ImportedPaymentWriter().store(accountId, record);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 struct TMetaDocument;
+class TableRecord;
 
 // Reference ids and the status writes the exchange shares.
 //
@@ -97,3 +99,19 @@ qint64 AddOutBoxMessage(qint64 accountId, qint64 documentId, const QString &refe
 // written when accountId is 0. Throws DbError when the row cannot be
 // inserted; then no history row is written either.
 qint64 StoreImportedPayment(qint64 accountId, const TMetaDocument &record);
+
+// StoreImportedPayment for many records in a row (the import of a file):
+// the table's columns are read once, not for every record.
+class ImportedPaymentWriter
+{
+public:
+    ImportedPaymentWriter();
+    ~ImportedPaymentWriter();
+    ImportedPaymentWriter(const ImportedPaymentWriter &) = delete;
+    ImportedPaymentWriter &operator=(const ImportedPaymentWriter &) = delete;
+
+    qint64 store(qint64 accountId, const TMetaDocument &record);
+
+private:
+    std::unique_ptr<TableRecord> m_row;
+};

@@ -4,9 +4,48 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace {
+
+// Well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p < length || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i < length; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        p += length;
+    }
+    return true;
+}
 
 bool hasNonAscii(QByteArrayView bytes)
 {
@@ -16,15 +55,23 @@ bool hasNonAscii(QByteArrayView bytes)
     return false;
 }
 
-QString decodeLine(QByteArrayView line)
+// Calls f(begin, length) for every line of the text or bytes (LF ends a
+// line, a CR before it is dropped).
+template <typename View, typename Char, typename F>
+void forEachLine(View text, Char lf, Char cr, F f)
 {
-    if (!hasNonAscii(line))
-        return QString::fromLatin1(line);
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(line);
-    if (!utf8.hasError())
-        return text;
-    return fromCp1251(line.toByteArray());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(lf, start);
+        const qsizetype next = end < 0 ? text.size() : end + 1;
+        if (end < 0)
+            end = text.size();
+        qsizetype length = end - start;
+        if (length > 0 && text[start + length - 1] == cr)
+            --length;
+        f(start, length);
+        start = next;
+    }
 }
 
 } // namespace
@@ -35,27 +82,45 @@ QStringList DecodeExchangeLines(const QByteArray &bytes)
     if (body.startsWith("\xEF\xBB\xBF"))
         body = body.sliced(3);
     QStringList lines;
-    qsizetype start = 0;
-    while (start < body.size()) {
-        qsizetype end = body.indexOf('\n', start);
-        const qsizetype next = end < 0 ? body.size() : end + 1;
-        if (end < 0)
-            end = body.size();
-        QByteArrayView line = body.sliced(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines.append(decodeLine(line));
-        start = next;
+    if (isUtf8(body)) {
+        const QString text = QString::fromUtf8(body);
+        forEachLine(
+            QStringView(text), QChar(u'\n'), QChar(u'\r'),
+            [&](qsizetype start, qsizetype length) { lines.append(text.mid(start, length)); });
+        return lines;
     }
+    // Windows-1251 has one character per byte, so the lines of the decoded
+    // text sit where they sit in the bytes. Russian Windows-1251 text is
+    // practically never valid UTF-8, so a line that is was written in UTF-8.
+    const QString text = fromCp1251(body.toByteArray());
+    const bool aligned = text.size() == body.size();
+    forEachLine(body, '\n', '\r', [&](qsizetype start, qsizetype length) {
+        const QByteArrayView line = body.sliced(start, length);
+        if (hasNonAscii(line) && isUtf8(line))
+            lines.append(QString::fromUtf8(line));
+        else if (aligned)
+            lines.append(text.mid(start, length));
+        else
+            lines.append(fromCp1251(line.toByteArray()));
+    });
     return lines;
 }
 
 QByteArray EncodeExchangeText(const QString &text)
 {
-    QString crlf = text;
-    crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    crlf.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    // One pass: CR LF stays, a lone CR or LF becomes CR LF.
+    QString crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            crlf += QStringLiteral("\r\n");
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            crlf += c;
+        }
+    }
     return toCp1251(crlf);
 }
 

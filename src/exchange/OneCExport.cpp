@@ -8,6 +8,7 @@
 #include "exchange/TextTemplate.h"
 
 #include <QDateTime>
+#include <QHash>
 
 namespace {
 
@@ -19,19 +20,22 @@ QString fill(const QStringList &lines)
     return FillTextTemplate(lines, DataPools(), TemplateRightLimitWide, TemplateValues::Plain);
 }
 
-void checkDocumentsExist(const QList<qint64> &documentIds)
+// Documents read with one statement each: the view is costly to prepare.
+constexpr qsizetype DocumentsPerQuery = 500;
+
+QString idList(const QList<qint64> &ids)
 {
-    for (const qint64 id : documentIds)
-        if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Documents] WHERE [ID]=") +
-                      IntToText(id)) == 0)
-            throw ExchangeFileError(QStringLiteral("Документ %1 не найден.").arg(id));
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (const qint64 id : ids)
+        texts.append(IntToText(id));
+    return texts.join(QLatin1Char(','));
 }
 
 } // namespace
 
 QString BuildOneCExport(const QString &accountNumber, const QList<qint64> &documentIds)
 {
-    checkDocumentsExist(documentIds);
     QStringList lines = TemplateLines(
         ScalarText(QStringLiteral("SELECT [Template] FROM [Templates] WHERE [SID]=\"1C.EXPORT\"")));
     for (QString &line : lines)
@@ -51,11 +55,25 @@ QString BuildOneCExport(const QString &accountNumber, const QList<qint64> &docum
     // A body marker above the head marker leaves an empty body.
     const QStringList body = end > begin ? lines.mid(begin + 1, end - begin - 1) : QStringList();
     QString result = fill(lines.mid(0, qMin(begin, end)));
-    for (const qint64 id : documentIds) {
-        const ScopedPool document(
-            PoolFromQuery(QStringLiteral("SELECT * FROM [v_DocumentsData] WHERE [Documents.ID]=") +
-                          IntToText(id)));
-        result += fill(body);
+    // Each document's row as its own pool, in the order given.
+    for (qsizetype first = 0; first < documentIds.size(); first += DocumentsPerQuery) {
+        const QList<qint64> chunk = documentIds.mid(first, DocumentsPerQuery);
+        Query rows(QStringLiteral("SELECT * FROM [v_DocumentsData] WHERE [Documents.ID] IN (") +
+                       idList(chunk) + QLatin1Char(')'),
+                   QStringLiteral("v_DocumentsData"));
+        rows.open();
+        const int idColumn = rows.fieldIndex(QStringLiteral("Documents.ID"));
+        QHash<qint64, int> rowOf;
+        for (; !rows.eof(); rows.next())
+            rowOf.insert(rows.field(idColumn).asInteger(), rows.recNo());
+        for (const qint64 id : chunk) {
+            const auto row = rowOf.constFind(id);
+            if (row == rowOf.cend())
+                throw ExchangeFileError(QStringLiteral("Документ %1 не найден.").arg(id));
+            rows.moveTo(*row);
+            const ScopedPool document(PoolFromDataSet(rows));
+            result += fill(body);
+        }
     }
     result += fill(lines.mid(qMax(begin, end) + 1));
     return result;

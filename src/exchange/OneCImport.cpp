@@ -387,6 +387,7 @@ OneCImportResult ImportOneCFile(const QString &path)
     // written together, and what was read before a stop is kept.
     DbTransaction transaction;
     QHash<QString, qint64> accounts;
+    ImportedPaymentWriter writer;
     for (const OneCPayment &payment : std::as_const(contents.payments)) {
         const QString &designation = payment.record.OriginatorAccount;
         auto account = accounts.constFind(designation);
@@ -396,7 +397,7 @@ OneCImportResult ImportOneCFile(const QString &path)
             result.warnings.append(OneCUnknownAccountWarning(designation));
             continue;
         }
-        StoreImportedPayment(*account, payment.record);
+        writer.store(*account, payment.record);
         ++result.stored;
     }
     transaction.commit();
