@@ -106,6 +106,32 @@ void report1cFile(QWidget *parent, const QString &path, const OneCImportResult &
                   kImport1cCaption, BoardWarning, parent);
 }
 
+// Imports the files in turn: importFile stores one file (under the busy
+// cursor), report shows its outcome and gives the count of documents it
+// added and what stopped it (empty when nothing did). A stopped or failed
+// file ends the import.
+template <typename Import, typename Report>
+bool importFiles(QWidget *parent, const QString &caption, const QStringList &paths,
+                 Import importFile, Report report)
+{
+    bool added = false;
+    for (const QString &path : paths) {
+        decltype(importFile(path)) result;
+        const QString sentence =
+            QStringLiteral("Импорт файла ") + path + QStringLiteral(" не выполнен.");
+        if (!runReporting(parent, caption, sentence, [&] { result = importFile(path); }))
+            return added;
+        const auto [count, error] = report(path, result);
+        added = added || count > 0;
+        if (!error.isEmpty()) {
+            showError(parent, caption,
+                      QStringLiteral("Импорт файла ") + path + QStringLiteral(" прерван."), error);
+            return added;
+        }
+    }
+    return added;
+}
+
 } // namespace
 
 bool ImportFrom1C(QWidget *parent)
@@ -115,24 +141,11 @@ bool ImportFrom1C(QWidget *parent)
 
 bool ImportFrom1CFiles(QWidget *parent, const QStringList &paths)
 {
-    bool added = false;
-    for (const QString &path : paths) {
-        OneCImportResult result;
-        const QString sentence =
-            QStringLiteral("Импорт файла ") + path + QStringLiteral(" не выполнен.");
-        if (!runReporting(parent, kImport1cCaption, sentence,
-                          [&] { result = ImportOneCFile(path); }))
-            return added;
-        added = added || result.stored > 0;
-        report1cFile(parent, path, result);
-        if (result.stopped()) {
-            showError(parent, kImport1cCaption,
-                      QStringLiteral("Импорт файла ") + path + QStringLiteral(" прерван."),
-                      result.error);
-            return added;
-        }
-    }
-    return added;
+    return importFiles(parent, kImport1cCaption, paths, ImportOneCFile,
+                       [parent](const QString &path, const OneCImportResult &result) {
+                           report1cFile(parent, path, result);
+                           return qMakePair(result.stored, result.error);
+                       });
 }
 
 bool ExportTo1C(QWidget *parent, qint64 accountId, const QList<int> &documentIds)
@@ -156,25 +169,13 @@ bool ImportFromIni(QWidget *parent)
 
 bool ImportFromIniFiles(QWidget *parent, const QStringList &paths)
 {
-    bool added = false;
-    for (const QString &path : paths) {
-        IniImportResult result;
-        const QString sentence =
-            QStringLiteral("Импорт файла ") + path + QStringLiteral(" не выполнен.");
-        if (!runReporting(parent, kIniCaption, sentence,
-                          [&] { result = ImportIniDocuments(path); }))
-            return added;
-        added = added || result.added > 0;
-        if (result.added > 0)
-            ShowBoard(addedText(path, result.added), kIniCaption, BoardWarning, parent);
-        if (result.stopped()) {
-            showError(parent, kIniCaption,
-                      QStringLiteral("Импорт файла ") + path + QStringLiteral(" прерван."),
-                      result.error);
-            return added;
-        }
-    }
-    return added;
+    return importFiles(parent, kIniCaption, paths, ImportIniDocuments,
+                       [parent](const QString &path, const IniImportResult &result) {
+                           if (result.added > 0)
+                               ShowBoard(addedText(path, result.added), kIniCaption, BoardWarning,
+                                         parent);
+                           return qMakePair(result.added, result.error);
+                       });
 }
 
 bool ExportToIni(QWidget *parent, const QList<int> &documentIds)
