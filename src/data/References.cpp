@@ -179,8 +179,8 @@ qint64 AddOutBoxMessage(qint64 accountId, qint64 documentId, const QString &refe
     return id;
 }
 
-ImportedPaymentWriter::ImportedPaymentWriter()
-    : m_row(std::make_unique<TableRecord>(QStringLiteral("Documents")))
+ImportedPaymentWriter::ImportedPaymentWriter(HistoryRow history)
+    : m_row(std::make_unique<TableRecord>(QStringLiteral("Documents"))), m_history(history)
 {
 }
 
@@ -239,12 +239,16 @@ qint64 ImportedPaymentWriter::store(qint64 accountId, const TMetaDocument &recor
     set(u"F110", QString());
     set(u"Uin", record.UIN);
     const qint64 id = row.insert();
-    execIgnoringErrors(
+    const QString history =
         QStringLiteral("INSERT INTO [DocEvents] (  DocumentID,  Status,  IconName,  MessageID,  "
                        "MessageDate,  AUser) VALUES (") +
         IntToText(id) + QLatin1Char(',') + QuotedStr(record.Status) + QLatin1Char(',') +
         QStringLiteral("NULL,") + QStringLiteral("NULL,") + QStringLiteral("NULL,") +
-        QuotedStr(currentUserName()) + QLatin1Char(')'));
+        QuotedStr(currentUserName()) + QLatin1Char(')');
+    if (m_history == HistoryRow::Required)
+        ExecSQL(history);
+    else
+        execIgnoringErrors(history);
     transaction.commit();
     return id;
 }

@@ -101,11 +101,15 @@ qint64 AddOutBoxMessage(qint64 accountId, qint64 documentId, const QString &refe
 qint64 StoreImportedPayment(qint64 accountId, const TMetaDocument &record);
 
 // StoreImportedPayment for many records in a row (the import of a file):
-// the table's columns are read once, not for every record.
+// the table's columns are read once, not for every record. A required
+// history row that cannot be written throws DbError like the document row
+// (the caller's transaction then takes both back); otherwise its failure is
+// ignored.
 class ImportedPaymentWriter
 {
 public:
-    ImportedPaymentWriter();
+    enum class HistoryRow { Ignored, Required };
+    explicit ImportedPaymentWriter(HistoryRow history = HistoryRow::Ignored);
     ~ImportedPaymentWriter();
     ImportedPaymentWriter(const ImportedPaymentWriter &) = delete;
     ImportedPaymentWriter &operator=(const ImportedPaymentWriter &) = delete;
@@ -114,4 +118,5 @@ public:
 
 private:
     std::unique_ptr<TableRecord> m_row;
+    HistoryRow m_history;
 };

@@ -387,7 +387,8 @@ OneCImportResult ImportOneCFile(const QString &path)
     // written together, and what was read before a stop is kept.
     DbTransaction transaction;
     QHash<QString, qint64> accounts;
-    ImportedPaymentWriter writer;
+    // A document never stays without its history row.
+    ImportedPaymentWriter writer(ImportedPaymentWriter::HistoryRow::Required);
     for (const OneCPayment &payment : std::as_const(contents.payments)) {
         const QString &designation = payment.record.OriginatorAccount;
         auto account = accounts.constFind(designation);

@@ -3,6 +3,7 @@
 #include "common/TestInstallation.h"
 
 #include "data/Codepage.h"
+#include "data/DbError.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
@@ -418,4 +419,16 @@ TEST(OneCImport, ImportedPaymentsCountInNumbering)
     row.setValue(QStringLiteral("AccountID"), accountId);
     const qint64 id = row.insert();
     EXPECT_EQ(count(QStringLiteral("SELECT DocClass FROM Documents WHERE ID=") + IntToText(id)), 0);
+}
+
+// A history row that cannot be written takes its document back with the
+// whole file: no document stays without its history.
+TEST(OneCImport, NoDocumentWithoutItsHistoryRow)
+{
+    TestInstallation inst;
+    addAccount(QStringLiteral("40702810800030005413"));
+    ExecSQL(QStringLiteral("DROP TABLE DocEvents"));
+    EXPECT_THROW(ImportOneCFile(fixture(QStringLiteral("xini1_sample5_1c_to_bank_tax_utf8.txt"))),
+                 DbError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Documents")), 0);
 }
