@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QLocale>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {

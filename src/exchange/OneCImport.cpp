@@ -1,6 +1,5 @@
 #include "exchange/OneCImport.h"
 
-#include "data/DbError.h"
 #include "data/Database.h"
 #include "data/References.h"
 #include "data/Settings.h"
@@ -8,7 +7,6 @@
 #include "exchange/ExchangeFileText.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 namespace {
