@@ -33,7 +33,7 @@ CREATE INDEX Accounts_Designation ON Accounts (Designation);
 CREATE TABLE Documents (
   ID            INTEGER PRIMARY KEY AUTOINCREMENT,
   AccountID     INTEGER,
-  DocClass      INTEGER,
+  DocClass      INTEGER DEFAULT 0,
   Direction     INTEGER DEFAULT 0,
   Sign          FLOAT,
   DocNumber     INTEGER,

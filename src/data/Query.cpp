@@ -477,17 +477,35 @@ qint64 TableRecord::insert()
     QStringList names, params;
     for (qsizetype i = 0; i < m_values.size(); ++i) {
         names.append(QLatin1Char('[') + m_values[i].first + QLatin1Char(']'));
-        params.append(QStringLiteral(":p%1").arg(i));
+        params.append(QStringLiteral("?%1").arg(i + 1));
     }
+    // Bracketed names and parameters only: nothing for the dialect to translate.
     QString sql = QStringLiteral("INSERT INTO [%1] ").arg(m_table);
     sql += names.isEmpty() ? QStringLiteral("DEFAULT VALUES")
                            : QStringLiteral("(%1) VALUES (%2)")
                                  .arg(names.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
-    Query query(*m_database, sql);
+    sqlite3 *db = m_database->handle();
+    // A row object that inserts again with the same columns (an import)
+    // keeps its prepared statement.
+    if (!m_insert || m_insertSql != sql) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &stmt, nullptr) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+        m_insert.reset(stmt, sqlite3_finalize);
+        m_insertSql = sql;
+    }
+    sqlite3_stmt *stmt = m_insert.get();
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     for (qsizetype i = 0; i < m_values.size(); ++i)
-        query.bind(QStringLiteral("p%1").arg(i), m_values[i].second);
-    query.exec();
-    return query.lastInsertId();
+        bindValue(stmt, int(i + 1), m_values[i].second);
+    const int step = sqlite3_step(stmt);
+    const QString error = step == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+    // Reset at once, so the statement holds nothing of the table.
+    sqlite3_reset(stmt);
+    if (step != SQLITE_DONE)
+        throw DbError(error, sql);
+    return sqlite3_last_insert_rowid(db);
 }
 
 int TableRecord::update(const QString &keyColumn, const QVariant &key)

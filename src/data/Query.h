@@ -129,6 +129,8 @@ private:
     QString m_table;
     QStringList m_columns;
     QList<QPair<QString, QVariant>> m_values;
+    QString m_insertSql;                    // the statement m_insert was prepared from
+    std::shared_ptr<sqlite3_stmt> m_insert; // finalized with the last copy
 };
 
 // Query helpers over the current database. Every call makes and frees its own

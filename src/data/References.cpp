@@ -179,12 +179,21 @@ qint64 AddOutBoxMessage(qint64 accountId, qint64 documentId, const QString &refe
     return id;
 }
 
-qint64 StoreImportedPayment(qint64 accountId, const TMetaDocument &record)
+ImportedPaymentWriter::ImportedPaymentWriter(HistoryRow history)
+    : m_row(std::make_unique<TableRecord>(QStringLiteral("Documents"))), m_history(history)
+{
+}
+
+ImportedPaymentWriter::~ImportedPaymentWriter() = default;
+
+qint64 ImportedPaymentWriter::store(qint64 accountId, const TMetaDocument &record)
 {
     if (accountId == 0)
         return 0;
     DbTransaction transaction;
-    TableRecord row(QStringLiteral("Documents"));
+    // Every column is set again for each record, so the one row object
+    // serves the whole file.
+    TableRecord &row = *m_row;
     const auto set = [&row](const char16_t *column, const QVariant &value) {
         row.setValue(QString::fromUtf16(column), value);
     };
@@ -195,6 +204,9 @@ qint64 StoreImportedPayment(qint64 accountId, const TMetaDocument &record)
     set(u"Direction", 0);
     set(u"ReadOnly", false);
     set(u"Caption", QStringLiteral("ПЛАТЕЖНОЕ ПОРУЧЕНИЕ"));
+    // A rouble payment order like one made in the dialog, so it takes part
+    // in the numbering of the account's payment orders.
+    set(u"DocClass", 101);
     set(u"AccountID", accountId);
     set(u"Amount", record.Amount);
     set(u"Sign", -1.0);
@@ -227,12 +239,21 @@ qint64 StoreImportedPayment(qint64 accountId, const TMetaDocument &record)
     set(u"F110", QString());
     set(u"Uin", record.UIN);
     const qint64 id = row.insert();
-    execIgnoringErrors(
+    const QString history =
         QStringLiteral("INSERT INTO [DocEvents] (  DocumentID,  Status,  IconName,  MessageID,  "
                        "MessageDate,  AUser) VALUES (") +
         IntToText(id) + QLatin1Char(',') + QuotedStr(record.Status) + QLatin1Char(',') +
         QStringLiteral("NULL,") + QStringLiteral("NULL,") + QStringLiteral("NULL,") +
-        QuotedStr(currentUserName()) + QLatin1Char(')'));
+        QuotedStr(currentUserName()) + QLatin1Char(')');
+    if (m_history == HistoryRow::Required)
+        ExecSQL(history);
+    else
+        execIgnoringErrors(history);
     transaction.commit();
     return id;
+}
+
+qint64 StoreImportedPayment(qint64 accountId, const TMetaDocument &record)
+{
+    return ImportedPaymentWriter().store(accountId, record);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 struct TMetaDocument;
+class TableRecord;
 
 // Reference ids and the status writes the exchange shares.
 //
@@ -92,8 +94,29 @@ qint64 AddOutBoxMessage(qint64 accountId, qint64 documentId, const QString &refe
                         const QString &message, const QString &messageType, int bpay,
                         const QString &title);
 
-// Stores a payment record as a new outgoing payment order of the account and
-// writes its history row. Returns the new document's id; 0 and nothing
+// Stores a payment record as a new outgoing rouble payment order (class 101)
+// of the account and writes its history row. Returns the new document's id; 0 and nothing
 // written when accountId is 0. Throws DbError when the row cannot be
 // inserted; then no history row is written either.
 qint64 StoreImportedPayment(qint64 accountId, const TMetaDocument &record);
+
+// StoreImportedPayment for many records in a row (the import of a file):
+// the table's columns are read once, not for every record. A required
+// history row that cannot be written throws DbError like the document row
+// (the caller's transaction then takes both back); otherwise its failure is
+// ignored.
+class ImportedPaymentWriter
+{
+public:
+    enum class HistoryRow { Ignored, Required };
+    explicit ImportedPaymentWriter(HistoryRow history = HistoryRow::Ignored);
+    ~ImportedPaymentWriter();
+    ImportedPaymentWriter(const ImportedPaymentWriter &) = delete;
+    ImportedPaymentWriter &operator=(const ImportedPaymentWriter &) = delete;
+
+    qint64 store(qint64 accountId, const TMetaDocument &record);
+
+private:
+    std::unique_ptr<TableRecord> m_row;
+    HistoryRow m_history;
+};

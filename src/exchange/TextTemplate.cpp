@@ -219,7 +219,8 @@ QString FormatTemplateValue(const DataValue &value, const QString &format)
     return QString();
 }
 
-QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, int rightLimit)
+QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, int rightLimit,
+                         TemplateValues values)
 {
     QStringList work = lines;
     QList<TTemplateField> fields = FindTemplateFields(work, rightLimit);
@@ -234,8 +235,10 @@ QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, 
         QString value = lookupValue(field, pools);
         if (!value.contains(KeepSeparator))
             value = value.trimmed();
-        value.replace(QLatin1Char('+'), QStringLiteral("\\+"));
-        value.replace(QLatin1Char('|'), QStringLiteral("\\|"));
+        if (values == TemplateValues::Escaped) {
+            value.replace(QLatin1Char('+'), QStringLiteral("\\+"));
+            value.replace(QLatin1Char('|'), QStringLiteral("\\|"));
+        }
         value.replace(KeepSeparator, QLatin1Char('|'));
         if (value.isEmpty())
             continue;

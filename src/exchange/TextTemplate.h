@@ -41,7 +41,11 @@ QString FormatTemplateValue(const DataValue &value, const QString &format);
 // Fills a text template from the data pool stack; every output line ends
 // with CR LF and has no trailing blanks. Never fails: names without a value
 // leave their field blank.
-QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, int rightLimit);
+// Values are written escaped for the bank's messages ("+" and "|" as "\+"
+// and "\|") or, for files read by other programs, as they stand.
+enum class TemplateValues { Escaped, Plain };
+QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, int rightLimit,
+                         TemplateValues values = TemplateValues::Escaped);
 QString FillTextTemplate(const QStringList &lines);
 // The same with the right limit at 1024 columns (long lines such as a 1C file).
 QString FillTextTemplateWide(const QStringList &lines);

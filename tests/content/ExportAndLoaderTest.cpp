@@ -10,7 +10,7 @@
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
-#include "exchange/TextTemplate.h"
+#include "exchange/OneCExport.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,37 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString BodyBegin = QStringLiteral("---DOCUMENT.BODY.BEGIN---");
-const QString BodyEnd = QStringLiteral("---DOCUMENT.BODY.END---");
-
-// The export of the documents module: head, one body per document, tail,
-// filled from the "1C" pool and each document's row.
-QString export1c(const QString &account, const QList<qint64> &documents)
-{
-    QStringList lines = TemplateLines(
-        ScalarText(QStringLiteral("SELECT [Template] FROM [Templates] WHERE [SID]=\"1C.EXPORT\"")));
-    for (QString &line : lines)
-        line = line.trimmed();
-    const qsizetype begin = lines.indexOf(BodyBegin);
-    const qsizetype end = lines.indexOf(BodyEnd);
-    if (begin < 0 || end < begin)
-        return {};
-    auto pool = std::make_unique<TDataPool>(QStringLiteral("1C"));
-    pool->SetValue(QStringLiteral("@Account"), DataValue(account));
-    pool->SetValue(QStringLiteral("@Date"), DataValue::date(QDate::currentDate()));
-    pool->SetValue(QStringLiteral("@Time"), DataValue::date(QDateTime::currentDateTime()));
-    const ScopedPool scoped(std::move(pool));
-    QString result = FillTextTemplateWide(lines.mid(0, begin));
-    for (qint64 id : documents) {
-        const ScopedPool document(
-            PoolFromQuery(QStringLiteral("SELECT * FROM [v_DocumentsData] WHERE [Documents.ID]=") +
-                          IntToText(id)));
-        result += FillTextTemplateWide(lines.mid(begin + 1, end - begin - 1));
-    }
-    result += FillTextTemplateWide(lines.mid(end + 1));
-    return result;
-}
 
 // A small reader of the exchange file: the header keys and the sections.
 struct ExchangeFile
@@ -149,7 +118,7 @@ TEST(OneCExport, ReadsBackAsAnExchangeFileWithOneSectionPerDocument)
         addPayment(accountId, 12, 100000, QStringLiteral("АО «Север»")),
         addPayment(accountId, 13, 0.07, QStringLiteral("ООО Юг"))};
 
-    const QString text = export1c(QStringLiteral("40702810900000000001"), ids);
+    const QString text = BuildOneCExport(QStringLiteral("40702810900000000001"), ids);
     const QByteArray bytes = toCp1251(text);
     // Everything the file says survives the code page.
     EXPECT_EQ(fromCp1251(bytes), text);
