@@ -1,5 +1,6 @@
 // The installation's printed forms: each one loads and prints, and a printed
 // document carries what the bank and the accountant read from it.
+#include "common/PdfText.h"
 #include "common/TestInstallation.h"
 
 #include "app/Installation.h"
@@ -19,18 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The text of a PDF file as pdftotext reads it, blanks and line ends folded
-// to one blank, so a wrapped line still reads as one sentence.
-QString PdfText(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed>");
-    return QString::fromUtf8(process.readAllStandardOutput())
-        .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
-}
 
 int PdfPages(const QString &path)
 {
