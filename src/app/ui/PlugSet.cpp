@@ -2,6 +2,7 @@
 
 #include "directory/ui/pi_BnkSeek.h"
 #include "modules/ui/CustDBPlug.h"
+#include "modules/ui/pi_Certificates.h"
 #include "modules/ui/pi_Documents.h"
 
 namespace {
@@ -71,19 +72,6 @@ public:
     QString PeriodCondition() override { return PeriodConditionWholeDays(); }
 };
 
-class TpiCertificates : public TCustomDBPlugin
-{
-public:
-    TpiCertificates(const QString &name, const QString &table, const QString &form)
-    {
-        setObjectName(name);
-        Props.ViewDataObject = QStringLiteral("v_") + table;
-        Props.MasterDataObject = table;
-        Props.WideDataObject = table;
-        PrintTemplateName = form;
-    }
-};
-
 class TpiSimpleList : public TCustomDBPlugin
 {
 public:
@@ -114,19 +102,18 @@ TCustomPlugin *createModule(int code)
     case 22:
         return new TpiMail;
     case 41:
-        return new TpiCertificates(QStringLiteral("TpiV138_svo"), QStringLiteral("v138_svo"),
-                                   QStringLiteral("244"));
+        return new TpiV138_svo;
     case 42:
-        return new TpiCertificates(QStringLiteral("TpiV138_spd"), QStringLiteral("v138_spd"),
-                                   QStringLiteral("243"));
+        return new TpiV138_spd;
     case 90:
         return new TpiBnkSeek;
     case 91:
         return new TpiSimpleList(QStringLiteral("TpiUsers"), QStringLiteral("v_Users"),
                                  QStringLiteral("Users"), true);
     case 92:
-        return new TpiSimpleList(QStringLiteral("TpiDocTemplates"), QStringLiteral("v_DocTemplates"),
-                                 QStringLiteral("DocTemplates"), true);
+        return new TpiSimpleList(QStringLiteral("TpiDocTemplates"),
+                                 QStringLiteral("v_DocTemplates"), QStringLiteral("DocTemplates"),
+                                 true);
     default:
         return nullptr;
     }
