@@ -111,9 +111,8 @@ TCustomPlugin *createModule(int code)
         return new TpiSimpleList(QStringLiteral("TpiUsers"), QStringLiteral("v_Users"),
                                  QStringLiteral("Users"), true);
     case 92:
-        return new TpiSimpleList(QStringLiteral("TpiDocTemplates"),
-                                 QStringLiteral("v_DocTemplates"), QStringLiteral("DocTemplates"),
-                                 true);
+        return new TpiSimpleList(QStringLiteral("TpiDocTemplates"), QStringLiteral("v_DocTemplates"),
+                                 QStringLiteral("DocTemplates"), true);
     default:
         return nullptr;
     }
