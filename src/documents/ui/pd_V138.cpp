@@ -94,8 +94,9 @@ protected:
     {
         QPainter painter(this);
         const QHeaderView *header = m_view->horizontalHeader();
-        const int offset =
-            m_view->viewport()->mapTo(this, QPoint(0, 0)).x();
+        // The grid is a sibling: both are placed through the window.
+        const int offset = m_view->viewport()->mapTo(window(), QPoint(0, 0)).x() -
+                           mapTo(window(), QPoint(0, 0)).x();
         const int lineHeight = fontMetrics().height() + 6;
         int top = 0;
         for (int level = 0; level < 2; ++level) {
@@ -325,13 +326,14 @@ TCertificateGrid::TCertificateGrid(const QString &name, const QList<CertificateC
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
-    m_view->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter) | Qt::Alignment(Qt::TextWordWrap));
+    m_view->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter) |
+                                                    Qt::Alignment(Qt::TextWordWrap));
     for (int i = 0; i < columns.size(); ++i) {
         const CertificateColumn &c = columns[i];
         int width = c.type == Type::Integer ? 40
                     : c.type == Type::Date  ? 90
                     : c.type == Type::Money ? 110
-                                            : qBound(40, c.length * 8, 260);
+                                            : qBound(40, c.length * 5, 200);
         width = qMax(width, qMin(m_view->fontMetrics().horizontalAdvance(c.caption) + 12, 200));
         m_view->setColumnWidth(i, width);
     }

@@ -204,4 +204,7 @@ TEST_F(CertificateDialogs, NavigatorCancelAndTheCellEditors)
     EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("lbHeading"))->text(),
               QStringLiteral("СВЕДЕНИЯ О ВАЛЮТНЫХ ОПЕРАЦИЯХ"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Справка о подтверждающих документах"));
+    // The caption bands paint over the grid's columns.
+    dialog.show();
+    EXPECT_FALSE(dialog.grab().isNull());
 }
