@@ -134,15 +134,6 @@ private:
     bool m_levels[2] = {false, false};
 };
 
-QAction *navigatorAction(QToolBar *bar, const QString &name, const QString &text,
-                         const QString &hint)
-{
-    QAction *action = bar->addAction(text);
-    action->setObjectName(name);
-    action->setToolTip(hint);
-    return action;
-}
-
 QLineEdit *lineEdit(QWidget *parent, const QString &name, int length = 0)
 {
     auto *edit = new QLineEdit(parent);
@@ -339,21 +330,23 @@ TCertificateGrid::TCertificateGrid(const QString &name, const QList<CertificateC
     }
     m_navigator->setObjectName(name + QStringLiteral("Navigator"));
     m_navigator->setIconSize(QSize(12, 12));
-    connect(navigatorAction(m_navigator, name + QStringLiteral("Append"), QStringLiteral("+"),
-                            QStringLiteral("Добавить")),
-            &QAction::triggered, this, &TCertificateGrid::appendRow);
-    connect(navigatorAction(m_navigator, name + QStringLiteral("Delete"), QStringLiteral("−"),
-                            QStringLiteral("Удалить")),
-            &QAction::triggered, this, &TCertificateGrid::deleteRow);
-    connect(navigatorAction(m_navigator, name + QStringLiteral("Edit"), QStringLiteral("▲"),
-                            QStringLiteral("Изменить")),
-            &QAction::triggered, this, &TCertificateGrid::editRow);
-    connect(navigatorAction(m_navigator, name + QStringLiteral("Post"), QStringLiteral("✓"),
-                            QStringLiteral("Сохранить")),
-            &QAction::triggered, this, &TCertificateGrid::postRow);
-    connect(navigatorAction(m_navigator, name + QStringLiteral("Cancel"), QStringLiteral("✕"),
-                            QStringLiteral("Отменить")),
-            &QAction::triggered, this, &TCertificateGrid::cancelRow);
+    const struct
+    {
+        const char16_t *name, *text, *hint;
+        void (TCertificateGrid::*command)();
+    } buttons[] = {
+        {u"Append", u"+", u"Добавить", &TCertificateGrid::appendRow},
+        {u"Delete", u"−", u"Удалить", &TCertificateGrid::deleteRow},
+        {u"Edit", u"▲", u"Изменить", &TCertificateGrid::editRow},
+        {u"Post", u"✓", u"Сохранить", &TCertificateGrid::postRow},
+        {u"Cancel", u"✕", u"Отменить", &TCertificateGrid::cancelRow},
+    };
+    for (const auto &button : buttons) {
+        QAction *action = m_navigator->addAction(QString::fromUtf16(button.text));
+        action->setObjectName(name + QString::fromUtf16(button.name));
+        action->setToolTip(QString::fromUtf16(button.hint));
+        connect(action, &QAction::triggered, this, button.command);
+    }
     // Leaving a changed row posts it, as a database grid does.
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &, const QModelIndex &previous) {
