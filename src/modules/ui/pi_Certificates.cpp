@@ -40,6 +40,12 @@ void TpiV138::PrintRecord(qint64 id, QPagedPaintDevice &device)
     PrintCertificate(m_kind, id, device);
 }
 
+void TpiV138::UpdateCommands()
+{
+    TCustomDBPlugin::UpdateCommands();
+    action("bSend")->setEnabled(HasCurrentRecord());
+}
+
 void TpiV138::SendCertificates()
 {
     if (!HasCurrentRecord())

@@ -15,6 +15,7 @@ public:
     CertificateKind kind() const { return m_kind; }
     bool ExecuteRecordDialog(qint64 id, int mode) override;
     void PrintRecord(qint64 id, QPagedPaintDevice &device) override;
+    void UpdateCommands() override;
     // Queues every selected certificate that has no icon yet, then refreshes.
     void SendCertificates();
 

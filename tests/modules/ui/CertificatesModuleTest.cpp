@@ -52,6 +52,7 @@ TEST_F(CertificatesModule, EachKindPrintsWithItsFormAndSendsTheSelectedOnes)
     ASSERT_NE(svo, nullptr);
     EXPECT_EQ(svo->objectName(), QStringLiteral("TpiV138_svo"));
     EXPECT_EQ(svo->PrintTemplateName, QStringLiteral("243"));
+    EXPECT_FALSE(svo->action("bSend")->isEnabled()); // an empty list
     m_form->CloseModule();
 
     m_form->OpenModule(42, QStringLiteral("Справки о подтв документах"));
