@@ -1,5 +1,7 @@
 #include "documents/ui/pd_V138.h"
 
+#include "data/Query.h"
+
 #include <QAction>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -293,7 +295,10 @@ bool TCertificateDetailModel::setData(const QModelIndex &index, const QVariant &
 
 Qt::ItemFlags TCertificateDetailModel::flags(const QModelIndex &index) const
 {
-    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+    const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && m_readOnly.contains(m_columns[index.column()].name))
+        return flags;
+    return flags | Qt::ItemIsEditable;
 }
 
 QVariant TCertificateDetailModel::headerData(int section, Qt::Orientation orientation,
@@ -468,6 +473,14 @@ TpdV138::TpdV138(CertificateKind kind, QWidget *parent)
     layout->addLayout(form);
 
     m_rows = new TCertificateGrid(QStringLiteral("grRows"), info.rowColumns, panControls);
+    // A value the rows table has no column for would be lost on OK: such a
+    // column is shown but cannot be typed into.
+    QStringList unkept;
+    const TableRecord rowsTable(info.rowsTable);
+    for (const CertificateColumn &column : info.rowColumns)
+        if (!rowsTable.hasColumn(column.name))
+            unkept << column.name;
+    m_rows->model()->setReadOnlyColumns(unkept);
     layout->addWidget(m_rows, 3);
     auto *notesCaption = new QLabel(QStringLiteral("Примечание"), panControls);
     layout->addWidget(notesCaption);

@@ -21,6 +21,8 @@ public:
     const QList<CertificateColumn> &columns() const { return m_columns; }
     const CertificateDetails &details() const { return m_details; }
     void setDetails(const CertificateDetails &details);
+    // Columns shown but not editable (those the detail table does not keep).
+    void setReadOnlyColumns(const QStringList &names) { m_readOnly = names; }
 
     // A blank row at the end, being appended; returns its row.
     int appendRow();
@@ -47,6 +49,7 @@ private:
     int m_editRow = -1;
     bool m_appending = false;
     CertificateDetail m_saved;
+    QStringList m_readOnly;
 };
 
 // ",0.00;-,0.00": grouped, two decimals, a minus before a negative amount.

@@ -187,6 +187,9 @@ TEST_F(CertificateDialogs, NavigatorCancelAndTheCellEditors)
     rows->cancelRow();
     EXPECT_TRUE(model->data(model->index(0, 1), Qt::DisplayRole).toString().isEmpty());
 
+    // The currency-operations rows table keeps no document code: not typed into.
+    EXPECT_FALSE(model->flags(model->index(0, 3)).testFlag(Qt::ItemIsEditable));
+    EXPECT_TRUE(model->flags(model->index(0, 4)).testFlag(Qt::ItemIsEditable));
     // Text is cut to the column's length; the editors follow the column types.
     model->setData(model->index(0, 4), QStringLiteral("1234567"), Qt::EditRole); // vocode, 5
     EXPECT_EQ(model->data(model->index(0, 4), Qt::DisplayRole).toString(), QStringLiteral("12345"));
