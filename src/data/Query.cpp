@@ -357,7 +357,8 @@ QueryCursor::QueryCursor(Database &database, const QString &sql) : m_database(da
     for (int c = 0; c < columns; ++c) {
         m_fields[c].name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
         const char *decl = sqlite3_column_decltype(m_stmt, c);
-        m_fields[c].kind = kindFromDeclaredType(decl ? QString::fromUtf8(decl) : QString(), SQLITE_TEXT);
+        m_fields[c].kind =
+            kindFromDeclaredType(decl ? QString::fromUtf8(decl) : QString(), SQLITE_TEXT);
     }
 }
 
@@ -596,9 +597,27 @@ QString FieldText(const Field &field)
     return field.asString().trimmed();
 }
 
+// A value as an attribute of well-formed XML: markup characters escaped, line
+// breaks and tabs as character references (a parser would fold them to
+// blanks otherwise) and the control characters XML forbids left out.
+static QString AttrValue(const QString &text)
+{
+    const QString escaped = XmlEscape(text);
+    QString out;
+    out.reserve(escaped.size());
+    for (const QChar c : escaped) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\r')
+            out += QStringLiteral("&#%1;").arg(int(u));
+        else if (u >= 0x20 && u != 0xFFFE && u != 0xFFFF)
+            out += c;
+    }
+    return out;
+}
+
 QString FieldAttr(const Field &field)
 {
-    return field.name.toLower() + QStringLiteral("=\"") + XmlEscape(FieldText(field)) +
+    return field.name.toLower() + QStringLiteral("=\"") + AttrValue(FieldText(field)) +
            QStringLiteral("\" ");
 }
 

@@ -17,6 +17,7 @@
 #include "documents/ui/dg_Beneficiary.h"
 #include "documents/ui/dg_Tax.h"
 #include "documents/ui/pd_Payment.h"
+#include "documents/ui/pd_V138.h"
 #include "exchange/ui/dg_Tablo.h"
 #include "data/Codepage.h"
 #include "exchange/TransportService.h"
@@ -240,6 +241,30 @@ int main(int argc, char **argv)
         ok &= save(&form, out + QStringLiteral("/statistics.png"));
         form.findChild<QDockWidget *>(QStringLiteral("twPost"))->hide();
         form.CloseModule();
+
+        {
+            // A certificate of supporting documents with three rows and a note.
+            ExecSQL(QStringLiteral("INSERT INTO v138_spd (CLIENTNAME,Ps,TheDate,Status) VALUES "
+                                   "('ООО \"Ромашка\"','12090001/1481/0000/2/1',") +
+                    DateToSQL(today) + QStringLiteral(",'Новый')"));
+            ExecSQL(QStringLiteral(
+                "INSERT INTO v138_spdrows (docID,nrow,docnumber,docdate,doccode,amountcurrency,"
+                "amount,contractcurrency,contractamount,supplycode,countrycode) VALUES "
+                "(1,1,'10130010/050324/0001234',#03/05/2024#,'01_3','840','15000.00','840',"
+                "'15000.00','1','276'),"
+                "(1,2,'10130010/120324/0002345',#03/12/2024#,'01_3','978','8200.50','840',"
+                "'8890.10','1','276'),"
+                "(1,3,'АКТ-17',#03/20/2024#,'02_3','840','1250.00','840','1250.00','2','276')"));
+            ExecSQL(QStringLiteral("INSERT INTO v138_spdnotes (docID,nrow,note) VALUES "
+                                   "(1,1,'Поставка по спецификации № 3 к контракту')"));
+            TpdV138_spd certificate(&form);
+            QTimer::singleShot(0, [&] {
+                ok &= save(&certificate, out + QStringLiteral("/certificate-spd.png"));
+                certificate.reject();
+            });
+            qint64 id = 1;
+            certificate.Execute(id, dmEdit);
+        }
 
         TdgTablo board(QStringLiteral("Вы действительно хотите выйти из TALIRON ?"),
                        QStringLiteral("Выход"), 0, true, &form);

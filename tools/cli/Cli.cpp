@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "app/MainData.h"
+#include "data/Query.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -137,4 +138,39 @@ void openCliDatabase(const CliArgs &args)
 {
     const QString path = args.required(QStringLiteral("db"));
     TData::instance().OpenDatabase(path);
+}
+
+QList<qint64> recordIds(const CliArgs &args, const QString &option)
+{
+    const QStringList given = args.values(option);
+    if (given.isEmpty())
+        throw UsageError();
+    QList<qint64> ids;
+    for (const QString &value : given + args.positional()) {
+        bool ok = false;
+        const qint64 id = value.toLongLong(&ok);
+        if (!ok || id <= 0)
+            throw UserError(QStringLiteral("--") + option + QStringLiteral(": not a record ID: ") +
+                            value);
+        ids.append(id);
+    }
+    return ids;
+}
+
+void openCliDatabaseAsUser(const CliArgs &args)
+{
+    const QString name = args.required(QStringLiteral("user"));
+    openCliDatabase(args);
+    Query user(
+        QStringLiteral("SELECT [Name],[acPost],[acSettings] FROM [Users] WHERE [Name]=:name"));
+    user.bind(QStringLiteral("name"), name);
+    user.open();
+    if (user.eof())
+        throw UserError(QStringLiteral("there is no user ") + name);
+    LoginState &login = TData::instance().login();
+    login.CurrentUser = user.field(0).asString();
+    login.acPost = user.field(1).asBoolean();
+    login.acSettings = user.field(2).asBoolean();
+    // Message templates read the settings through the pool stack.
+    LoadSettingsPool();
 }

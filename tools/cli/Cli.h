@@ -78,3 +78,9 @@ void cliErr(const QString &text);
 QString readStdinLine();
 // Opens the database named by --db as the program's connection.
 void openCliDatabase(const CliArgs &args);
+// The record IDs given after the option ("--document 4 5 6", or the option
+// repeated, or IDs as positional words); at least one, each a positive integer.
+QList<qint64> recordIds(const CliArgs &args, const QString &option);
+// Opens the database named by --db and acts for the user named by --user (the
+// history rows carry that name); the user must be one of the installation's.
+void openCliDatabaseAsUser(const CliArgs &args);

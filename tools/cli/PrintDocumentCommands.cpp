@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QPdfWriter>
 
+// In CertificateCommands.cpp.
+void PrintCertificateToPdf(const QString &certificate, const QString &out);
+
 namespace {
 
 // The documents of the account dated within the period, in the list's order.
@@ -34,24 +37,30 @@ int print(const QStringList &words)
 {
     const CliArgs args(words,
                        {QStringLiteral("db"), QStringLiteral("document"), QStringLiteral("account"),
-                        QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("pdf")});
+                        QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("pdf"),
+                        QStringLiteral("certificate")});
     args.expectPositional(0, 0);
     const QString out = args.required(QStringLiteral("pdf"));
     const bool oneDocument = args.has(QStringLiteral("document"));
-    if (oneDocument == args.has(QStringLiteral("account")))
+    const bool certificate = args.has(QStringLiteral("certificate"));
+    if (int(oneDocument) + int(args.has(QStringLiteral("account"))) + int(certificate) != 1)
         throw UsageError();
-    if (!oneDocument && !(args.has(QStringLiteral("from")) && args.has(QStringLiteral("to"))))
+    if (!oneDocument && !certificate &&
+        !(args.has(QStringLiteral("from")) && args.has(QStringLiteral("to"))))
         throw UsageError();
     openCliDatabase(args);
     LoadSettingsPool();
 
     QFile::remove(out);
     try {
-        const auto printer = CreatePdfPrinter(out, QStringLiteral("ДОКУМЕНТ"));
-        if (oneDocument)
-            PrintDocument(args.requiredId(QStringLiteral("document")), *printer);
+        if (certificate)
+            PrintCertificateToPdf(args.value(QStringLiteral("certificate")), out);
+        else if (oneDocument)
+            PrintDocument(args.requiredId(QStringLiteral("document")),
+                          *CreatePdfPrinter(out, QStringLiteral("ДОКУМЕНТ")));
         else
-            PrintDocumentList(listOfAccount(args), *printer);
+            PrintDocumentList(listOfAccount(args),
+                              *CreatePdfPrinter(out, QStringLiteral("ДОКУМЕНТ")));
     } catch (const PrintFormError &e) {
         throw UserError(e.message());
     } catch (const FieldFormatError &e) {
@@ -66,8 +75,8 @@ int print(const QStringList &words)
 const CliRegistration printCommand(
     QStringLiteral("print"),
     QStringLiteral(
-        "print --db PATH (--document ID | --account ID --from YYYY-MM-DD --to YYYY-MM-DD) "
-        "--pdf OUT.pdf"),
+        "print --db PATH (--document ID | --account ID --from YYYY-MM-DD --to YYYY-MM-DD | "
+        "--certificate spd|svo:ID) --pdf OUT.pdf"),
     print);
 
 } // namespace

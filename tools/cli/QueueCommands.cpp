@@ -10,52 +10,14 @@
 
 namespace {
 
-// The record IDs after --document ("--document 4 5 6", or the option
-// repeated); at least one.
-QList<qint64> documentIds(const CliArgs &args)
-{
-    const QStringList values = args.values(QStringLiteral("document")) + args.positional();
-    if (args.values(QStringLiteral("document")).isEmpty())
-        throw UsageError();
-    QList<qint64> ids;
-    for (const QString &value : values) {
-        bool ok = false;
-        const qint64 id = value.toLongLong(&ok);
-        if (!ok || id <= 0)
-            throw UserError(QStringLiteral("--document: not a record ID: ") + value);
-        ids.append(id);
-    }
-    return ids;
-}
-
-// Opens the database and acts for the named user: the history rows carry
-// that name. The user must be one of the installation's.
-void openAsUser(const CliArgs &args)
-{
-    const QString name = args.required(QStringLiteral("user"));
-    openCliDatabase(args);
-    Query user(
-        QStringLiteral("SELECT [Name],[acPost],[acSettings] FROM [Users] WHERE [Name]=:name"));
-    user.bind(QStringLiteral("name"), name);
-    user.open();
-    if (user.eof())
-        throw UserError(QStringLiteral("there is no user ") + name);
-    LoginState &login = TData::instance().login();
-    login.CurrentUser = user.field(0).asString();
-    login.acPost = user.field(1).asBoolean();
-    login.acSettings = user.field(2).asBoolean();
-    // Message templates read the settings through the pool stack.
-    LoadSettingsPool();
-}
-
 const QStringList queueOptions{QStringLiteral("db"), QStringLiteral("user"),
                                QStringLiteral("document")};
 
 int queue(const QStringList &words)
 {
     const CliArgs args(words, queueOptions);
-    const QList<qint64> ids = documentIds(args);
-    openAsUser(args);
+    const QList<qint64> ids = recordIds(args, QStringLiteral("document"));
+    openCliDatabaseAsUser(args);
     for (const qint64 id : ids) {
         const SendResult result = SendDocument(id);
         cliOut(IntToText(id) + QLatin1Char('\t') +
@@ -68,8 +30,8 @@ int queue(const QStringList &words)
 int unqueue(const QStringList &words)
 {
     const CliArgs args(words, queueOptions);
-    const QList<qint64> ids = documentIds(args);
-    openAsUser(args);
+    const QList<qint64> ids = recordIds(args, QStringLiteral("document"));
+    openCliDatabaseAsUser(args);
     for (const qint64 id : ids) {
         QString outcome;
         switch (TakeDocumentBack(id)) {
@@ -93,7 +55,7 @@ int stopPayment(const QStringList &words)
     const CliArgs args(words, queueOptions);
     args.expectPositional(0, 0);
     const qint64 id = args.requiredId(QStringLiteral("document"));
-    openAsUser(args);
+    openCliDatabaseAsUser(args);
     const qint64 outBoxId = QueueStopPayment(id);
     if (outBoxId == 0)
         throw UserError(QStringLiteral("no stop-payment request for document %1: "

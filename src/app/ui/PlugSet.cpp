@@ -3,6 +3,7 @@
 #include "directory/ui/pi_BnkSeek.h"
 #include "modules/ui/CustDBPlug.h"
 #include "modules/ui/pi_Accounts.h"
+#include "modules/ui/pi_Certificates.h"
 #include "modules/ui/pi_DocTemplates.h"
 #include "modules/ui/pi_Documents.h"
 #include "modules/ui/pi_InBox.h"
@@ -13,22 +14,6 @@
 #include "webbank/ui/pi_Vireline.h"
 
 namespace {
-
-// The list modules as the catalogue declares them. Each gains its own unit
-// when it gains commands of its own (documents, mailbox, certificates...).
-
-class TpiCertificates : public TCustomDBPlugin
-{
-public:
-    TpiCertificates(const QString &name, const QString &table, const QString &form)
-    {
-        setObjectName(name);
-        Props.ViewDataObject = QStringLiteral("v_") + table;
-        Props.MasterDataObject = table;
-        Props.WideDataObject = table;
-        PrintTemplateName = form;
-    }
-};
 
 TCustomPlugin *createModule(int code)
 {
@@ -46,11 +31,9 @@ TCustomPlugin *createModule(int code)
     case 22:
         return new TpiMail;
     case 41:
-        return new TpiCertificates(QStringLiteral("TpiV138_svo"), QStringLiteral("v138_svo"),
-                                   QStringLiteral("244"));
+        return new TpiV138_svo;
     case 42:
-        return new TpiCertificates(QStringLiteral("TpiV138_spd"), QStringLiteral("v138_spd"),
-                                   QStringLiteral("243"));
+        return new TpiV138_spd;
     case 90:
         return new TpiBnkSeek;
     case 91:
