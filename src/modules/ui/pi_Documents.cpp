@@ -7,6 +7,7 @@
 #include "documents/DocumentQueue.h"
 #include "documents/DocumentRules.h"
 #include "documents/ui/CustDDlg.h"
+#include "exchange/ui/OneCCommands.h"
 #include "exchange/ui/dg_Tablo.h"
 #include "print/PrintDocument.h"
 
@@ -29,8 +30,6 @@
 #include <functional>
 
 namespace {
-
-const char16_t *const kUnavailableHint = u"Команда пока недоступна в этой версии программы";
 
 QAction *documentAction(TCustomPlugin *owner, const char *name, QStyle::StandardPixmap icon,
                         const QString &text)
@@ -179,23 +178,35 @@ void TpiDocuments::addEditMenuItems()
     m_panel->addAction(dropRo);
     connect(dropRo, &QAction::triggered, this, [this] { runCommand([this] { DropReadOnly(); }); });
     edit->addSeparator();
-    // The document files come with the exchange with accounting programs.
+    // The exchange with accounting programs: INI document files and 1C files.
+    const auto selection = [this] {
+        QList<int> ids;
+        for (const qint64 id : selectedIds())
+            ids.append(int(id));
+        return ids;
+    };
     const struct
     {
         const char *name;
         const char16_t *text;
+        std::function<bool()> run;
     } exchange[] = {
-        {"mImportDocuments", u"Импорт документов"},
-        {"mExportDocuments", u"Экспорт документов"},
-        {"mImport1C", u"Импорт документов из формата 1c"},
-        {"mExport1C", u"Экспорт документов  в формат 1с"},
+        {"mImportDocuments", u"Импорт документов", [this] { return ImportFromIni(m_panel); }},
+        {"mExportDocuments", u"Экспорт документов",
+         [this, selection] { return ExportToIni(m_panel, selection()); }},
+        {"mImport1C", u"Импорт документов из формата 1c", [this] { return ImportFrom1C(m_panel); }},
+        {"mExport1C", u"Экспорт документов  в формат 1с",
+         [this, selection] { return ExportTo1C(m_panel, AccountID, selection()); }},
     };
     for (const auto &entry : exchange) {
         QAction *a = item(edit, QString::fromUtf16(entry.text));
         a->setObjectName(QString::fromLatin1(entry.name));
-        a->setEnabled(false);
-        a->setToolTip(QString::fromUtf16(kUnavailableHint));
-        a->setStatusTip(QString::fromUtf16(kUnavailableHint));
+        connect(a, &QAction::triggered, this, [this, run = entry.run] {
+            runCommand([this, run] {
+                run();
+                RefreshData(); // an import adds rows; the list follows either way
+            });
+        });
     }
     edit->setToolTipsVisible(true);
     QAction *list = item(print, QStringLiteral("Печать списка"));

@@ -192,12 +192,13 @@ TEST_F(DocumentsModule, RoubleAccountSendsSelectedDocumentsAndShowsItsBalance)
     EXPECT_EQ(module->Dataset()->value(0, QStringLiteral("Status")).toString(),
               QStringLiteral("ПОДГОТОВЛЕН ОТЗЫВ"));
 
-    // The 1C and document-file items wait for the exchange with accounting programs.
+    // The 1C and document-file items are there and work (their dialogs are
+    // tested with the exchange with accounting programs).
     for (const char *name : {"mImportDocuments", "mExportDocuments", "mImport1C", "mExport1C"}) {
         QAction *a = module->findChild<QAction *>(QString::fromLatin1(name));
         ASSERT_NE(a, nullptr) << name;
-        EXPECT_FALSE(a->isEnabled());
-        EXPECT_EQ(a->toolTip(), QStringLiteral("Команда пока недоступна в этой версии программы"));
+        EXPECT_TRUE(a->isEnabled()) << name;
+        EXPECT_NE(a->toolTip(), QStringLiteral("Команда пока недоступна в этой версии программы"));
     }
 }
 
