@@ -50,6 +50,27 @@ private:
 
 } // namespace
 
+namespace {
+
+// A call to the server within the limits fails soon with the reason given.
+void expectCutOff(const HostileServer &server, const TransportLimits &limits,
+                  const QString &reason)
+{
+    taliron750Soap soap(server.url());
+    soap.setLimits(limits);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        soap.Ver();
+        ADD_FAILURE() << "the answer was taken";
+    } catch (const TransportError &e) {
+        EXPECT_TRUE(e.text().contains(reason)) << e.text().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 20000);
+}
+
+} // namespace
+
 TEST(TransportLimits, AnEndlessAnswerIsCutOffAtItsCap)
 {
     HostileServer server(true);
@@ -57,18 +78,7 @@ TEST(TransportLimits, AnEndlessAnswerIsCutOffAtItsCap)
     limits.totalMs = 60000;
     limits.idleMs = 60000;
     limits.maxBytes = 2 * 1024 * 1024;
-    taliron750Soap soap(server.url());
-    soap.setLimits(limits);
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        soap.Ver();
-        ADD_FAILURE() << "an endless answer was taken";
-    } catch (const TransportError &e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("larger than 2097152 bytes")))
-            << e.text().toStdString();
-    }
-    EXPECT_LT(clock.elapsed(), 30000);
+    expectCutOff(server, limits, QStringLiteral("larger than 2097152 bytes"));
     EXPECT_THROW(FetchUrl(server.url(), limits), TransportError);
 }
 
@@ -78,18 +88,7 @@ TEST(TransportLimits, AServerThatFallsSilentIsGivenUpAfterTheIdleTime)
     TransportLimits limits;
     limits.totalMs = 60000;
     limits.idleMs = 700;
-    taliron750Soap soap(server.url());
-    soap.setLimits(limits);
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        soap.Ver();
-        ADD_FAILURE() << "a silent server was waited for";
-    } catch (const TransportError &e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("sent nothing for 0.7 s")))
-            << e.text().toStdString();
-    }
-    EXPECT_LT(clock.elapsed(), 20000);
+    expectCutOff(server, limits, QStringLiteral("sent nothing for 0.7 s"));
 }
 
 TEST(TransportLimits, DefaultsWithoutAnInstallation)
