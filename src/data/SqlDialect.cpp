@@ -425,6 +425,35 @@ private:
     int m_nesting = 0;
 };
 
+// The Boolean columns of the schema. Jet writes True as -1; SQLite keeps 1,
+// and update scripts may have stored -1: a comparison of such a column with
+// True or -1 is written as "<> 0", so every true value matches.
+bool isBooleanColumn(const QString &name)
+{
+    static const QStringList columns = {QStringLiteral("acPost"), QStringLiteral("acSettings"),
+                                        QStringLiteral("ReadOnly"), QStringLiteral("Processed"),
+                                        QStringLiteral("EcpOK")};
+    const QString column = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+    return columns.contains(column, Qt::CaseInsensitive);
+}
+
+// After a column name ending at `at`: "= True", "= -1", "<> True" or "<> -1"
+// on a Boolean column is written as "<> 0" or "= 0"; returns where the
+// translation goes on.
+qsizetype booleanComparison(const QString &jet, const QString &name, qsizetype at, QString &out)
+{
+    if (!isBooleanColumn(name))
+        return at;
+    static const QRegularExpression comparison(
+        QStringLiteral("\\G(\\s*)(=|<>)\\s*(True|-\\s*1)(?![\\w$.])"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = comparison.match(jet, at);
+    if (!m.hasMatch())
+        return at;
+    out += m.captured(1) + (m.captured(2) == u"=" ? QStringLiteral("<> 0") : QStringLiteral("= 0"));
+    return m.capturedEnd();
+}
+
 struct PendingLimit
 {
     int depth;
@@ -450,6 +479,7 @@ QString translate(const QString &source)
     // a UNION joins the selects of a depth.
     std::vector<qsizetype> selectAt(1, 0);
     std::vector<bool> unionAt(1, false);
+    bool assigning = false; // between SET and WHERE of an UPDATE
     const auto topInUnion = [&source]() {
         return DbError(QStringLiteral("TOP in a branch of a UNION is not supported: put the "
                                       "branch into a subquery of its own"),
@@ -488,7 +518,8 @@ QString translate(const QString &source)
             const qsizetype close = jet.indexOf(u']', i + 1);
             const qsizetype end = close < 0 ? n : close + 1;
             out += QStringView(jet).mid(i, end - i);
-            i = end;
+            const QString name = close > 0 ? jet.mid(i + 1, close - i - 1) : QString();
+            i = assigning ? end : booleanComparison(jet, name, end, out);
             lastWord.clear();
             continue;
         }
@@ -599,7 +630,12 @@ QString translate(const QString &source)
             else
                 out += word;
             lastWord = upper;
-            i = j;
+            // SET col = True assigns; only a comparison is rewritten.
+            if (upper == u"SET")
+                assigning = true;
+            else if (upper == u"WHERE")
+                assigning = false;
+            i = assigning ? j : booleanComparison(jet, word, j, out);
             continue;
         }
         if (c == u'(') {

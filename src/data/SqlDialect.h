@@ -12,7 +12,9 @@
 // - DISTINCTROW becomes DISTINCT; a chain a & b becomes (IFNULL(a,'') || IFNULL(b,'')),
 //   so NULL joins as empty text and & binds looser than + as in Jet;
 // - LIKE character classes [ИО], [a-z], [!0-9] are kept (with an ESCAPE clause);
-// - TOP n PERCENT takes that share of the rows, rounded up.
+// - TOP n PERCENT takes that share of the rows, rounded up;
+// - a comparison of a Boolean column (acPost, acSettings, ReadOnly, Processed,
+//   EcpOK) with True or -1 becomes "<> 0", so Jet's -1 and SQLite's 1 both match.
 // - names in brackets, :parameters, True and False pass unchanged.
 // Throws DbError for a date literal that names no real date, for TOP in a
 // branch of a UNION and for a second statement after ";".

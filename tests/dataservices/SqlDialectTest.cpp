@@ -174,6 +174,22 @@ TEST_F(SqlDialectDb, JetMeaningsSQLiteLacks)
         EXPECT_EQ(column(sql), c.expected)
             << sql.toStdString() << "\n=> " << SqlDialect::translate(sql).toStdString();
     }
+    // True is -1 in Jet: on a Boolean column = -1 and = True find every true
+    // value, also a -1 an update script stored; SET still assigns.
+    exec(QStringLiteral("UPDATE [Documents] SET [ReadOnly]=True WHERE [ID]=1"));
+    exec(QStringLiteral("UPDATE [Documents] SET [ReadOnly]=-1 WHERE [ID]=2"));
+    for (const char *condition : {"[ReadOnly]=-1", "[ReadOnly] = True", "Documents.ReadOnly=- 1",
+                                  "readonly=true"}) {
+        EXPECT_EQ(column(QStringLiteral("SELECT [DocNumber] FROM [Documents] WHERE ") +
+                         QLatin1String(condition) + QStringLiteral(" ORDER BY 1")),
+                  (QStringList{QStringLiteral("1"), QStringLiteral("2")}))
+            << condition;
+    }
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM [Documents] WHERE [ReadOnly]<>True")),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM [Documents] WHERE [Sign]=-1")),
+              QStringList{QStringLiteral("3")});
+
     // Statements the dialect cannot run as Jet would are refused, never
     // answered with other rows.
     const QString refused[] = {
