@@ -146,33 +146,41 @@ void CreateDemoInstallation(const QString &path, const QString &adminName,
     const QString demoFolder = DemoSeedFolder(seedFolders);
     if (demoFolder.isEmpty())
         throw DbError(QStringLiteral("the demo data (a \"demo\" seed folder) is missing"));
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("the file already exists: ") + path);
     const QString configPath = DemoBankConfigPath(path);
-    CreateInstallation(path, adminName, adminPassword, seedFolders + QStringList{demoFolder});
+    // Built beside the target and renamed into place only when complete, the
+    // simulator's configuration written first.
+    const QString built = InstallationBuildPath(path);
+    BuildInstallationFile(built, adminName, adminPassword, seedFolders + QStringList{demoFolder});
     try {
-        auto database = Database::open(path);
-        const CurrentDatabaseScope scope(*database);
-        DbTransaction transaction(*database);
-        LoadSettingsPool();
-        completeDocuments();
-        // The history rows the user wrote (queued, sent, answered) name the
-        // demo's user; the bank's rows name nobody.
-        Query users(*database, QStringLiteral("UPDATE DocEvents SET AUser = :user "
-                                              "WHERE AUser IS NULL AND IconName <> 'OK'"));
-        users.setJetDialect(false);
-        users.bind(QStringLiteral("user"), adminName);
-        users.exec();
-        // The transport password is the demo's own, kept scrambled on both sides.
-        const QString transportPassword =
-            ScrambleSettingValue(GenerateDemoPassword(16), GenerateDemoPassword(8));
-        SetSetting(QStringLiteral("netpass"), transportPassword);
-        const QString config = bankConfigText(demoFolder, transportPassword);
-        transaction.commit();
+        QString config;
+        {
+            auto database = Database::open(built);
+            const CurrentDatabaseScope scope(*database);
+            DbTransaction transaction(*database);
+            LoadSettingsPool();
+            completeDocuments();
+            // The history rows the user wrote (queued, sent, answered) name the
+            // demo's user; the bank's rows name nobody.
+            Query users(*database, QStringLiteral("UPDATE DocEvents SET AUser = :user "
+                                                  "WHERE AUser IS NULL AND IconName <> 'OK'"));
+            users.setJetDialect(false);
+            users.bind(QStringLiteral("user"), adminName);
+            users.exec();
+            // The transport password is the demo's own, kept scrambled on both sides.
+            const QString transportPassword =
+                ScrambleSettingValue(GenerateDemoPassword(16), GenerateDemoPassword(8));
+            SetSetting(QStringLiteral("netpass"), transportPassword);
+            config = bankConfigText(demoFolder, transportPassword);
+            transaction.commit();
+        }
         DataPools().Clear();
         writePrivateFile(configPath, config);
+        PublishInstallation(built, path);
     } catch (...) {
         DataPools().Clear();
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(path + QLatin1String(suffix));
+        RemoveDatabaseFiles(built);
         QFile::remove(configPath);
         throw;
     }

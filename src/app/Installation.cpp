@@ -95,11 +95,23 @@ void StorePrintForms(Database &database, const QString &folder)
     }
 }
 
-void CreateInstallation(const QString &path, const QString &adminName, const QString &adminPassword,
-                        const QStringList &seedFolders)
+QString InstallationBuildPath(const QString &path)
 {
-    if (QFileInfo::exists(path))
-        throw DbError(QStringLiteral("the file already exists: ") + path);
+    const QFileInfo info(path);
+    return info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() +
+                                       QStringLiteral(".building"));
+}
+
+void RemoveDatabaseFiles(const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+void BuildInstallationFile(const QString &file, const QString &adminName,
+                           const QString &adminPassword, const QStringList &seedFolders)
+{
+    RemoveDatabaseFiles(file);
     // The scripts of every folder run in the order of their file names, so
     // a hand-written script can follow a generated one.
     QList<QFileInfo> scripts;
@@ -113,7 +125,7 @@ void CreateInstallation(const QString &path, const QString &adminName, const QSt
         return a.fileName() < b.fileName();
     });
     try {
-        auto database = Database::create(path);
+        auto database = Database::create(file);
         DbTransaction transaction(*database);
         database->executeScript(InstallationSchema());
         for (const QFileInfo &script : std::as_const(scripts)) {
@@ -138,10 +150,33 @@ void CreateInstallation(const QString &path, const QString &adminName, const QSt
         user.insert();
         transaction.commit();
     } catch (...) {
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(path + QLatin1String(suffix));
+        RemoveDatabaseFiles(file);
         throw;
     }
+}
+
+void PublishInstallation(const QString &built, const QString &path)
+{
+    // Closing the last connection folded the journal into the file; only the
+    // file itself moves.
+    if (QFileInfo::exists(path)) {
+        RemoveDatabaseFiles(built);
+        throw DbError(QStringLiteral("the file already exists: ") + path);
+    }
+    if (!QFile::rename(built, path)) {
+        RemoveDatabaseFiles(built);
+        throw DbError(QStringLiteral("cannot rename %1 to %2").arg(built, path));
+    }
+}
+
+void CreateInstallation(const QString &path, const QString &adminName, const QString &adminPassword,
+                        const QStringList &seedFolders)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("the file already exists: ") + path);
+    const QString built = InstallationBuildPath(path);
+    BuildInstallationFile(built, adminName, adminPassword, seedFolders);
+    PublishInstallation(built, path);
 }
 
 void CompactDatabase(const QString &path)

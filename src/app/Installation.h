@@ -25,9 +25,25 @@ void StorePrintForms(Database &database, const QString &folder);
 // folders (all of them in file-name order; missing folders are skipped), the
 // message templates of their "templates" subfolders, the compiled printed
 // forms of their "forms" subfolders and one user holding both
-// rights. Throws DbError; the file exists only when everything succeeded.
+// rights. The file is built beside the target (InstallationBuildPath) and
+// renamed into place at the end, so a build that fails or is killed never
+// leaves a file at path that blocks the next try. Throws DbError; the file
+// exists only when everything succeeded.
 void CreateInstallation(const QString &path, const QString &adminName, const QString &adminPassword,
                         const QStringList &seedFolders);
+
+// The file an installation for path is built in: a hidden name in the same
+// folder, so the final rename stays on one file system.
+QString InstallationBuildPath(const QString &path);
+// Builds an installation in the given file (CreateInstallation without the
+// rename); a stale file of that name from a killed build is replaced.
+void BuildInstallationFile(const QString &file, const QString &adminName,
+                           const QString &adminPassword, const QStringList &seedFolders);
+// Renames a built installation into place; throws DbError when path exists
+// or the rename fails (the built file is then removed).
+void PublishInstallation(const QString &built, const QString &path);
+// Removes a database file with its -wal, -shm and -journal companions.
+void RemoveDatabaseFiles(const QString &path);
 
 // Stores every file of the folder as a message template: the name without
 // its extension, in capitals, is the template's SID; the text (UTF-8 or

@@ -4,6 +4,7 @@
 #include "data/DataPool.h"
 #include "data/ProgramConfig.h"
 #include "data/Scramble.h"
+#include "data/Settings.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
 
@@ -38,14 +39,34 @@ QString TData::DatabasePath() const
 bool TData::CheckUser(const QString &name, const QString &password)
 {
     const QString digest = PasswordDigest(password);
-    const auto query =
-        OpenQuery(QStringLiteral("SELECT * FROM [Users] WHERE [Name]=") + QuotedStr(name));
+    // Names are compared as Jet compares them: without regard to case,
+    // Cyrillic included (the registered upper() knows every letter).
+    const auto query = OpenQuery(QStringLiteral("SELECT * FROM [Users] WHERE upper([Name])=upper(") +
+                                 QuotedStr(name) + QStringLiteral(") ORDER BY [ID]"));
     if (query->eof())
         return false;
-    const bool matches = query->field(QStringLiteral("Password")).asString() == digest;
-    CurrentLogin().acPost = query->field(QStringLiteral("acPost")).asBoolean();
-    CurrentLogin().acSettings = query->field(QStringLiteral("acSettings")).asBoolean();
-    return matches;
+    const bool firstPost = query->field(QStringLiteral("acPost")).asBoolean();
+    const bool firstSettings = query->field(QStringLiteral("acSettings")).asBoolean();
+    // A password the code page cannot hold is never accepted: its characters
+    // would all hash as "?".
+    for (; IsPasswordEncodable(password) && !query->eof(); query->next()) {
+        if (query->field(QStringLiteral("Password")).asString() != digest)
+            continue;
+        CurrentLogin().acPost = query->field(QStringLiteral("acPost")).asBoolean();
+        CurrentLogin().acSettings = query->field(QStringLiteral("acSettings")).asBoolean();
+        // The history names the user as the users list spells the name.
+        if (CurrentLogin().CurrentUser.compare(name, Qt::CaseInsensitive) == 0)
+            CurrentLogin().CurrentUser = query->field(QStringLiteral("Name")).asString();
+        return true;
+    }
+    CurrentLogin().acPost = firstPost;
+    CurrentLogin().acSettings = firstSettings;
+    return false;
+}
+
+bool IsPasswordEncodable(const QString &password)
+{
+    return fromCp1251(toCp1251(password)) == password;
 }
 
 QString PasswordDigest(const QString &password)
@@ -66,6 +87,9 @@ void LoadSettingsPool()
     auto pool = std::make_unique<TDataPool>(QStringLiteral("Settings"));
     const auto query = OpenQuery(QStringLiteral("SELECT * FROM [Settings]"));
     for (; !query->eof(); query->next()) {
+        // Secrets stay in the table; the exchange reads them from there.
+        if (IsSecretSettingKey(query->field(QStringLiteral("Key")).asString()))
+            continue;
         pool->SetValue(query->field(QStringLiteral("Key")).asString(),
                        UnscrambleValue(query->field(QStringLiteral("Value")).asString()));
     }

@@ -20,8 +20,9 @@ public:
     bool Connected() const { return m_database != nullptr; }
     QString DatabasePath() const;
 
-    // True when a Users row of that name holds the password's digest. Sets
-    // the rights from the row whenever the row exists; leaves them when not.
+    // True when a Users row of that name (compared without regard to case)
+    // holds the password's digest. Sets the rights from the row whenever a
+    // row of that name exists; leaves them when not.
     bool CheckUser(const QString &name, const QString &password);
 
     LoginState &login() { return CurrentLogin(); }
@@ -43,5 +44,8 @@ inline const char16_t *kAccessErrorCaption = u"ОШИБКА ДОСТУПА К Б
 // system values. Throws DbError.
 void LoadSettingsPool();
 
+// Whether every character of the password exists in Windows-1251; others
+// would all hash as "?", so such a password is refused when it is set.
+bool IsPasswordEncodable(const QString &password);
 // RIPEMD-128 of the password's Windows-1251 bytes as 32 upper-case hex digits.
 QString PasswordDigest(const QString &password);

@@ -88,6 +88,12 @@ QString formattedMoney(double amount, QChar decimalSeparator, QChar thousandSepa
 QString AmountInWords(double amount)
 {
     const QString plain = MoneyText(amount);
+    // A negative amount is its magnitude in words after "Минус".
+    if (plain.startsWith(QLatin1Char('-'))) {
+        QString magnitude = AmountInWords(-amount);
+        magnitude[0] = magnitude[0].toLower();
+        return QStringLiteral("Минус ") + magnitude;
+    }
     const qsizetype point = plain.indexOf(QLatin1Char('.'));
     const QString integerPart = plain.left(point).trimmed();
     const QString kopecks = plain.mid(point + 1, 2);

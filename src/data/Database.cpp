@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -8,6 +9,11 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,8 +38,30 @@ void resultText(sqlite3_context *context, const QString &text)
     sqlite3_result_text16(context, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
 }
 
+// Whether c belongs to the class that starts after the "[" at open and ends
+// at close: single characters, ranges a-z, a leading "!" negating it.
+bool inLikeClass(const QString &pattern, qsizetype open, qsizetype close, QChar c)
+{
+    qsizetype p = open + 1;
+    const bool negated = p < close && pattern[p] == u'!';
+    if (negated)
+        ++p;
+    bool found = false;
+    for (; p < close; ++p) {
+        if (p + 2 < close && pattern[p + 1] == u'-') {
+            found = found || (pattern[p] <= c && c <= pattern[p + 2]);
+            p += 2;
+        } else {
+            found = found || pattern[p] == c;
+        }
+    }
+    return found != negated;
+}
+
 // SQL LIKE over case-folded text: '%' any run, '_' one character, the escape
-// character (if any) makes the next pattern character literal.
+// character (if any) makes the next pattern character literal. With an
+// escape character, "[...]" is a class of characters as in Jet's LIKE (the
+// dialect layer writes a literal "[" escaped).
 bool likeMatch(const QString &pattern, const QString &value, QChar escape)
 {
     qsizetype p = 0, v = 0;
@@ -41,9 +69,17 @@ bool likeMatch(const QString &pattern, const QString &value, QChar escape)
     while (v < value.size()) {
         if (p < pattern.size()) {
             QChar pc = pattern[p];
+            const qsizetype close =
+                !escape.isNull() && pc == u'[' ? pattern.indexOf(u']', p + 2) : -1;
             if (!escape.isNull() && pc == escape && p + 1 < pattern.size()) {
                 if (pattern[p + 1] == value[v]) {
                     p += 2;
+                    ++v;
+                    continue;
+                }
+            } else if (close > 0) {
+                if (inLikeClass(pattern, p, close, value[v])) {
+                    p = close + 1;
                     ++v;
                     continue;
                 }
@@ -168,7 +204,21 @@ std::unique_ptr<Database> Database::create(const QString &path)
 {
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("the file already exists: ") + path);
-    return connect(path, "rwc", Options{});
+    // The file holds the transport password and the client's payments: only
+    // its owner may read it. SQLite gives the -wal and -shm files the mode of
+    // the database file.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DbError(QStringLiteral("cannot create %1: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+    try {
+        return connect(path, "rwc", Options{});
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
 }
 
 void Database::configure(const Options &options)
@@ -192,7 +242,9 @@ void Database::configure(const Options &options)
 
     // The first statements read the file header: a file that is not a
     // database, or one locked by another program, fails here.
-    const char *pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+    // FULL: a committed payment survives a power cut, not only a crash of
+    // the program (NORMAL with WAL may lose the last commits).
+    const char *pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
                           "PRAGMA foreign_keys=OFF; PRAGMA cache_size=-65536;";
     char *error = nullptr;
     if (sqlite3_exec(h, pragmas, nullptr, nullptr, &error) != SQLITE_OK) {

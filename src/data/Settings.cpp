@@ -53,6 +53,13 @@ QString GetSetting(const QString &key, const QString &defaultValue)
     return UnscrambleValue(query->field(0).asString());
 }
 
+bool IsSecretSettingKey(const QString &key)
+{
+    const QString k = key.trimmed().toUpper();
+    return k == u"K.SEC" || k.endsWith(QStringLiteral("PASS")) ||
+           k.endsWith(QStringLiteral("PASSWORD")) || k.endsWith(QStringLiteral("SECRET"));
+}
+
 QString GetSettingNonEmpty(const QString &key, const QString &defaultValue)
 {
     const QString value = UnscrambleValue(ScalarText(

@@ -16,6 +16,11 @@ void SetSettingBool(const QString &key, bool value);
 void DeleteSetting(const QString &key);
 // The stored value, unscrambled; the default only when no row exists.
 QString GetSetting(const QString &key, const QString &defaultValue = {});
+// A key whose value is a secret (the transport password `netpass`, key
+// material `k.sec`, any key ending in "pass", "password" or "secret"): kept
+// out of the Settings data pool, so no template or print can show it, and
+// never shown by the command line without a login.
+bool IsSecretSettingKey(const QString &key);
 // The default also when the stored value is empty.
 QString GetSettingNonEmpty(const QString &key, const QString &defaultValue = {});
 // A stored text that is not a number gives 0, not the default.

@@ -74,7 +74,7 @@ QString translateLikePattern(const QString &jet, bool *needEscape)
     QString out;
     out.reserve(jet.size() + 4);
     auto literal = [&](QChar c) {
-        if (c == u'%' || c == u'_' || c == u'\\') {
+        if (c == u'%' || c == u'_' || c == u'\\' || c == u'[') {
             out += u'\\';
             *needEscape = true;
         }
@@ -89,6 +89,12 @@ QString translateLikePattern(const QString &jet, bool *needEscape)
         } else if (c == u'[' && i + 2 < jet.size() && jet[i + 2] == u']') {
             literal(jet[i + 1]);
             i += 2;
+        } else if (const qsizetype close = c == u'[' ? jet.indexOf(u']', i + 2) : -1; close > 0) {
+            // A character class, [ИО], [а-я] or [!0-9]: kept for the
+            // database's LIKE, which reads classes when an escape is given.
+            out += jet.mid(i, close - i + 1);
+            *needEscape = true;
+            i = close;
         } else {
             literal(c);
         }
@@ -103,23 +109,382 @@ QString singleQuoted(const QString &text)
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
+
+// Jet's & joins texts, reads NULL as empty text and binds looser than the
+// arithmetic operators; SQLite's || does neither. Every chain a & b & c is
+// rewritten (still in Jet text) as (IFNULL(a,'') & IFNULL(b,'') & ...),
+// which the translation then writes with ||.
+enum class TokenKind { Space, Atom, Word, Open, Close, Amp, Comma, Arith, Other };
+
+struct Token
+{
+    TokenKind kind;
+    qsizetype start;
+    qsizetype end;
+};
+
+constexpr int kMaxNesting = 200;
+
+std::vector<Token> lexJet(const QString &text)
+{
+    std::vector<Token> tokens;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        qsizetype j = i + 1;
+        TokenKind kind = TokenKind::Other;
+        if (c.isSpace()) {
+            while (j < n && text[j].isSpace())
+                ++j;
+            kind = TokenKind::Space;
+        } else if (c == u'[') {
+            const qsizetype close = text.indexOf(u']', i + 1);
+            j = close < 0 ? n : close + 1;
+            kind = TokenKind::Atom;
+        } else if (c == u'\'' || c == u'"') {
+            while (j < n) {
+                if (text[j] == c) {
+                    if (j + 1 < n && text[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+            kind = TokenKind::Atom;
+        } else if (c == u'#') {
+            const qsizetype close = text.indexOf(u'#', i + 1);
+            if (close > i && close - i < 40) {
+                j = close + 1;
+                kind = TokenKind::Atom;
+            }
+        } else if (isWordChar(c)) {
+            while (j < n && isWordChar(text[j]))
+                ++j;
+            kind = TokenKind::Word;
+        } else if (c == u'(') {
+            kind = TokenKind::Open;
+        } else if (c == u')') {
+            kind = TokenKind::Close;
+        } else if (c == u'&') {
+            kind = TokenKind::Amp;
+        } else if (c == u',') {
+            kind = TokenKind::Comma;
+        } else if (c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'\\' || c == u'^' ||
+                   c == u'.' || c == u':' || c == u'!') {
+            kind = TokenKind::Arith;
+        }
+        tokens.push_back({kind, i, j});
+        i = j;
+    }
+    return tokens;
+}
+
+class ConcatRewriter
+{
+public:
+    explicit ConcatRewriter(const QString &text) : m_text(text), m_tokens(lexJet(text))
+    {
+        std::vector<qsizetype> open;
+        m_match.assign(m_tokens.size(), -1);
+        for (qsizetype i = 0; i < qsizetype(m_tokens.size()); ++i) {
+            if (m_tokens[i].kind == TokenKind::Open) {
+                open.push_back(i);
+            } else if (m_tokens[i].kind == TokenKind::Close) {
+                if (open.empty()) {
+                    m_balanced = false;
+                    return;
+                }
+                m_match[open.back()] = i;
+                m_match[i] = open.back();
+                open.pop_back();
+            }
+        }
+        m_balanced = open.empty();
+    }
+
+    // The text with every chain rewritten; unbalanced text is left alone for
+    // the engine to report.
+    QString result(int nesting)
+    {
+        if (!m_balanced || m_tokens.empty())
+            return m_text;
+        if (nesting > kMaxNesting)
+            throw DbError(QStringLiteral("the statement is nested too deeply"), m_text);
+        m_nesting = nesting;
+        QString out;
+        const qsizetype n = qsizetype(m_tokens.size());
+        for (qsizetype i = 0; i < n;) {
+            qsizetype chainStart = -1, chainEnd = -1;
+            std::vector<std::pair<qsizetype, qsizetype>> operands;
+            if (findChain(i, &chainStart, &chainEnd, &operands)) {
+                out += spanText(i, chainStart);
+                out += QLatin1Char('(');
+                for (size_t k = 0; k < operands.size(); ++k) {
+                    if (k > 0)
+                        out += QStringLiteral(" & ");
+                    out += QStringLiteral("IFNULL(") +
+                           spanText(operands[k].first, operands[k].second + 1) +
+                           QStringLiteral(",'')");
+                }
+                out += QLatin1Char(')');
+                i = chainEnd + 1;
+            } else {
+                out += spanText(i, n);
+                break;
+            }
+        }
+        return out;
+    }
+
+private:
+    bool isBoundaryWord(qsizetype i) const
+    {
+        static const QStringList words = {
+            QStringLiteral("SELECT"), QStringLiteral("FROM"),    QStringLiteral("WHERE"),
+            QStringLiteral("AND"),    QStringLiteral("OR"),      QStringLiteral("NOT"),
+            QStringLiteral("XOR"),    QStringLiteral("EQV"),     QStringLiteral("IMP"),
+            QStringLiteral("ON"),     QStringLiteral("AS"),      QStringLiteral("HAVING"),
+            QStringLiteral("BY"),     QStringLiteral("THEN"),    QStringLiteral("ELSE"),
+            QStringLiteral("WHEN"),   QStringLiteral("END"),     QStringLiteral("CASE"),
+            QStringLiteral("SET"),    QStringLiteral("VALUES"),  QStringLiteral("LIKE"),
+            QStringLiteral("BETWEEN"), QStringLiteral("IN"),     QStringLiteral("IS"),
+            QStringLiteral("DISTINCT"), QStringLiteral("DISTINCTROW"), QStringLiteral("UNION"),
+            QStringLiteral("ORDER"),  QStringLiteral("GROUP"),   QStringLiteral("JOIN"),
+            QStringLiteral("TOP"),    QStringLiteral("PERCENT"), QStringLiteral("ASC"),
+            QStringLiteral("DESC"),   QStringLiteral("INTO"),    QStringLiteral("ALL"),
+            QStringLiteral("LIMIT"),  QStringLiteral("INNER"),   QStringLiteral("LEFT"),
+            QStringLiteral("RIGHT"),  QStringLiteral("OUTER"),   QStringLiteral("ESCAPE"),
+            QStringLiteral("UPDATE"), QStringLiteral("DELETE"),  QStringLiteral("INSERT"),
+            QStringLiteral("EXISTS")};
+        return m_tokens[i].kind == TokenKind::Word && words.contains(word(i), Qt::CaseInsensitive);
+    }
+    QString word(qsizetype i) const
+    {
+        return m_text.mid(m_tokens[i].start, m_tokens[i].end - m_tokens[i].start);
+    }
+    bool isArith(qsizetype i) const
+    {
+        return m_tokens[i].kind == TokenKind::Arith ||
+               (m_tokens[i].kind == TokenKind::Word &&
+                word(i).compare(QStringLiteral("MOD"), Qt::CaseInsensitive) == 0);
+    }
+    bool isValueWord(qsizetype i) const
+    {
+        return m_tokens[i].kind == TokenKind::Word && !isBoundaryWord(i) && !isArith(i);
+    }
+    qsizetype prev(qsizetype i) const
+    {
+        --i;
+        while (i >= 0 && m_tokens[i].kind == TokenKind::Space)
+            --i;
+        return i;
+    }
+    qsizetype next(qsizetype i) const
+    {
+        ++i;
+        while (i < qsizetype(m_tokens.size()) && m_tokens[i].kind == TokenKind::Space)
+            ++i;
+        return i;
+    }
+    bool valid(qsizetype i) const { return i >= 0 && i < qsizetype(m_tokens.size()); }
+
+    // The first token of the primary that ends at token i, or -1.
+    qsizetype primaryLeft(qsizetype i) const
+    {
+        if (!valid(i))
+            return -1;
+        if (m_tokens[i].kind == TokenKind::Close) {
+            const qsizetype open = m_match[i];
+            const qsizetype before = prev(open);
+            return valid(before) && isValueWord(before) ? before : open;
+        }
+        if (m_tokens[i].kind == TokenKind::Atom || isValueWord(i))
+            return i;
+        return -1;
+    }
+    // The last token of the primary that starts at token i, or -1.
+    qsizetype primaryRight(qsizetype i) const
+    {
+        if (!valid(i))
+            return -1;
+        if (m_tokens[i].kind == TokenKind::Open)
+            return m_match[i];
+        if (m_tokens[i].kind == TokenKind::Atom)
+            return i;
+        if (isValueWord(i)) {
+            const qsizetype after = next(i);
+            return valid(after) && m_tokens[after].kind == TokenKind::Open ? m_match[after] : i;
+        }
+        return -1;
+    }
+    // The operand of & that ends at token i: its first token, or -1.
+    qsizetype operandLeft(qsizetype i) const
+    {
+        qsizetype start = primaryLeft(i);
+        if (start < 0)
+            return -1;
+        for (;;) {
+            const qsizetype op = prev(start);
+            if (!valid(op) || !isArith(op))
+                return start;
+            const qsizetype before = primaryLeft(prev(op));
+            if (before < 0)
+                return op; // a sign
+            start = before;
+        }
+    }
+    // The operand of & that starts at token i: its last token, or -1.
+    qsizetype operandRight(qsizetype i) const
+    {
+        while (valid(i) && isArith(i)) // signs
+            i = next(i);
+        qsizetype end = primaryRight(i);
+        if (end < 0)
+            return -1;
+        for (;;) {
+            const qsizetype op = next(end);
+            if (!valid(op) || !isArith(op))
+                return end;
+            qsizetype after = next(op);
+            while (valid(after) && isArith(after))
+                after = next(after);
+            const qsizetype last = primaryRight(after);
+            if (last < 0)
+                return end;
+            end = last;
+        }
+    }
+
+    // The first chain of & at this level from token `from` on.
+    bool findChain(qsizetype from, qsizetype *start, qsizetype *end,
+                   std::vector<std::pair<qsizetype, qsizetype>> *operands) const
+    {
+        for (qsizetype i = from; i < qsizetype(m_tokens.size()); ++i) {
+            if (m_tokens[i].kind == TokenKind::Open) {
+                i = m_match[i];
+                continue;
+            }
+            if (m_tokens[i].kind != TokenKind::Amp)
+                continue;
+            const qsizetype first = operandLeft(prev(i));
+            if (first < from || first < 0)
+                continue;
+            operands->clear();
+            operands->push_back({first, prev(i)});
+            qsizetype amp = i;
+            bool complete = true;
+            while (true) {
+                const qsizetype right = next(amp);
+                const qsizetype last = operandRight(right);
+                if (last < 0) {
+                    complete = false;
+                    break;
+                }
+                operands->push_back({right, last});
+                const qsizetype after = next(last);
+                if (!valid(after) || m_tokens[after].kind != TokenKind::Amp)
+                    break;
+                amp = after;
+            }
+            if (!complete)
+                continue;
+            *start = first;
+            *end = operands->back().second;
+            return true;
+        }
+        return false;
+    }
+
+    // The text of tokens [from, to) with the inside of every group rewritten.
+    QString spanText(qsizetype from, qsizetype to) const
+    {
+        QString out;
+        for (qsizetype i = from; i < to; ++i) {
+            const Token &t = m_tokens[i];
+            if (t.kind == TokenKind::Open && m_match[i] > i) {
+                const qsizetype close = m_match[i];
+                const QString inner =
+                    m_text.mid(t.end, m_tokens[close].start - t.end);
+                out += QLatin1Char('(') + ConcatRewriter(inner).result(m_nesting + 1) +
+                       QLatin1Char(')');
+                i = close;
+                continue;
+            }
+            out += QStringView(m_text).mid(t.start, t.end - t.start);
+        }
+        return out;
+    }
+
+    const QString &m_text;
+    std::vector<Token> m_tokens;
+    std::vector<qsizetype> m_match;
+    bool m_balanced = true;
+    int m_nesting = 0;
+};
+
+// The Boolean columns of the schema. Jet writes True as -1; SQLite keeps 1,
+// and update scripts may have stored -1: a comparison of such a column with
+// True or -1 is written as "<> 0", so every true value matches.
+bool isBooleanColumn(const QString &name)
+{
+    static const QStringList columns = {QStringLiteral("acPost"), QStringLiteral("acSettings"),
+                                        QStringLiteral("ReadOnly"), QStringLiteral("Processed"),
+                                        QStringLiteral("EcpOK")};
+    const QString column = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+    return columns.contains(column, Qt::CaseInsensitive);
+}
+
+// After a column name ending at `at`: "= True", "= -1", "<> True" or "<> -1"
+// on a Boolean column is written as "<> 0" or "= 0"; returns where the
+// translation goes on.
+qsizetype booleanComparison(const QString &jet, const QString &name, qsizetype at, QString &out)
+{
+    if (!isBooleanColumn(name))
+        return at;
+    static const QRegularExpression comparison(
+        QStringLiteral("\\G(\\s*)(=|<>)\\s*(True|-\\s*1)(?![\\w$.])"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = comparison.match(jet, at);
+    if (!m.hasMatch())
+        return at;
+    out += m.captured(1) + (m.captured(2) == u"=" ? QStringLiteral("<> 0") : QStringLiteral("= 0"));
+    return m.capturedEnd();
+}
+
 struct PendingLimit
 {
     int depth;
     QString count;
+    bool percent = false;
+    qsizetype selectAt = 0; // where the SELECT begins in the output
 };
 
 } // namespace
 
 namespace SqlDialect {
 
-QString translate(const QString &jet)
+QString translate(const QString &source)
 {
+    const QString jet =
+        source.contains(QLatin1Char('&')) ? ConcatRewriter(source).result(0) : source;
     QString out;
     out.reserve(jet.size() + 16);
     std::vector<PendingLimit> limits;
     QString lastWord; // upper-cased keyword or name just before, empty after other tokens
     int depth = 0;
+    // Where the last SELECT of each depth begins in the output, and whether
+    // a UNION joins the selects of a depth.
+    std::vector<qsizetype> selectAt(1, 0);
+    std::vector<bool> unionAt(1, false);
+    bool assigning = false; // between SET and WHERE of an UPDATE
+    const auto topInUnion = [&source]() {
+        return DbError(QStringLiteral("TOP in a branch of a UNION is not supported: put the "
+                                      "branch into a subquery of its own"),
+                       source);
+    };
     const qsizetype n = jet.size();
 
     auto flushLimits = [&](int atDepth) {
@@ -128,7 +493,16 @@ QString translate(const QString &jet)
             qsizetype end = out.size();
             while (end > 0 && out[end - 1].isSpace())
                 --end;
-            out.insert(end, QStringLiteral(" LIMIT ") + limits.back().count);
+            const PendingLimit &limit = limits.back();
+            if (limit.percent) {
+                // TOP n PERCENT: that share of the rows, rounded up, as Jet counts it.
+                const QString select = out.mid(limit.selectAt, end - limit.selectAt);
+                out.insert(end, QStringLiteral(" LIMIT (SELECT (COUNT(*) * ") + limit.count +
+                                    QStringLiteral(" + 99) / 100 FROM (") + select +
+                                    QStringLiteral("))"));
+            } else {
+                out.insert(end, QStringLiteral(" LIMIT ") + limit.count);
+            }
             limits.pop_back();
         }
     };
@@ -144,7 +518,8 @@ QString translate(const QString &jet)
             const qsizetype close = jet.indexOf(u']', i + 1);
             const qsizetype end = close < 0 ? n : close + 1;
             out += QStringView(jet).mid(i, end - i);
-            i = end;
+            const QString name = close > 0 ? jet.mid(i + 1, close - i - 1) : QString();
+            i = assigning ? end : booleanComparison(jet, name, end, out);
             lastWord.clear();
             continue;
         }
@@ -193,7 +568,7 @@ QString translate(const QString &jet)
                 if (invalid)
                     throw DbError(QStringLiteral("Syntax error in date in query expression '#%1#'")
                                       .arg(inner),
-                                  jet);
+                                  source);
                 if (!literal.isEmpty()) {
                     out += literal;
                     i = close + 1;
@@ -221,27 +596,64 @@ QString translate(const QString &jet)
                 while (d < n && jet[d].isDigit())
                     ++d;
                 if (d > k && (d == n || !isWordChar(jet[d]))) {
-                    limits.push_back({depth, jet.mid(k, d - k)});
+                    if (unionAt[depth])
+                        throw topInUnion();
+                    PendingLimit limit{depth, jet.mid(k, d - k)};
+                    limit.selectAt = selectAt[depth];
+                    qsizetype p = d;
+                    while (p < n && jet[p].isSpace())
+                        ++p;
+                    qsizetype w = p;
+                    while (w < n && isWordChar(jet[w]))
+                        ++w;
+                    if (jet.mid(p, w - p).toUpper() == u"PERCENT") {
+                        limit.percent = true;
+                        d = w;
+                    }
+                    limits.push_back(limit);
                     i = d;
                     lastWord = upper;
                     continue;
                 }
+            }
+            if (upper == u"SELECT")
+                selectAt[depth] = out.size();
+            if (upper == u"UNION") {
+                for (const PendingLimit &limit : limits) {
+                    if (limit.depth == depth)
+                        throw topInUnion();
+                }
+                unionAt[depth] = true;
             }
             if (upper == u"DISTINCTROW")
                 out += QStringLiteral("DISTINCT");
             else
                 out += word;
             lastWord = upper;
-            i = j;
+            // SET col = True assigns; only a comparison is rewritten.
+            if (upper == u"SET")
+                assigning = true;
+            else if (upper == u"WHERE")
+                assigning = false;
+            i = assigning ? j : booleanComparison(jet, word, j, out);
             continue;
         }
         if (c == u'(') {
             ++depth;
+            selectAt.resize(depth + 1, 0);
+            unionAt.resize(depth + 1, false);
+            selectAt[depth] = 0;
+            unionAt[depth] = false;
         } else if (c == u')') {
             flushLimits(depth);
             if (depth > 0)
                 --depth;
         } else if (c == u';') {
+            // One statement per text: a second one would be dropped unseen.
+            for (qsizetype rest = i + 1; rest < n; ++rest) {
+                if (!jet[rest].isSpace() && jet[rest] != u';')
+                    throw DbError(QStringLiteral("the text holds more than one statement"), source);
+            }
             flushLimits(0);
         } else if (c == u'&') {
             out += QStringLiteral("||");

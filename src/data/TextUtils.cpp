@@ -54,6 +54,26 @@ QString IntToText(qint64 value)
     return QString::number(value);
 }
 
+double RoundHalfAway(double value, int decimals)
+{
+    if (!std::isfinite(value) || decimals < 0)
+        return value;
+    double scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    // Beyond four decimals, or too large for whole ten-thousandths, the
+    // value is rounded once.
+    if (decimals > 4 || std::fabs(value) >= 1e14)
+        return std::round(value * scale) / scale;
+    const qint64 tenThousandths = std::llround(value * 10000.0);
+    qint64 step = 1;
+    for (int i = decimals; i < 4; ++i)
+        step *= 10;
+    const qint64 sign = tenThousandths < 0 ? -1 : 1;
+    const qint64 units = sign * ((sign * tenThousandths + step / 2) / step);
+    return double(units) / scale;
+}
+
 QString MoneyText(double value)
 {
     if (!std::isfinite(value))

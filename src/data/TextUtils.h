@@ -9,6 +9,11 @@
 QString QuotedStr(const QString &text); // 'text' with quotes doubled
 QString IntToText(qint64 value);
 QString MoneyText(double value); // 1234.5 -> "1234.50"
+// The value rounded to the given number of decimals half away from zero on
+// its decimal value (first to four decimals, as Jet keeps money, then to the
+// decimals asked for): 10.045 gives 10.05, -2.675 gives -2.68. Every amount
+// written in digits or in words goes through this one rounding.
+double RoundHalfAway(double value, int decimals);
 QString MoneyToSQL(double value);
 QString DateToSQL(const QDate &date); // #mm/dd/yyyy#, NULL for no date
 QString DateToSQL(const QDateTime &date);

@@ -15,11 +15,69 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
+#include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QXmlStreamReader>
+#include <cstdio>
 
 namespace {
 
 constexpr int kProgressEvery = 20;
+const QString kEd807Namespace = QStringLiteral("urn:cbr-ru:ed:v2.0");
+
+// Reads at most a number of bytes from another device and then reports the
+// end, so a file or archive member of blanks cannot fill the memory.
+class CappedDevice : public QIODevice
+{
+public:
+    CappedDevice(QIODevice &inner, qint64 cap) : m_inner(inner), m_cap(cap)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool exceeded() const { return m_exceeded; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_read >= m_cap) {
+            char probe;
+            if (m_inner.read(&probe, 1) > 0)
+                m_exceeded = true;
+            return -1;
+        }
+        const qint64 n = m_inner.read(data, qMin(maxSize, m_cap - m_read));
+        if (n > 0)
+            m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice &m_inner;
+    qint64 m_cap;
+    qint64 m_read = 0;
+    bool m_exceeded = false;
+};
+
+[[noreturn]] void throwTooLarge(const QString &source)
+{
+    throw DirectoryError(
+        QStringLiteral("Файл справочника банков %1 больше %2 МБ: это не справочник ЦБ РФ")
+            .arg(source)
+            .arg(kDirectoryMaxBytes / (1024 * 1024)));
+}
+
+bool isBic(const QString &bic)
+{
+    if (bic.size() != 9)
+        return false;
+    for (const QChar c : bic) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
 
 QString attribute(const QXmlStreamAttributes &attributes, const char *name)
 {
@@ -132,6 +190,9 @@ int importArchive(const QString &path, DirectoryProgress *progress)
     if (!zip.setCurrentFile(member))
         throw DirectoryError(zipErrorText(archiveName, zip.getZipError()));
     const QString source = archiveName + QLatin1Char('/') + member;
+    QuaZipFileInfo64 info;
+    if (zip.getCurrentFileInfo(&info) && info.uncompressedSize > quint64(kDirectoryMaxBytes))
+        throwTooLarge(source);
     if (progress)
         progress->stage(QStringLiteral("Обновление справочника банков ") +
                         QFileInfo(member).fileName());
@@ -163,7 +224,8 @@ int importXml(const QString &path, DirectoryProgress *progress)
 
 // Extracts the *.xml members of the archive into the folder under their own
 // file names (any folder part of a member's name is dropped, so a member
-// cannot land outside the folder). Returns the names written.
+// cannot land outside the folder), none larger than the directory's cap.
+// Returns the names written.
 QStringList extractXmlMembers(const QString &archivePath, const QDir &folder)
 {
     const QString archiveName = QFileInfo(archivePath).fileName();
@@ -183,8 +245,13 @@ QStringList extractXmlMembers(const QString &archivePath, const QDir &folder)
             throw DirectoryError(QStringLiteral("Не удалось записать файл %1: %2")
                                      .arg(out.fileName(), out.errorString()));
         char buffer[64 * 1024];
-        for (qint64 n; (n = member.read(buffer, sizeof buffer)) > 0;)
+        qint64 total = 0;
+        for (qint64 n; (n = member.read(buffer, sizeof buffer)) > 0;) {
+            total += n;
+            if (total > kDirectoryMaxBytes)
+                throwTooLarge(archiveName + QLatin1Char('/') + name);
             out.write(buffer, n);
+        }
         member.close();
         if (member.getZipError() != UNZ_OK)
             throw DirectoryError(zipErrorText(archiveName, member.getZipError()));
@@ -198,20 +265,43 @@ QStringList extractXmlMembers(const QString &archivePath, const QDir &folder)
     return written;
 }
 
+// Moves a file into the folder, replacing a file of that name.
+void moveInto(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw DirectoryError(QStringLiteral("Не удалось записать файл %1").arg(to));
+}
+
 } // namespace
 
 int ReadEd807(QIODevice &device, const QString &source,
               const std::function<void(const BankEntry &)> &sink, DirectoryProgress *progress)
 {
-    QXmlStreamReader xml(&device);
-    if (!xml.readNextStartElement())
+    CappedDevice capped(device, kDirectoryMaxBytes);
+    QXmlStreamReader xml(&capped);
+    if (!xml.readNextStartElement()) {
+        if (capped.exceeded())
+            throwTooLarge(source);
         throwXmlError(xml, source);
+    }
+    if (xml.name() != u"ED807" || xml.namespaceUri() != kEd807Namespace)
+        throw DirectoryError(
+            QStringLiteral("Файл %1 не является справочником банков ЦБ РФ: корневой элемент "
+                           "%2 вместо ED807 (%3)")
+                .arg(source, xml.qualifiedName().toString(), kEd807Namespace));
     int position = 0;
     int handed = 0;
     while (xml.readNextStartElement()) {
         ++position;
+        const qint64 line = xml.lineNumber();
         BankEntry entry = readEntry(xml);
         if (!entry.bic.isEmpty()) {
+            if (!isBic(entry.bic))
+                throw DirectoryError(
+                    QStringLiteral("Файл справочника банков %1 не прочитан: БИК \u00ab%2\u00bb "
+                                   "не из девяти цифр (строка %3)")
+                        .arg(source, entry.bic.left(40))
+                        .arg(line));
             entry.vkey = QString::number(position);
             sink(entry);
             ++handed;
@@ -219,11 +309,12 @@ int ReadEd807(QIODevice &device, const QString &source,
         if (progress && position % kProgressEvery == 0)
             progress->entriesRead(position);
     }
-    // Whatever follows the root element must still be well-formed.
-    while (!xml.hasError() && !xml.atEnd())
-        xml.readNext();
-    if (xml.hasError())
+    // Reading ends with the root element; whatever follows it is not read.
+    if (xml.hasError()) {
+        if (capped.exceeded())
+            throwTooLarge(source);
         throwXmlError(xml, source);
+    }
     return handed;
 }
 
@@ -257,13 +348,34 @@ DirectoryDownload DownloadAndImportDirectory(const QString &folder, const QStrin
     QString base = location;
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
+    // Unpacked beside the folder's files, so nothing of the archive lands on
+    // them; only the archive and the directory file are moved in at the end.
+    QDir().mkpath(folder);
+    QTemporaryDir work(dir.filePath(QStringLiteral(".directory-XXXXXX")));
+    if (!work.isValid())
+        throw DirectoryError(
+            QStringLiteral("Не удалось создать временную папку в %1").arg(folder));
+    const QDir unpack(work.path());
+
+    TransportLimits limits = TransportLimits::forDownload();
+    const QDeadlineTimer deadline(limits.totalMs);
+    if (progress)
+        limits.cancelled = [progress] { return progress->cancelled(); };
     QString lastFailure;
     for (int back = 0; back < kDirectoryDownloadDays; ++back) {
         const QDate day = today.addDays(-back);
         const QString archivePath = dir.filePath(DirectoryArchiveName(day));
+        if (deadline.hasExpired())
+            throw DirectoryError(
+                QStringLiteral("Справочник банков не загружен за %1 с (последний ответ: %2)")
+                    .arg(limits.totalMs / 1000)
+                    .arg(lastFailure));
+        limits.totalMs = int(qMax<qint64>(1, deadline.remainingTime()));
         QByteArray archive;
         try {
-            archive = FetchUrl(QUrl(base + DirectoryArchiveName(day)));
+            archive = FetchUrl(QUrl(base + DirectoryArchiveName(day)), limits);
+        } catch (const TransportCancelled &) {
+            throw DirectoryError(QStringLiteral("Загрузка справочника банков остановлена"));
         } catch (const TransportError &e) {
             // No archive for that day (not yet published, or a holiday):
             // nothing of it stays behind, and the day before is tried.
@@ -271,20 +383,28 @@ DirectoryDownload DownloadAndImportDirectory(const QString &folder, const QStrin
             lastFailure = e.message();
             continue;
         }
-        QSaveFile out(archivePath);
+        const QString unpackedArchive = unpack.filePath(DirectoryArchiveName(day));
+        QSaveFile out(unpackedArchive);
         if (!out.open(QIODevice::WriteOnly) || out.write(archive) != archive.size() ||
             !out.commit())
             throw DirectoryError(QStringLiteral("Не удалось записать файл %1: %2")
-                                     .arg(archivePath, out.errorString()));
-        const QStringList extracted = extractXmlMembers(archivePath, dir);
+                                     .arg(unpackedArchive, out.errorString()));
+        const QStringList extracted = extractXmlMembers(unpackedArchive, unpack);
         const QString xmlName = DirectoryXmlName(day);
         if (!extracted.contains(xmlName, Qt::CaseInsensitive))
             throw DirectoryError(
                 QStringLiteral("В архиве %1 нет файла %2").arg(DirectoryArchiveName(day), xmlName));
+        QString unpackedXml;
+        for (const QString &name : extracted) {
+            if (name.compare(xmlName, Qt::CaseInsensitive) == 0)
+                unpackedXml = unpack.filePath(name);
+        }
         DirectoryDownload result;
         result.date = day;
+        result.banks = ImportDirectoryFile(unpackedXml, progress);
         result.xmlPath = dir.filePath(xmlName);
-        result.banks = ImportDirectoryFile(result.xmlPath, progress);
+        moveInto(unpackedArchive, archivePath);
+        moveInto(unpackedXml, result.xmlPath);
         return result;
     }
     throw DirectoryError(

@@ -33,6 +33,8 @@ public:
     virtual void stage(const QString &text) = 0;
     // The number of entries read so far; called after every 20th entry.
     virtual void entriesRead(int count) = 0;
+    // The user pressed Stop: asked while the download waits for the server.
+    virtual bool cancelled() { return false; }
 };
 
 // One row of BNKSEEK as the import writes it. Values absent from the entry are
@@ -48,11 +50,17 @@ struct BankEntry
     QString corrAcc; // the last CRSA account
 };
 
+// The largest directory file read (the published one is a few tens of MB).
+constexpr qint64 kDirectoryMaxBytes = 256LL * 1024 * 1024;
+
 // Reads an ED807 document from the device as a stream and hands every entry
 // that has a BIC to the sink, in document order. Returns the number of
 // entries handed over. `source` names the file in messages. The encoding is
-// the one the XML declaration names (Windows-1251 or UTF-8). Throws
-// DirectoryError for XML that is malformed or cut short; the sink may throw.
+// the one the XML declaration names (Windows-1251 or UTF-8). The root must be
+// ED807 in the Bank of Russia's namespace and every BIC nine digits; reading
+// stops at the root's end and after kDirectoryMaxBytes. Throws
+// DirectoryError for XML that is malformed, cut short, too large or of
+// another kind; the sink may throw.
 int ReadEd807(QIODevice &device, const QString &source,
               const std::function<void(const BankEntry &)> &sink,
               DirectoryProgress *progress = nullptr);
@@ -83,11 +91,13 @@ struct DirectoryDownload
 };
 
 // Fetches the newest archive from the location (today's, else the day before,
-// at most kDirectoryDownloadDays days back), stores it and its *.xml members
-// in the folder and imports the directory file of that day. No archive is
-// left behind for a day that failed. Throws DirectoryError when no day gives
-// an archive or the archive lacks the directory file (the directory is then
-// unchanged), DbError for the database.
+// at most kDirectoryDownloadDays days back, all within one deadline, the
+// download time-out), unpacks it in a temporary folder, imports the
+// directory file of that day and keeps the archive and that file in the
+// folder (no other member is written there). No archive is left behind for
+// a day that failed. Throws DirectoryError when no day gives an archive, the
+// deadline passes, the user stops it, or the archive lacks the directory file
+// (the directory is then unchanged), DbError for the database.
 DirectoryDownload DownloadAndImportDirectory(const QString &folder, const QString &location,
                                              const QDate &today,
                                              DirectoryProgress *progress = nullptr);

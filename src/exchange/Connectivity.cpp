@@ -48,7 +48,9 @@ QString VpnType()
     const QString ini = ProgramFolder() + QStringLiteral("taliron.ini");
     if (QFileInfo::exists(ini)) {
         const QSettings file(ini, QSettings::IniFormat);
-        const QString value = file.value(QStringLiteral("configuration/vpn")).toString();
+        // Lower-cased like the setting: "Cisco" is the Cisco client.
+        const QString value =
+            file.value(QStringLiteral("configuration/vpn")).toString().trimmed().toLower();
         if (!value.isEmpty())
             return value;
     }

@@ -1,6 +1,6 @@
 #include "exchange/IniDocuments.h"
 
-#include "app/MainData.h"
+#include "data/LoginState.h"
 #include "data/Database.h"
 #include "data/Query.h"
 #include "data/Settings.h"
@@ -127,7 +127,7 @@ void writeHistory(qint64 documentId, const QString &status)
         QStringLiteral("INSERT INTO [DocEvents] (  DocumentID,  Status,  IconName,  MessageID,  "
                        "MessageDate,  AUser) VALUES (") +
         IntToText(documentId) + QLatin1Char(',') + QuotedStr(status) +
-        QStringLiteral(",NULL,NULL,NULL,") + QuotedStr(TData::instance().login().CurrentUser) +
+        QStringLiteral(",NULL,NULL,NULL,") + QuotedStr(CurrentLogin().CurrentUser) +
         QLatin1Char(')'));
 }
 

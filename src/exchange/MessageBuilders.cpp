@@ -34,6 +34,14 @@ QString fieldText(const Query &query, const QString &name)
     return query.hasField(name) ? query.field(name).asString() : QString();
 }
 
+// A message to the bank from a text template, refused (MessageValueError)
+// when a value would change the message's structure.
+QString checkedTextFill(const QStringList &lines)
+{
+    CheckTextTemplateValues(lines, DataPools());
+    return FillTextTemplate(lines);
+}
+
 // A request for an account and a period, from the template of that name.
 QString buildAccountRequest(const QString &sid, qint64 accountId, const QDate &first,
                             const QDate &last)
@@ -46,7 +54,7 @@ QString buildAccountRequest(const QString &sid, qint64 accountId, const QDate &f
     pool->SetValue(QStringLiteral("Date1"), DataValue::date(first));
     pool->SetValue(QStringLiteral("Date2"), DataValue::date(last));
     const ScopedPool scoped(std::move(pool));
-    return FillTextTemplate(TemplateLines(templ));
+    return checkedTextFill(TemplateLines(templ));
 }
 
 // The document's own message as quoted in its stop-payment request: without
@@ -149,11 +157,13 @@ bool BuildDocumentMessage(qint64 documentId, const QString &sid, QString &messag
     const ScopedPool pool(PoolFromDataSet(*document));
     pool.pool()->SetValue(QStringLiteral("TaxString"), DataValue(TaxString(*document)));
     if (type == 1) {
-        message = FillTextTemplate(TemplateLines(templ));
+        message = checkedTextFill(TemplateLines(templ));
         return true;
     }
     if (type == 2) {
-        message = FillXmlTemplate(TemplateLines(templ));
+        const QStringList lines = TemplateLines(templ);
+        CheckXmlTemplateValues(lines, DataPools());
+        message = FillXmlTemplate(lines);
         return true;
     }
     return false;
@@ -184,7 +194,7 @@ bool BuildStopPaymentMessage(qint64 documentId, QString &message)
     QString filled;
     {
         const ScopedPool pool(PoolFromQuery(documentsDataSql(documentId)));
-        filled = FillTextTemplate(TemplateLines(templ));
+        filled = checkedTextFill(TemplateLines(templ));
     }
     QStringList lines = TemplateLines(filled);
     const qsizetype at = lines.indexOf(QStringLiteral("{SourceDocument}"));
@@ -220,7 +230,7 @@ bool BuildTextMessage(const QString &text, QString &message)
     pool->SetValue(QStringLiteral("Message"), DataValue(text));
     pool->SetValue(QStringLiteral("TheDate"), DataValue::date(QDate::currentDate()));
     const ScopedPool scoped(std::move(pool));
-    message = FillTextTemplate(TemplateLines(templ));
+    message = checkedTextFill(TemplateLines(templ));
     return true;
 }
 

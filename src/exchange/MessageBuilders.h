@@ -9,6 +9,9 @@ class Query;
 // templates of the Templates table (type 1: text template, type 2: XML
 // layout template). Every builder pushes its own data pool and pops it
 // again, also when it throws, so the pool stack is left as it was found.
+// A builder refuses (MessageValueError, a TemplateError) a message in which
+// a value holds a key of its template, "YZYZ", "NNNN" or a line break in a
+// one-line field: such a value could pose as another field to the bank.
 // Database errors propagate as DbError.
 
 // The template name and the OutBox message type of a document class; the

@@ -63,6 +63,13 @@ QString TMetaParser::EnvelopeText() const
 
 bool TMetaParser::FindKey(const QString &key, int *line, int *position) const
 {
+    if (key.isEmpty())
+        return false;
+    // A line that begins with the key (after blanks) is the key's own line; a
+    // key merely quoted inside another line's value (a counterparty's name,
+    // a purpose of payment) is taken only when no line begins with it.
+    qsizetype anywhereLine = -1;
+    qsizetype anywherePos = -1;
     for (qsizetype i = 0; i < size(); ++i) {
         const QString &text = at(i);
         if (text.trimmed().isEmpty() || text.startsWith(QLatin1Char(';')))
@@ -70,13 +77,28 @@ bool TMetaParser::FindKey(const QString &key, int *line, int *position) const
         const qsizetype found = text.indexOf(key);
         if (found < 0)
             continue;
-        if (line)
-            *line = int(i + 1);
-        if (position)
-            *position = int(found + 1);
-        return true;
+        qsizetype first = 0;
+        while (first < text.size() && text[first] == u' ')
+            ++first;
+        if (text.mid(first, key.size()) == key) {
+            if (line)
+                *line = int(i + 1);
+            if (position)
+                *position = int(first + 1);
+            return true;
+        }
+        if (anywhereLine < 0) {
+            anywhereLine = i;
+            anywherePos = found;
+        }
     }
-    return false;
+    if (anywhereLine < 0)
+        return false;
+    if (line)
+        *line = int(anywhereLine + 1);
+    if (position)
+        *position = int(anywherePos + 1);
+    return true;
 }
 
 QString TMetaParser::KeyValue(const QString &key) const

@@ -30,9 +30,10 @@ public:
     // The collected lines, each followed by CR LF.
     QString EnvelopeText() const;
 
-    // The first line (1-based) that holds the key, skipping empty lines and
-    // comment lines (";" first), and the key's 1-based position in it. The
-    // search is exact and case-sensitive.
+    // The first line (1-based) that begins with the key after blanks, else
+    // the first that holds it anywhere, skipping empty lines and comment lines
+    // (";" first), and the key's 1-based position in it. The search is exact
+    // and case-sensitive.
     bool FindKey(const QString &key, int *line, int *position) const;
     // The value after the key, trimmed; empty when the key is not found.
     QString KeyValue(const QString &key) const;

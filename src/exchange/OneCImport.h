@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/MetaDoc.h"
+#include "data/MetaDoc.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,5 +1,6 @@
 #include "exchange/TextTemplate.h"
 
+#include "exchange/MessageValueCheck.h"
 #include "exchange/ValueFormats.h"
 
 #include <QDateTime>
@@ -252,6 +253,21 @@ QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, 
     for (const QString &line : std::as_const(out))
         result += withoutTrailingSpaces(line) + QStringLiteral("\r\n");
     return result;
+}
+
+void CheckTextTemplateValues(const QStringList &lines, const TDataPoolStack &pools)
+{
+    const QStringList keys = MessagePictureKeys(lines);
+    QStringList work = lines;
+    const QList<TTemplateField> fields = FindTemplateFields(work, TemplateRightLimit);
+    for (const TTemplateField &field : fields) {
+        QString value = lookupValue(field, pools);
+        if (!value.contains(KeepSeparator))
+            value = value.trimmed();
+        // A field of one line cannot take a second one: the engine would
+        // start a new line of the message with the rest of the value.
+        CheckMessageValue(field.ValueName, value, keys, field.LastLine > field.MarkerLine);
+    }
 }
 
 QString FillTextTemplate(const QStringList &lines)

@@ -47,6 +47,10 @@ enum class TemplateValues { Escaped, Plain };
 QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, int rightLimit,
                          TemplateValues values = TemplateValues::Escaped);
 QString FillTextTemplate(const QStringList &lines);
+// Before a message to the bank is filled: throws MessageValueError when a
+// field's value holds a key of the template, "YZYZ" or "NNNN", or a line
+// break while the field has a single line.
+void CheckTextTemplateValues(const QStringList &lines, const TDataPoolStack &pools);
 // The same with the right limit at 1024 columns (long lines such as a 1C file).
 QString FillTextTemplateWide(const QStringList &lines);
 

@@ -17,6 +17,9 @@ namespace {
 
 const QString kSoapNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 constexpr int kDefaultTimeoutSeconds = 120;
+constexpr int kDefaultIdleSeconds = 30;
+constexpr int kDefaultReplyMb = 16;
+constexpr int kDefaultDownloadMb = 64;
 
 struct HttpAnswer
 {
@@ -26,38 +29,90 @@ struct HttpAnswer
     QByteArray body;
 };
 
-// Runs one request to its end or to the time-out; the reply is always freed.
+// Runs one request to its end, to the time-out, to a silence longer than the
+// idle time-out or to more than maxBytes of answer; the reply is always freed.
 HttpAnswer perform(QNetworkAccessManager &network, const QNetworkRequest &request,
-                   const QByteArray *body, int timeoutMs)
+                   const QByteArray *body, const TransportLimits &limits)
 {
     QNetworkReply *reply = body ? network.post(request, *body) : network.get(request);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    bool timedOut = false;
+    QTimer idle;
+    idle.setSingleShot(true);
+    enum class Stop { None, Deadline, Idle, TooLarge, Cancelled } stop = Stop::None;
+    QTimer poll;
+    if (limits.cancelled) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (limits.cancelled()) {
+                stop = Stop::Cancelled;
+                loop.quit();
+            }
+        });
+        poll.start(100);
+    }
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
+        stop = Stop::Deadline;
         loop.quit();
     });
-    timer.start(timeoutMs);
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+        stop = Stop::Idle;
+        loop.quit();
+    });
+    const auto moving = [&](qint64 received, qint64 total) {
+        idle.start(limits.idleMs);
+        if (received > limits.maxBytes || total > limits.maxBytes ||
+            reply->bytesAvailable() > limits.maxBytes) {
+            stop = Stop::TooLarge;
+            loop.quit();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, moving);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop,
+                     [&](qint64, qint64) { idle.start(limits.idleMs); });
+    timer.start(limits.totalMs);
+    idle.start(limits.idleMs);
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(limits.cancelled ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     HttpAnswer answer;
-    if (timedOut && !reply->isFinished()) {
+    if (stop != Stop::None &&
+        (stop == Stop::TooLarge || stop == Stop::Cancelled || !reply->isFinished())) {
         reply->abort();
         reply->deleteLater();
-        throw TransportError(
-            QStringLiteral("no answer from %1 within %2 s")
-                .arg(request.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
-                .arg(timeoutMs / 1000.0));
+        const QString where =
+            request.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+        if (stop == Stop::Cancelled)
+            throw TransportCancelled();
+        if (stop == Stop::TooLarge)
+            throw TransportError(QStringLiteral("the answer from %1 is larger than %2 bytes")
+                                     .arg(where)
+                                     .arg(limits.maxBytes));
+        if (stop == Stop::Idle)
+            throw TransportError(QStringLiteral("%1 sent nothing for %2 s")
+                                     .arg(where)
+                                     .arg(limits.idleMs / 1000.0));
+        throw TransportError(QStringLiteral("no answer from %1 within %2 s")
+                                 .arg(where)
+                                 .arg(limits.totalMs / 1000.0));
     }
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.error = reply->error();
     answer.errorText = reply->errorString();
     answer.body = reply->readAll();
     reply->deleteLater();
+    if (answer.body.size() > limits.maxBytes)
+        throw TransportError(QStringLiteral("the answer is larger than %1 bytes")
+                                 .arg(limits.maxBytes));
     return answer;
+}
+
+qint64 megabytesSetting(const char *key, int defaultMb)
+{
+    int mb = defaultMb;
+    if (Database::hasCurrent())
+        mb = GetSettingInt(QLatin1String(key), defaultMb);
+    return qint64(mb > 0 ? mb : defaultMb) * 1024 * 1024;
 }
 
 // The faultstring of a SOAP fault envelope; empty when the body is not one.
@@ -95,6 +150,30 @@ QString DefaultServiceAddress()
                               QStringLiteral("http://www.omnivex.ru/taliron750/taliron750.asmx"));
 }
 
+TransportLimits TransportLimits::forService()
+{
+    TransportLimits limits;
+    limits.totalMs = TransportTimeoutMs();
+    limits.idleMs = qMin(limits.totalMs, TransportIdleTimeoutMs());
+    limits.maxBytes = megabytesSetting("taliron.maxreplymb", kDefaultReplyMb);
+    return limits;
+}
+
+TransportLimits TransportLimits::forDownload()
+{
+    TransportLimits limits = forService();
+    limits.maxBytes = megabytesSetting("download.maxmb", kDefaultDownloadMb);
+    return limits;
+}
+
+int TransportIdleTimeoutMs()
+{
+    int seconds = kDefaultIdleSeconds;
+    if (Database::hasCurrent())
+        seconds = GetSettingInt(QStringLiteral("taliron.idletimeout"), kDefaultIdleSeconds);
+    return (seconds > 0 ? seconds : kDefaultIdleSeconds) * 1000;
+}
+
 int TransportTimeoutMs()
 {
     int seconds = kDefaultTimeoutSeconds;
@@ -104,7 +183,7 @@ int TransportTimeoutMs()
 }
 
 taliron750Soap::taliron750Soap(const QUrl &endpoint, const QString &serviceNamespace)
-    : m_endpoint(endpoint), m_namespace(serviceNamespace), m_timeoutMs(TransportTimeoutMs()),
+    : m_endpoint(endpoint), m_namespace(serviceNamespace), m_limits(TransportLimits::forService()),
       m_network(std::make_unique<QNetworkAccessManager>())
 {
     if (!m_namespace.endsWith(QLatin1Char('/')))
@@ -133,7 +212,7 @@ QMap<QString, QString> taliron750Soap::call(const QString &operation, const Para
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("text/xml; charset=utf-8"));
     request.setRawHeader("SOAPAction", '"' + (m_namespace + operation).toUtf8() + '"');
-    const HttpAnswer answer = perform(*m_network, request, &body, m_timeoutMs);
+    const HttpAnswer answer = perform(*m_network, request, &body, m_limits);
 
     const QString fault = soapFaultText(answer.body);
     if (!fault.isEmpty())
@@ -143,7 +222,12 @@ QMap<QString, QString> taliron750Soap::call(const QString &operation, const Para
     if (answer.status != 200)
         throw TransportError(QStringLiteral("HTTP status %1 from the server").arg(answer.status));
 
-    QXmlStreamReader xml(answer.body);
+    return ParseSoapResponse(answer.body, operation);
+}
+
+QMap<QString, QString> ParseSoapResponse(const QByteArray &body, const QString &operation)
+{
+    QXmlStreamReader xml(body);
     QMap<QString, QString> out;
     bool inBody = false, found = false;
     while (!xml.atEnd() && !found) {
@@ -311,10 +395,10 @@ TALIRON_VRL_CALL(taliron6_vrl_txtstatement)
 TALIRON_VRL_CALL(taliron6_vrl_1cstatement)
 #undef TALIRON_VRL_CALL
 
-QByteArray FetchUrl(const QUrl &url, int timeoutMs)
+QByteArray FetchUrl(const QUrl &url, const TransportLimits &limits)
 {
     QNetworkAccessManager network;
-    const HttpAnswer answer = perform(network, QNetworkRequest(url), nullptr, timeoutMs);
+    const HttpAnswer answer = perform(network, QNetworkRequest(url), nullptr, limits);
     if (answer.error != QNetworkReply::NoError)
         throw TransportError(answer.errorText);
     return answer.body;

@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -28,6 +29,28 @@ QString DefaultServiceAddress();
 // The setting `taliron.timeout` in seconds (default 120) when an installation
 // database is connected, else 120 s; in milliseconds.
 int TransportTimeoutMs();
+// The setting `taliron.idletimeout` in seconds (default 30): the longest
+// silence of the server within a call; in milliseconds.
+int TransportIdleTimeoutMs();
+
+// What one HTTP exchange may take: a total deadline, a longest silence and
+// the size of the answer kept in memory. A call that passes any of them is
+// cut off with a TransportError.
+struct TransportLimits
+{
+    int totalMs = 120000;
+    int idleMs = 30000;
+    qint64 maxBytes = 16 * 1024 * 1024;
+    // Asked ten times a second while the call waits; true cuts the call off.
+    // With it the wait also lets the user press a Stop button.
+    std::function<bool()> cancelled;
+    // Service calls: TransportTimeoutMs, TransportIdleTimeoutMs and the
+    // setting `taliron.maxreplymb` (default 16 MiB).
+    static TransportLimits forService();
+    // Downloads (archives, descriptions): the same times and the setting
+    // `download.maxmb` (default 64 MiB).
+    static TransportLimits forDownload();
+};
 
 // The bank's transport service: SOAP 1.1, document/literal, UTF-8. Every call
 // blocks until the answer (or the time-out) and returns the out-parameters;
@@ -61,8 +84,10 @@ public:
 
     QUrl endpoint() const { return m_endpoint; }
     QString serviceNamespace() const { return m_namespace; }
-    int timeoutMs() const { return m_timeoutMs; }
-    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    int timeoutMs() const { return m_limits.totalMs; }
+    void setTimeoutMs(int ms) { m_limits.totalMs = ms; }
+    const TransportLimits &limits() const { return m_limits; }
+    void setLimits(const TransportLimits &limits) { m_limits = limits; }
 
     QString Ver();
     QString Ver1();
@@ -102,12 +127,25 @@ private:
 
     QUrl m_endpoint;
     QString m_namespace;
-    int m_timeoutMs;
+    TransportLimits m_limits;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 
-// Fetches a text by HTTP GET within the time-out; throws TransportError.
-QByteArray FetchUrl(const QUrl &url, int timeoutMs = TransportTimeoutMs());
+// The out-parameters of a SOAP answer to the operation: the children of its
+// "<operation>Response" element by name. Throws TransportError for an answer
+// that is malformed or answers something else.
+QMap<QString, QString> ParseSoapResponse(const QByteArray &body, const QString &operation);
+
+// A call cut off by its limits' cancelled() check.
+class TransportCancelled : public TransportError
+{
+public:
+    TransportCancelled() : TransportError(QStringLiteral("stopped by the user")) {}
+};
+
+// Fetches a text by HTTP GET within the limits; throws TransportError.
+QByteArray FetchUrl(const QUrl &url,
+                    const TransportLimits &limits = TransportLimits::forDownload());
 
 // A proxy for taliron750Soap. Without description the address is the
 // endpoint; with it the address is the service description ("?wsdl"), read

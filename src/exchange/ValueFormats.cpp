@@ -114,7 +114,7 @@ QString applyPicture(const NumberPicture &p, double magnitude)
 {
     if (!p.hasPlaceholder)
         return p.prefix;
-    QString number = QString::number(magnitude, 'f', p.decimals);
+    QString number = QString::number(RoundHalfAway(magnitude, p.decimals), 'f', p.decimals);
     QString integer = number;
     QString fraction;
     if (const qsizetype point = number.indexOf(QLatin1Char('.')); point >= 0) {

@@ -19,3 +19,7 @@ constexpr int XmlTemplatePadding = 300;
 // template that is not well-formed XML.
 QString FillXmlTemplate(const QStringList &lines, TDataPoolStack &pools);
 QString FillXmlTemplate(const QStringList &lines);
+// Before a message to the bank is filled: throws MessageValueError when a
+// field's value holds a key of the picture, "YZYZ" or "NNNN", or a line
+// break while the field has one row; TemplateError for malformed XML.
+void CheckXmlTemplateValues(const QStringList &lines, const TDataPoolStack &pools);

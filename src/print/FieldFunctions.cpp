@@ -83,15 +83,18 @@ QString formatOne(const Conversion &conversion, const DataValue &v, const QStrin
     case DataValue::Kind::Double:
     case DataValue::Kind::Money: {
         const double d = v.toDouble();
+        // The one money rounding of the program, so digits and words agree.
+        const int decimals = prec >= 0 ? prec : 2;
+        const double rounded = RoundHalfAway(d, decimals);
         if (t == u'f') {
             QLocale plain = locale;
             plain.setNumberOptions(QLocale::OmitGroupSeparator);
-            return plain.toString(d, 'f', prec >= 0 ? prec : 2);
+            return plain.toString(rounded, 'f', decimals);
         }
         if (t == u'n')
-            return locale.toString(d, 'f', prec >= 0 ? prec : 2);
+            return locale.toString(rounded, 'f', decimals);
         if (t == u'm')
-            return locale.toCurrencyString(d, locale.currencySymbol(), prec >= 0 ? prec : 2);
+            return locale.toCurrencyString(rounded, locale.currencySymbol(), decimals);
         if (t == u'e')
             return exponentText(d, prec >= 0 ? prec : 15);
         if (t == u'g')

@@ -83,7 +83,12 @@ int PrintTextLines(const QStringList &lines, const TPrintMatrixSettings &setting
     painter.setFont(font);
     painter.setPen(Qt::black);
     painter.setBrush(Qt::white);
-    const int ascent = QFontMetrics(font, &device).ascent();
+    const QFontMetrics metrics(font, &device);
+    const int ascent = metrics.ascent();
+    // Lines are cut by the page edge: what lies beyond it is never laid out,
+    // so one huge line costs no more than a full one.
+    const int charWidth = qMax(1, metrics.horizontalAdvance(QLatin1Char('W')));
+    const qsizetype fits = qMax(1, (device.width() - s.leftMargin) / charWidth + 1);
 
     int pages = 0;
     for (int r = 0; r < jobRepeats; ++r) {
@@ -96,7 +101,9 @@ int PrintTextLines(const QStringList &lines, const TPrintMatrixSettings &setting
                 ++pages;
                 end = start;
                 for (int i = 0; i < perPage && end < lines.size(); ++i, ++end)
-                    painter.drawText(s.leftMargin, s.topMargin + i * height + ascent, lines[end]);
+                    painter.drawText(s.leftMargin, s.topMargin + i * height + ascent,
+                                     lines[end].size() > fits ? lines[end].left(fits)
+                                                              : lines[end]);
             }
             start = end;
         } while (start < lines.size());

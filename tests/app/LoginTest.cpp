@@ -70,6 +70,29 @@ TEST_F(CheckUserTest, LowerCaseDigestIsNotAccepted)
     EXPECT_TRUE(m_data.login().acPost);
 }
 
+TEST_F(CheckUserTest, NamesIgnoreCaseAsJetDoes)
+{
+    addUser(QStringLiteral("Бухгалтер"), PasswordDigest(QStringLiteral("пароль")), true, false);
+    m_data.login().CurrentUser = QStringLiteral("бухгалтер");
+    EXPECT_TRUE(m_data.CheckUser(QStringLiteral("бухгалтер"), QStringLiteral("пароль")));
+    EXPECT_TRUE(m_data.login().acPost);
+    EXPECT_EQ(m_data.login().CurrentUser, QStringLiteral("Бухгалтер"));
+    EXPECT_TRUE(m_data.CheckUser(QStringLiteral("БУХГАЛТЕР"), QStringLiteral("пароль")));
+    EXPECT_TRUE(m_data.CheckUser(QStringLiteral("ADMIN"), QStringLiteral("secret")));
+    // The password itself keeps its case.
+    EXPECT_FALSE(m_data.CheckUser(QStringLiteral("бухгалтер"), QStringLiteral("ПАРОЛЬ")));
+}
+
+TEST_F(CheckUserTest, PasswordsOutsideTheCodePageAreNeverAccepted)
+{
+    EXPECT_TRUE(IsPasswordEncodable(QStringLiteral("Пароль №1 «x»")));
+    EXPECT_FALSE(IsPasswordEncodable(QString::fromUtf16(u"中文字")));
+    // Both would hash to "???" plus the euro sign: neither may log in.
+    addUser(QStringLiteral("asia"), PasswordDigest(QString::fromUtf16(u"日本語€")), true, true);
+    EXPECT_FALSE(m_data.CheckUser(QStringLiteral("asia"), QString::fromUtf16(u"中文字€")));
+    EXPECT_FALSE(m_data.CheckUser(QStringLiteral("asia"), QString::fromUtf16(u"日本語€")));
+}
+
 TEST_F(CheckUserTest, UnknownNameLeavesRightsAlone)
 {
     m_data.login().acPost = true;
@@ -84,7 +107,7 @@ TEST_F(CheckUserTest, UnknownNameLeavesRightsAlone)
 
 namespace {
 
-TEST(SettingsPool, HoldsEverySettingInClearAndTheSystemValues)
+TEST(SettingsPool, HoldsEverySettingButTheSecretsInClearAndTheSystemValues)
 {
     TestInstallation installation;
     ExecSQL(
@@ -95,7 +118,13 @@ TEST(SettingsPool, HoldsEverySettingInClearAndTheSystemValues)
     ASSERT_EQ(DataPools().Count(), 1);
     EXPECT_EQ(DataPools().Top()->Name(), QStringLiteral("Settings"));
     EXPECT_EQ(DataPools().LookupText(QStringLiteral("client.name")), QStringLiteral("ООО А"));
-    EXPECT_EQ(DataPools().LookupText(QStringLiteral("NetPass")), QStringLiteral("pw"));
+    // Secrets are kept out of the pool every template and print can read.
+    EXPECT_EQ(DataPools().LookupText(QStringLiteral("NetPass")), QString());
+    EXPECT_EQ(GetSetting(QStringLiteral("netpass")), QStringLiteral("pw"));
+    for (const char *key : {"netpass", "NETPASS", "k.sec", "proxy.password", "api.secret"})
+        EXPECT_TRUE(IsSecretSettingKey(QLatin1String(key))) << key;
+    for (const char *key : {"netuid", "k.pub_bank", "client.name", "passport"})
+        EXPECT_FALSE(IsSecretSettingKey(QLatin1String(key))) << key;
     EXPECT_EQ(DataPools().LookupText(QStringLiteral("UserName")), QStringLiteral("Admin"));
     EXPECT_EQ(DataPools().LookupText(QStringLiteral("Version")), ProgramVersionText());
     EXPECT_FALSE(DataPools().LookupText(QStringLiteral("system.computer")).isEmpty());

@@ -123,6 +123,99 @@ TEST_F(Cli, SettingsAndUsers)
         1);
 }
 
+TEST_F(Cli, TheDatabaseAndTheTransportPasswordStayPrivate)
+{
+    // Only the owner may read the file and its journal.
+    EXPECT_EQ(QFileInfo(m_db).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ReadUser | QFile::WriteUser),
+              QFileDevice::Permissions());
+    const QStringList set = {QStringLiteral("setting"), QStringLiteral("set"),
+                             QStringLiteral("--db"), m_db, QStringLiteral("netpass")};
+    // Not on the command line, where every user of the machine can see it.
+    EXPECT_EQ(cli(set + QStringList{QStringLiteral("pw1")}).code, 1);
+    EXPECT_EQ(cli(set, "transport-pw\n").code, 0);
+    const QStringList get = {QStringLiteral("setting"), QStringLiteral("get"),
+                             QStringLiteral("--db"), m_db, QStringLiteral("NetPass")};
+    EXPECT_EQ(cli(get).out, QStringLiteral("********\n"));
+    const QStringList reveal =
+        get + QStringList{QStringLiteral("--reveal"), QStringLiteral("--user"),
+                          QStringLiteral("admin")};
+    const CliRun wrong = cli(reveal, "nope\n");
+    EXPECT_EQ(wrong.code, 1);
+    EXPECT_FALSE(wrong.out.contains(QStringLiteral("transport-pw")));
+    EXPECT_EQ(cli(reveal, "s3cret\n").out, QStringLiteral("transport-pw\n"));
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QFileInfo companion(m_db + QLatin1String(suffix));
+        if (companion.exists()) {
+            EXPECT_FALSE(companion.permissions() & (QFile::ReadGroup | QFile::ReadOther))
+                << suffix;
+        }
+    }
+}
+
+TEST_F(Cli, InitDbLeavesNothingThatBlocksASecondTry)
+{
+    const QString target = m_dir.filePath(QStringLiteral("n.db"));
+    const QString pw = m_dir.filePath(QStringLiteral("pw"));
+    // A missing seed folder is an error, not an empty installation.
+    const CliRun missing =
+        cli({QStringLiteral("init-db"), target, QStringLiteral("--admin"), QStringLiteral("A"),
+             QStringLiteral("--password-file"), pw, QStringLiteral("--seed"),
+             m_dir.filePath(QStringLiteral("no-such-folder"))});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    // What a killed build leaves behind is its own hidden file, never the target.
+    QFile stale(m_dir.filePath(QStringLiteral(".n.db.building")));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("half a database");
+    stale.close();
+    const CliRun again = cli({QStringLiteral("init-db"), target, QStringLiteral("--admin"),
+                              QStringLiteral("A"), QStringLiteral("--password-file"), pw});
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_FALSE(QFileInfo::exists(stale.fileName()));
+    EXPECT_EQ(cli({QStringLiteral("check-user"), QStringLiteral("--db"), target,
+                   QStringLiteral("a")},
+                  "s3cret\n")
+                  .code,
+              0);
+}
+
+TEST_F(Cli, AWrongPasswordLearnsNothing)
+{
+    const CliRun wrong =
+        cli({QStringLiteral("check-user"), QStringLiteral("--db"), m_db, QStringLiteral("Admin")},
+            "wrong\n");
+    EXPECT_EQ(wrong.code, 1);
+    EXPECT_TRUE(wrong.out.isEmpty()) << wrong.out.toStdString();
+    // A password the code page cannot hold is refused when it is set.
+    QFile pw(m_dir.filePath(QStringLiteral("pw-cjk")));
+    ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+    pw.write(QStringLiteral("日本語€\n").toUtf8());
+    pw.close();
+    const QString other = m_dir.filePath(QStringLiteral("cjk.db"));
+    EXPECT_EQ(cli({QStringLiteral("init-db"), other, QStringLiteral("--admin"),
+                   QStringLiteral("A"), QStringLiteral("--password-file"), pw.fileName()})
+                  .code,
+              1);
+    EXPECT_FALSE(QFileInfo::exists(other));
+}
+
+TEST_F(Cli, AFailedPrintKeepsTheExistingFile)
+{
+    const QString out = m_dir.filePath(QStringLiteral("keep.pdf"));
+    QFile existing(out);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("an earlier print");
+    existing.close();
+    const CliRun run = cli({QStringLiteral("print"), QStringLiteral("--db"), m_db,
+                            QStringLiteral("--document"), QStringLiteral("999"),
+                            QStringLiteral("--pdf"), out});
+    EXPECT_EQ(run.code, 1) << run.out.toStdString();
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("an earlier print"));
+}
+
 TEST(CliAmounts, WordsAndNumericForms)
 {
     EXPECT_EQ(cli({QStringLiteral("words"), QStringLiteral("21.05"), QStringLiteral("EUR")}).out,
@@ -133,6 +226,10 @@ TEST(CliAmounts, WordsAndNumericForms)
               QStringLiteral("1234=\n"));
     EXPECT_EQ(cli({QStringLiteral("grouped"), QStringLiteral("1234567.5")}).out,
               QStringLiteral("1 234 567.50\n"));
+    EXPECT_EQ(cli({QStringLiteral("words"), QStringLiteral("-5")}).out,
+              QStringLiteral("Минус пять рублей \n"));
+    EXPECT_EQ(cli({QStringLiteral("words"), QStringLiteral("10.045")}).out,
+              QStringLiteral("Десять рублей 05 копеек\n"));
 }
 
 } // namespace

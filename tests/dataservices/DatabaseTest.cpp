@@ -79,6 +79,27 @@ TEST(Database, InstallationRefusesAnExistingFileAndLeavesNoHalfFile)
     EXPECT_THROW(CreateInstallation(second, QStringLiteral("Admin"), QStringLiteral("pw"), {seeds}),
                  DbError);
     EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("t.db")});
+}
+
+TEST(Database, OnlyTheOwnerReadsItAndACommitSurvivesAPowerCut)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    auto database = Database::create(path);
+    Query(*database, QStringLiteral("CREATE TABLE t (x INTEGER)")).exec();
+    for (const QString &file : {path, path + QStringLiteral("-wal")}) {
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_EQ(QFileInfo(file).permissions() &
+                      (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                  QFileDevice::Permissions())
+            << file.toStdString();
+    }
+    Query synchronous(*database, QStringLiteral("PRAGMA synchronous"));
+    synchronous.setJetDialect(false);
+    synchronous.open();
+    EXPECT_EQ(synchronous.field(0).asInteger(), 2); // FULL
 }
 
 TEST(Database, TransactionsRollBackUnlessCommitted)

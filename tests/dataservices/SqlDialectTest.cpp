@@ -141,6 +141,71 @@ TEST_F(SqlDialectDb, MalformedStatementsGiveTheEnginesMessage)
     }
 }
 
+TEST_F(SqlDialectDb, JetMeaningsSQLiteLacks)
+{
+    struct Case
+    {
+        const char16_t *sql;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        // Character classes, also negated and as ranges, Cyrillic in any case.
+        {u"SELECT [DocNumber] FROM [Documents] WHERE [Beneficiary] LIKE '[ИО]*' ORDER BY 1",
+         {QStringLiteral("1"), QStringLiteral("2")}},
+        {u"SELECT [DocNumber] FROM [Documents] WHERE [Beneficiary] LIKE '[!а-я]*' ORDER BY 1",
+         {QStringLiteral("4")}},
+        {u"SELECT [DocNumber] FROM [Documents] WHERE [Beneficiary] LIKE '*[\"]*' ORDER BY 1",
+         {QStringLiteral("3")}},
+        // A share of the rows, rounded up: 4 rows, 50 and 30 percent.
+        {u"SELECT TOP 50 PERCENT [DocNumber] FROM [Documents] ORDER BY [DocNumber]",
+         {QStringLiteral("1"), QStringLiteral("2")}},
+        {u"SELECT TOP 30 PERCENT [DocNumber] FROM [Documents] ORDER BY [DocNumber] DESC",
+         {QStringLiteral("4"), QStringLiteral("3")}},
+        // & writes NULL as empty text and binds looser than +.
+        {u"SELECT [IconName] & '/' & [DocNumber] FROM [Documents] ORDER BY [ID]",
+         {QStringLiteral("OK/1"), QStringLiteral("/2"), QStringLiteral("OK/3"),
+          QStringLiteral("/4")}},
+        {u"SELECT 'N' & [DocNumber] + 10 FROM [Documents] WHERE [ID]=1", {QStringLiteral("N11")}},
+        {u"SELECT upper([Beneficiary] & '') FROM [Documents] WHERE [ID]=(1 + 1)",
+         {QStringLiteral("ИВАНОВ И.И.")}},
+    };
+    for (const Case &c : cases) {
+        const QString sql = QString::fromUtf16(c.sql);
+        EXPECT_EQ(column(sql), c.expected)
+            << sql.toStdString() << "\n=> " << SqlDialect::translate(sql).toStdString();
+    }
+    // True is -1 in Jet: on a Boolean column = -1 and = True find every true
+    // value, also a -1 an update script stored; SET still assigns.
+    exec(QStringLiteral("UPDATE [Documents] SET [ReadOnly]=True WHERE [ID]=1"));
+    exec(QStringLiteral("UPDATE [Documents] SET [ReadOnly]=-1 WHERE [ID]=2"));
+    for (const char *condition : {"[ReadOnly]=-1", "[ReadOnly] = True", "Documents.ReadOnly=- 1",
+                                  "readonly=true"}) {
+        EXPECT_EQ(column(QStringLiteral("SELECT [DocNumber] FROM [Documents] WHERE ") +
+                         QLatin1String(condition) + QStringLiteral(" ORDER BY 1")),
+                  (QStringList{QStringLiteral("1"), QStringLiteral("2")}))
+            << condition;
+    }
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM [Documents] WHERE [ReadOnly]<>True")),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM [Documents] WHERE [Sign]=-1")),
+              QStringList{QStringLiteral("3")});
+
+    // Statements the dialect cannot run as Jet would are refused, never
+    // answered with other rows.
+    const QString refused[] = {
+        QStringLiteral("SELECT TOP 1 [ID] FROM [Documents] UNION SELECT [ID] FROM [Documents]"),
+        QStringLiteral("SELECT [ID] FROM [Documents] UNION SELECT TOP 1 [ID] FROM [Documents]"),
+        QStringLiteral("SELECT 1; DELETE FROM [Documents]"),
+    };
+    for (const QString &sql : refused)
+        EXPECT_THROW(OpenQuery(sql), DbError) << sql.toStdString();
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Documents];  ")), 4);
+    // A TOP inside its own subquery of a UNION is fine.
+    EXPECT_EQ(column(QStringLiteral("SELECT [ID] FROM (SELECT TOP 1 [ID] FROM [Documents] ORDER BY "
+                                    "[ID]) UNION SELECT [ID] FROM [Documents] WHERE [ID]=4")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
+}
+
 TEST(SqlDialect, TranslationLeavesNamesAndLiteralsAlone)
 {
     struct Case

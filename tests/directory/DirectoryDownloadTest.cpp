@@ -8,6 +8,9 @@
 #include "exchange/BankSimProcess.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include "data/Settings.h"
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -116,6 +119,54 @@ TEST_F(DirectoryDownloadTest, ArchiveWithoutTheDirectoryFileIsRefused)
     EXPECT_THROW(DownloadAndImportDirectory(folder.path(), location, QDate(2023, 6, 1)),
                  DirectoryError);
     EXPECT_EQ(bankCount(), 17);
+}
+
+TEST_F(DirectoryDownloadTest, OnlyTheDirectoryFileLeavesTheArchive)
+{
+    TestInstallation installation;
+    ASSERT_TRUE(QFile::copy(ed807(QStringLiteral("with_stray_member.zip")),
+                            served.filePath(QStringLiteral("20230602ED01OSBR.zip"))));
+    QFile mine(folder.filePath(QStringLiteral("settings.xml")));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("the program's own file");
+    mine.close();
+    EXPECT_EQ(DownloadAndImportDirectory(folder.path(), location, QDate(2023, 6, 2)).banks, 17);
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("the program's own file"));
+    EXPECT_EQ(folderFiles(), (QStringList{QStringLiteral("20230602ED01OSBR.zip"),
+                                          QStringLiteral("20230602_ED807_full.xml"),
+                                          QStringLiteral("settings.xml")}));
+}
+
+TEST_F(DirectoryDownloadTest, AServerThatNeverAnswersHasOneDeadlineAndCanBeStopped)
+{
+    TestInstallation installation;
+    SetSetting(QStringLiteral("taliron.timeout"), QStringLiteral("2"));
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1/vfs/mcirabis/biknew/")
+                                .arg(silent.serverPort());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(DownloadAndImportDirectory(folder.path(), nowhere, QDate(2023, 5, 18)),
+                 DirectoryError);
+    // Thirty days of two seconds each would be a minute.
+    EXPECT_LT(clock.elapsed(), 15000);
+
+    struct StopAtOnce : RecordingProgress
+    {
+        bool cancelled() override { return true; }
+    } stopping;
+    SetSetting(QStringLiteral("taliron.timeout"), QStringLiteral("60"));
+    clock.restart();
+    try {
+        DownloadAndImportDirectory(folder.path(), nowhere, QDate(2023, 5, 18), &stopping);
+        ADD_FAILURE() << "downloaded";
+    } catch (const DirectoryError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("остановлена"))) << e.message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_TRUE(folderFiles().isEmpty());
 }
 
 TEST_F(DirectoryDownloadTest, ServerThatIsGoneEndsWithAMessage)

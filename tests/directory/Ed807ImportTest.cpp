@@ -191,7 +191,16 @@ TEST_F(Ed807Import, BadFileLeavesThePreviousDirectoryWhole)
         {"no closing root", QStringLiteral("open.xml"), real.left(real.lastIndexOf("</ED807>"))},
         {"XML of another kind", QStringLiteral("other.xml"),
          QByteArrayLiteral("<?xml version=\"1.0\"?><ED101><Payer INN=\"1\"/></ED101>")},
-        {"second root", QStringLiteral("two.xml"), real + "<ED807/>"},
+        // A page with one BIC attribute must not replace the directory.
+        {"HTML", QStringLiteral("page.xml"),
+         QByteArrayLiteral("<html><body><div BIC=\"044525225\">x</div></body></html>")},
+        {"ED807 of another namespace", QStringLiteral("ns.xml"),
+         QByteArrayLiteral("<ED807 xmlns=\"urn:example\"><E BIC=\"044525225\"/></ED807>")},
+        {"BIC of letters", QStringLiteral("bic.xml"),
+         QByteArrayLiteral("<ED807 xmlns=\"urn:cbr-ru:ed:v2.0\"><E BIC=\"044525225\"/>"
+                           "<E BIC=\"04452522X\"/></ED807>")},
+        {"archive of blanks", QStringLiteral("blanks.zip"),
+         readAll(ed807(QStringLiteral("blanks.zip")))},
         {"archive without XML", QStringLiteral("a.zip"),
          readAll(ed807(QStringLiteral("without_directory.zip")))},
         {"damaged archive", QStringLiteral("damaged.zip"), corrupt},
@@ -211,6 +220,12 @@ TEST_F(Ed807Import, BadFileLeavesThePreviousDirectoryWhole)
         EXPECT_EQ(bnkseekRows(), before);
     }
     EXPECT_THROW(ImportDirectoryFile(dir.filePath(QStringLiteral("missing.xml"))), DirectoryError);
+    EXPECT_EQ(bnkseekRows(), before);
+    // Reading ends at the root's end: what follows it is never read.
+    const QString trailing = dir.filePath(QStringLiteral("trailing.xml"));
+    writeFile(trailing, readAll(ed807(QStringLiteral("small_excerpt_20230518_ED807.xml"))) +
+                            QByteArray(1024 * 1024, ' ') + "<not-read");
+    EXPECT_EQ(ImportDirectoryFile(trailing), 17);
     EXPECT_EQ(bnkseekRows(), before);
 }
 

@@ -83,7 +83,7 @@ TEST_F(ConnectivityTest, ServerAddressFollowsTheVpnTypeUnlessTheServerIsSet)
     }
 }
 
-TEST_F(ConnectivityTest, VpnTypeFromTheProgramFileIsTakenAsWritten)
+TEST_F(ConnectivityTest, VpnTypeFromTheProgramFileIsLowerCasedLikeTheSetting)
 {
     SetSetting(QStringLiteral("vpn"), QStringLiteral("Cisco"));
     EXPECT_EQ(VpnType(), QStringLiteral("cisco"));
@@ -91,8 +91,8 @@ TEST_F(ConnectivityTest, VpnTypeFromTheProgramFileIsTakenAsWritten)
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[configuration]\nvpn=Cisco\n");
     ini.close();
-    EXPECT_EQ(VpnType(), QStringLiteral("Cisco"));
-    EXPECT_TRUE(BankServerHost().isEmpty()); // "Cisco" is no known type
+    EXPECT_EQ(VpnType(), QStringLiteral("cisco"));
+    EXPECT_FALSE(BankServerHost().isEmpty()); // the bank's address behind the Cisco client
 }
 
 TEST_F(ConnectivityTest, VpnCommandsRunOnlyWhenSwitchedOn)

@@ -7,6 +7,7 @@
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "exchange/MessageBuilders.h"
+#include "exchange/MessageValueCheck.h"
 #include "exchange/TemplateError.h"
 
 #include <QCoreApplication>
@@ -304,4 +305,80 @@ TEST_F(BuilderTest, TemplateUpdateFromAFile)
                  TemplateError);
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM Templates")), 3);
     qunsetenv("TALIRON_HOME");
+}
+
+TEST_F(BuilderTest, ValuesThatWouldPoseAsAnotherFieldAreRefused)
+{
+    // The layout of the real payment template: a name above the account.
+    addTemplate(QStringLiteral("GUARDED"),
+                QStringLiteral("YZYZ\r\n;TALIRON DATA RECORD\r\nSUBJECT: PAYMENT.RUR\r\n"
+                               "DocumentID: <@ID>\r\n"
+                               "Beneficiary:         <Beneficiary %nocrlf>%1|\r\n"
+                               "%2|\r\n"
+                               "BeneficiaryAccount:  <BeneficiaryAccount>\r\n"
+                               "Details:             <Details>%1|\r\n"
+                               "%2|\r\n"
+                               "NNNN")
+                    .arg(QString(30, u' '), QString(78, u' ')),
+                1);
+    const struct
+    {
+        const char16_t *column;
+        const char16_t *value;
+        const char16_t *offending; // empty: the message is built
+    } cases[] = {
+        {u"Beneficiary", u"ООО Бета BeneficiaryAccount: 40817810000000000999", u"BeneficiaryAccount:"},
+        {u"Beneficiary", u"ООО Бета beneficiaryaccount: 40817810000000000999", u"BeneficiaryAccount:"},
+        {u"Details", u"оплата\r\nNNNN\r\nконец", u"NNNN"},
+        {u"Details", u"SUBJECT: STOPPAYMENT", u"SUBJECT:"},
+        // One line for the account: a second one would start a line of its own.
+        {u"BeneficiaryAccount", u"40702810900000000002\r\nDetails: x", u"Details:"},
+        {u"BeneficiaryAccount", u"40702810900000000002\nпусто", u"\n"},
+        // A field of several rows takes several lines; a colon alone is text.
+        {u"Details", u"оплата по счету 5\r\nот 01.03.2024: в т.ч. НДС", u""},
+        {u"Beneficiary", u"ООО \"Лютик\": партнеры", u""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.value).toStdString());
+        const qint64 doc = addPayment(rubAccount, 101);
+        TableRecord change(QStringLiteral("Documents"));
+        change.setValue(QString::fromUtf16(c.column), QString::fromUtf16(c.value));
+        change.update(QStringLiteral("ID"), doc);
+        QString message;
+        const QString offending = QString::fromUtf16(c.offending);
+        if (offending.isEmpty()) {
+            EXPECT_TRUE(BuildDocumentMessage(doc, QStringLiteral("GUARDED"), message));
+            continue;
+        }
+        try {
+            BuildDocumentMessage(doc, QStringLiteral("GUARDED"), message);
+            ADD_FAILURE() << "built: " << message.toStdString();
+        } catch (const MessageValueError &e) {
+            EXPECT_EQ(e.field().toLower(), QString::fromUtf16(c.column).toLower());
+            EXPECT_EQ(e.text(), offending);
+            EXPECT_TRUE(e.message().contains(QString::fromUtf16(c.column), Qt::CaseInsensitive));
+        }
+        expectStackUntouched();
+    }
+
+    // The free text to the bank and the layout templates are guarded alike.
+    addTemplate(QStringLiteral("MSG"),
+                QStringLiteral("YZYZ\r\nSUBJECT: MSG\r\nClient: <client.name>\r\n<Message>\r\n\r\n"
+                               "\r\nNNNN"),
+                1);
+    QString message;
+    EXPECT_TRUE(BuildTextMessage(QStringLiteral("Добрый день.\r\nПросим выписку."), message));
+    EXPECT_THROW(BuildTextMessage(QStringLiteral("Добрый день.\r\nNNNN"), message),
+                 MessageValueError);
+    addTemplate(QStringLiteral("LAYOUT"),
+                QStringLiteral("<t><text>YZYZ\\nNAME:\\nACCOUNT:\\nNNNN</text><fields>"
+                               "<f name=\"Beneficiary\" r1=\"2\" c1=\"7\" nr=\"1\" nc=\"60\"/>"
+                               "</fields></t>"),
+                2);
+    const qint64 doc = addPayment(rubAccount, 202);
+    TableRecord change(QStringLiteral("Documents"));
+    change.setValue(QStringLiteral("Beneficiary"), QStringLiteral("ООО Бета ACCOUNT: 1"));
+    change.update(QStringLiteral("ID"), doc);
+    EXPECT_THROW(BuildDocumentMessage(doc, QStringLiteral("LAYOUT"), message), MessageValueError);
+    expectStackUntouched();
 }

@@ -122,3 +122,21 @@ TEST(MetaParser, CharAtAndReadFieldStayInsideTheText)
     EXPECT_EQ(parser.ReadField(5, 1), QString());
     EXPECT_EQ(parser.KeyValue(QStringLiteral("B:")), QStringLiteral("2"));
 }
+
+TEST(MetaParser, AKeyThatBeginsALineWinsOverOneQuotedInAValue)
+{
+    const TMetaParser parser =
+        TMetaParser::fromText(readFixture(QStringLiteral("statement-hostile.txt")));
+    EXPECT_EQ(parser.KeyValue(QStringLiteral("Исходящий остаток на")),
+              QStringLiteral("05.03.2024: 1234.50"));
+    EXPECT_EQ(parser.KeyValue(QStringLiteral("ACCOUNT:")), QStringLiteral("40702810900000000001"));
+    int line = 0;
+    int position = 0;
+    ASSERT_TRUE(parser.FindKey(QStringLiteral("ACCOUNT:"), &line, &position));
+    EXPECT_EQ(line, 8);
+    EXPECT_EQ(position, 3);
+    // Without a line of its own the key is still found inside another line.
+    const TMetaParser table =
+        parse(u"YZYZ\n|Сумма: 15.00|Дата: 05.03.2024|\n|ООО Дата: плюс|\nNNNN");
+    EXPECT_EQ(table.KeyValue(QStringLiteral("Дата:")), QStringLiteral("05.03.2024"));
+}

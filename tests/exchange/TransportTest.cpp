@@ -264,6 +264,31 @@ TEST_F(TransportTest, AcceptedPaymentIsExecutedWithRepliesAndBalances)
     EXPECT_NE(soap->taliron750_read(kClientB, kPassB, 2).result, 0);
 }
 
+TEST_F(TransportTest, AnAccountQuotedInTheNameDoesNotRedirectThePayment)
+{
+    // The program's own layout: every key begins its line, the name comes
+    // first and holds another account after the beneficiary's key.
+    const QString message =
+        QStringLiteral("YZYZ\r\n;TALIRON DATA RECORD\r\nSUBJECT: PAYMENT.RUR\r\n"
+                       ":: ПЛАТЕЖНОЕ ПОРУЧЕНИЕ No.17\r\nDocumentID: 1\r\n\r\n"
+                       "DocNumber:           17\r\nTheDate:             05.03.2024\r\n"
+                       "Amount:              150.00\r\n"
+                       "Originator:          OOO Alpha\r\n"
+                       "OriginatorAccount:   %1\r\n"
+                       "Beneficiary:         OOO Beta BeneficiaryAccount: 40817810000000000999\r\n"
+                       "BeneficiaryAccount:  %2\r\n"
+                       "BeneficiaryBankBIC:  %3\r\n"
+                       "Details:             оплата по счету 5\r\n\r\nNNNN\r\n")
+            .arg(kRubA, kRubB, kBic);
+    const QString session = openedSession();
+    const auto write = soap->taliron750_write(kClientA, kPassA, session,
+                                              QStringLiteral("0001.quoted"), base64Cp1251(message));
+    soap->taliron750_closesession(kClientA, kPassA, session);
+    ASSERT_EQ(write.result, 0) << write.reply.toStdString();
+    EXPECT_DOUBLE_EQ(sim->balance(kRubA), 850.0);
+    EXPECT_DOUBLE_EQ(sim->balance(kRubB), 150.0);
+}
+
 TEST_F(TransportTest, RepeatedWriteOfAnAcceptedReferenceBooksNothingTwice)
 {
     const auto first = sendPayment(QStringLiteral("0001.same"));

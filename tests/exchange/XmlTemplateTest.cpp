@@ -6,6 +6,7 @@
 #include "exchange/TextTemplate.h"
 #include "exchange/XmlTemplate.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -71,5 +72,46 @@ TEST(XmlTemplate, MalformedTemplateNamesWhere)
         FAIL() << "a malformed template must not fill";
     } catch (const TemplateError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("line 2"))) << e.what();
+    }
+}
+
+TEST(XmlTemplate, HostileTemplatesCostNoMoreThanTheirPicture)
+{
+    TDataPoolStack pools;
+    TDataPool *pool = pools.Push(std::make_unique<TDataPool>(QStringLiteral("TEST")));
+    pool->SetValue(QStringLiteral("v"), DataValue(QStringLiteral("value")));
+    QElapsedTimer clock;
+    clock.start();
+    // Rows, columns and counts far beyond the two-line picture.
+    const QString result = FillXmlTemplate(
+        {QStringLiteral("<t><text>A\\nB</text><fields>"
+                        "<f name=\"v\" r1=\"1\" c1=\"2000000000\" nr=\"2000000000\" nc=\"5\"/>"
+                        "<f name=\"v\" r1=\"-2000000000\" c1=\"1\" nr=\"2000000000\" "
+                        "nc=\"2000000000\"/>"
+                        "<f name=\"v\" r1=\"2\" c1=\"3\" nr=\"1\" nc=\"2000000000\"/>"
+                        "</fields></t>")},
+        pools);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(result.count(QStringLiteral("\r\n")), 2);
+    EXPECT_LT(result.size(), 1000);
+    EXPECT_TRUE(result.contains(QStringLiteral("\r\nB value"))) << result.toStdString();
+
+    const struct
+    {
+        const char *what;
+        QString text;
+    } refused[] = {
+        {"nesting", QString(200, u'x').replace(QStringLiteral("x"), QStringLiteral("<a>")) +
+                        QString(200, u'x').replace(QStringLiteral("x"), QStringLiteral("</a>"))},
+        {"entities", QStringLiteral("<!DOCTYPE t [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                                    "\"&a;&a;&a;&a;&a;&a;&a;&a;\">]><t><text>&b;</text></t>")},
+        {"size", QStringLiteral("<t><text>") + QString(2 * 1024 * 1024, u'x') +
+                     QStringLiteral("</text></t>")},
+        {"picture width", QStringLiteral("<t><text>") + QString(5000, u'x') +
+                              QStringLiteral("</text></t>")},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(FillXmlTemplate({c.text}, pools), TemplateError);
     }
 }

@@ -12,6 +12,7 @@
 #include "print/PdfOutput.h"
 #include "print/PrintDocument.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPdfWriter>
 #include <QProcess>
@@ -331,7 +332,10 @@ TEST_F(Forms, CliPrintsADocumentAndExplainsFailures)
         run({QStringLiteral("--document"), QStringLiteral("999"), QStringLiteral("--pdf"), pdf});
     EXPECT_EQ(missing.first, 1);
     EXPECT_TRUE(missing.second.contains(u"999")) << missing.second.toStdString();
-    EXPECT_FALSE(QFile::exists(pdf)) << "a failed print leaves no file behind";
+    // A failed print keeps the earlier file and leaves nothing of its own.
+    EXPECT_TRUE(PdfText(pdf).contains(u"7708123456"));
+    EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("cli.pdf")});
 
     EXPECT_EQ(run({QStringLiteral("--document"), QString::number(id)}).first, 2);
     EXPECT_EQ(

@@ -46,18 +46,36 @@ QString BankEnvelope::subject() const
 
 QString BankEnvelope::keyValue(const QString &key) const
 {
+    // The line that begins with the key (after blanks) wins over a line that
+    // only quotes it inside a value.
+    const QString *chosen = nullptr;
+    qsizetype at = -1;
     for (const QString &line : m_lines) {
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
-        const qsizetype at = line.indexOf(key);
-        if (at < 0)
+        const qsizetype found = line.indexOf(key);
+        if (found < 0)
             continue;
-        qsizetype end = at + key.size();
-        while (end < line.size() && !isFieldStop(line.at(end)))
-            ++end;
-        return line.mid(at + key.size(), end - at - key.size()).trimmed();
+        qsizetype first = 0;
+        while (first < line.size() && line.at(first).isSpace())
+            ++first;
+        if (line.mid(first, key.size()) == key) {
+            chosen = &line;
+            at = first;
+            break;
+        }
+        if (!chosen) {
+            chosen = &line;
+            at = found;
+        }
     }
-    return QString();
+    if (!chosen)
+        return QString();
+    const QString &line = *chosen;
+    qsizetype end = at + key.size();
+    while (end < line.size() && !isFieldStop(line.at(end)))
+        ++end;
+    return line.mid(at + key.size(), end - at - key.size()).trimmed();
 }
 
 QString BankEnvelope::multiLineValue(const QString &key) const

@@ -76,11 +76,24 @@ int initDb(const QStringList &words)
     }
     if (password.isEmpty())
         throw UserError(QStringLiteral("the password must not be empty"));
+    if (!IsPasswordEncodable(password))
+        throw UserError(QStringLiteral("the password holds characters outside Windows-1251 "
+                                       "(Cyrillic and Latin letters, digits and signs are fine)"));
 
     const QStringList seeds =
         args.has(QStringLiteral("seed"))
             ? args.value(QStringLiteral("seed")).split(QDir::listSeparator(), Qt::SkipEmptyParts)
             : DefaultSeedFolders();
+    if (args.has(QStringLiteral("seed"))) {
+        if (seeds.isEmpty())
+            throw UserError(QStringLiteral("--seed names no folder, nothing was created"));
+        for (const QString &folder : seeds) {
+            if (!QFileInfo(folder).isDir())
+                throw UserError(QStringLiteral("the seed folder does not exist, nothing was "
+                                               "created: ") +
+                                folder);
+        }
+    }
     if (!demo) {
         CreateInstallation(path, admin, password, seeds);
         cliOut(QStringLiteral("created ") + QFileInfo(path).absoluteFilePath());
@@ -135,18 +148,47 @@ int sql(const QStringList &words)
 
 int setting(const QStringList &words)
 {
-    const CliArgs args(words, {QStringLiteral("db")});
+    const CliArgs args(words, {QStringLiteral("db"), QStringLiteral("user")},
+                       {QStringLiteral("reveal")});
     args.expectPositional(2, 3);
     const QString action = args.positional()[0];
     const QString key = args.positional()[1];
+    const bool secret = IsSecretSettingKey(key);
     if (action == u"get" && args.positional().size() == 2) {
         openCliDatabase(args);
-        cliOut(GetSetting(key));
+        const QString value = GetSetting(key);
+        if (!secret || value.isEmpty()) {
+            cliOut(value);
+            return 0;
+        }
+        if (!args.has(QStringLiteral("reveal"))) {
+            cliOut(QStringLiteral("********"));
+            return 0;
+        }
+        // A secret is shown only to a user who may change the settings; the
+        // password comes on standard input.
+        const QString user = args.required(QStringLiteral("user"));
+        TData &data = TData::instance();
+        if (!data.CheckUser(user, readStdinLine()) || !data.login().acSettings)
+            throw UserError(QStringLiteral("the user name or the password is wrong, or the user "
+                                           "may not change settings"));
+        cliOut(value);
         return 0;
     }
     if (action == u"set" && args.positional().size() == 3) {
+        if (secret)
+            throw UserError(QStringLiteral("the value of %1 is a secret: give it on standard "
+                                           "input, not on the command line")
+                                .arg(key));
         openCliDatabase(args);
         SetSetting(key, args.positional()[2]);
+        return 0;
+    }
+    if (action == u"set" && args.positional().size() == 2) {
+        if (!secret)
+            throw UsageError();
+        openCliDatabase(args);
+        SetSetting(key, readStdinLine());
         return 0;
     }
     throw UsageError();
@@ -159,14 +201,14 @@ int checkUser(const QStringList &words)
     openCliDatabase(args);
     const QString password = readStdinLine();
     TData &data = TData::instance();
-    const bool accepted = data.CheckUser(args.positional().first(), password);
-    cliOut(QStringLiteral("acPost=%1 acSettings=%2")
-               .arg(data.login().acPost ? 1 : 0)
-               .arg(data.login().acSettings ? 1 : 0));
-    if (!accepted) {
+    if (!data.CheckUser(args.positional().first(), password)) {
+        // A wrong password learns nothing about the user's rights.
         cliErr(QStringLiteral("taliron-cli: the user name or the password is wrong"));
         return 1;
     }
+    cliOut(QStringLiteral("acPost=%1 acSettings=%2")
+               .arg(data.login().acPost ? 1 : 0)
+               .arg(data.login().acSettings ? 1 : 0));
     return 0;
 }
 
@@ -178,7 +220,9 @@ const CliRegistration
 const CliRegistration sqlCommand(QStringLiteral("sql"),
                                  QStringLiteral("sql --db PATH \"STATEMENT\""), sql);
 const CliRegistration settingCommand(QStringLiteral("setting"),
-                                     QStringLiteral("setting get|set --db PATH KEY [VALUE]"),
+                                     QStringLiteral("setting get --db PATH KEY [--reveal --user NAME]  |  "
+                                                    "setting set --db PATH KEY [VALUE]   (a secret "
+                                                    "value and the password on standard input)"),
                                      setting);
 const CliRegistration
     checkUserCommand(QStringLiteral("check-user"),

@@ -8,7 +8,10 @@
 #include "print/PdfOutput.h"
 #include "print/PrintDocument.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cstdio>
 #include <QPdfWriter>
 
 // In CertificateCommands.cpp.
@@ -51,23 +54,37 @@ int print(const QStringList &words)
     openCliDatabase(args);
     LoadSettingsPool();
 
-    QFile::remove(out);
+    // The job prints into a file beside the target, which replaces an
+    // existing file only once the job has worked.
+    const QFileInfo target(out);
+    const QString partial = target.absoluteDir().filePath(QLatin1Char('.') + target.fileName() +
+                                                          QStringLiteral(".printing"));
+    QFile::remove(partial);
     try {
-        if (certificate)
-            PrintCertificateToPdf(args.value(QStringLiteral("certificate")), out);
-        else if (oneDocument)
-            PrintDocument(args.requiredId(QStringLiteral("document")),
-                          *CreatePdfPrinter(out, QStringLiteral("ДОКУМЕНТ")));
-        else
-            PrintDocumentList(listOfAccount(args),
-                              *CreatePdfPrinter(out, QStringLiteral("ДОКУМЕНТ")));
+        {
+            const auto printer = CreatePdfPrinter(partial, QStringLiteral("ДОКУМЕНТ"));
+            if (certificate)
+                PrintCertificateToPdf(args.value(QStringLiteral("certificate")), partial);
+            else if (oneDocument)
+                PrintDocument(args.requiredId(QStringLiteral("document")), *printer);
+            else
+                PrintDocumentList(listOfAccount(args), *printer);
+        }
+        if (!QFile::exists(partial))
+            throw UserError(QStringLiteral("nothing was printed into ") + out);
+        if (std::rename(QFile::encodeName(partial).constData(),
+                        QFile::encodeName(out).constData()) != 0)
+            throw UserError(QStringLiteral("cannot write ") + out);
     } catch (const PrintFormError &e) {
+        QFile::remove(partial);
         throw UserError(e.message());
     } catch (const FieldFormatError &e) {
+        QFile::remove(partial);
         throw UserError(QStringLiteral("a field of the printed form: ") + e.message());
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
     }
-    if (!QFile::exists(out))
-        throw UserError(QStringLiteral("nothing was printed into ") + out);
     cliOut(out);
     return 0;
 }

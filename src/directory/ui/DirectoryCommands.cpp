@@ -39,6 +39,9 @@ public:
         bar->setTextVisible(true);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    bool cancelled() override { return m_window.Stopped(); }
+    // The download waits on the server: the Stop button works during it.
+    void enableStop() { m_window.setStopEnabled(true); }
 
 private:
     TdgProcessing &m_window;
@@ -69,6 +72,7 @@ bool runWithProgress(QWidget *parent, const std::function<void(DirectoryProgress
 bool DownloadDirectory(QWidget *parent)
 {
     return runWithProgress(parent, [](DirectoryProgress &progress) {
+        static_cast<ProcessingProgress &>(progress).enableStop();
         DownloadAndImportDirectory(ProgramFolder(), DirectoryDownloadLocation(),
                                    QDate::currentDate(), &progress);
     });

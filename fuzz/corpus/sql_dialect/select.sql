@@ -1,0 +1,1 @@
+SELECT TOP 5 PERCENT [Name] & " " & [ID] FROM [Users] WHERE [Name] LIKE "[ИО]*" AND [TheDate] BETWEEN #03/01/2024# AND #03/31/2024 10:30:00# ORDER BY 1
