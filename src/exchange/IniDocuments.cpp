@@ -1,7 +1,7 @@
 #include "exchange/IniDocuments.h"
 
-#include "data/LoginState.h"
 #include "data/Database.h"
+#include "data/LoginState.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"

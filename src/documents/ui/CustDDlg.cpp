@@ -286,9 +286,13 @@ TCustomDataDocDlg::TCustomDataDocDlg(QWidget *parent)
 
 void TCustomDataDocDlg::CloseRecord(bool save)
 {
+    // Taking an edited document out of the send queue and storing it are one
+    // step: a save that fails leaves the document queued with its message.
+    DbTransaction transaction;
     if (save && CurrentID > 0)
         WithdrawFromSendQueue(Dataset());
     TCustomDataDlg::CloseRecord(save);
+    transaction.commit();
 }
 
 int TCustomDataDocDlg::NextDocNumber()

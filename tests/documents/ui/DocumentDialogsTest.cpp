@@ -103,6 +103,21 @@ TEST_F(DocumentDialogs, CancelKeepsTheQueueAndOkWithdraws)
               QStringLiteral("оплата"));
 }
 
+TEST_F(DocumentDialogs, AFailedSaveLeavesTheDocumentQueued)
+{
+    ExecSQL(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Documents "
+                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    ProbeDocDlg dialog;
+    qint64 id = queued;
+    whenShown([](QDialog *d) {
+        static_cast<ProbeDocDlg *>(d)->details->setText(QStringLiteral("changed"));
+        static_cast<ProbeDocDlg *>(d)->bOK->click();
+    });
+    EXPECT_THROW(dialog.Execute(id, dmEdit), DbError);
+    EXPECT_EQ(outbox(), 1);
+    EXPECT_EQ(status(), DocStatus::Queued());
+}
+
 TEST_F(DocumentDialogs, ViewModeNeverPostsAndEditWithoutIdCreates)
 {
     ProbeDocDlg viewer;
