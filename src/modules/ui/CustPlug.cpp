@@ -71,8 +71,9 @@ void TCustomPlugin::SaveSettings()
 
 void TCustomPlugin::SetModuleTitle(const QString &text)
 {
-    m_caption = text;
-    emit titleChanged(text);
+    // A read-only list keeps saying so whatever title the module gives itself.
+    m_caption = m_readOnly ? text + QStringLiteral(" (Read Only)") : text;
+    emit titleChanged(m_caption);
 }
 
 TCustomPlugin::~TCustomPlugin()

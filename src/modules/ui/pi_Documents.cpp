@@ -495,8 +495,8 @@ void TpiDocuments::PrintDocuments()
     if (!HasCurrentRecord())
         return;
     const QList<qint64> ids = selectedIds();
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        const qint64 id = ids[i];
+    // A missing form is told before the preview opens.
+    for (const qint64 id : ids) {
         try {
             checkDocumentPrintable(id);
         } catch (const PrintFormError &e) {
@@ -504,13 +504,17 @@ void TpiDocuments::PrintDocuments()
                                   QStringLiteral("Подробности: ") + e.message());
             return;
         }
-        const QString title =
-            ids.size() == 1
-                ? QStringLiteral("Печать документа")
-                : QStringLiteral("Печать документа %1 из %2").arg(i + 1).arg(ids.size());
-        previewPrint(m_panel, title,
-                     [id](QPagedPaintDevice &device) { PrintDocument(id, device); });
     }
+    // One job for the whole selection, each document on its own pages.
+    const QString title = ids.size() == 1
+                              ? QStringLiteral("Печать документа")
+                              : QStringLiteral("Печать документов (%1)").arg(ids.size());
+    previewPrint(m_panel, title, [this](QPagedPaintDevice &device) { PrintSelectedOn(device); });
+}
+
+void TpiDocuments::PrintRecord(qint64 id, QPagedPaintDevice &device)
+{
+    PrintDocument(id, device);
 }
 
 void TpiDocuments::PrintList()

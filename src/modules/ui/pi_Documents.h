@@ -34,6 +34,8 @@ public:
     void ShowEvents();
     void DropReadOnly();
     void PrintDocuments();
+    // A document prints on the form of its class.
+    void PrintRecord(qint64 id, QPagedPaintDevice &device) override;
     void PrintList();
     // Recomputes the balance panel for the account and the period end.
     void UpdateBalances();

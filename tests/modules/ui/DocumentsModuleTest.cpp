@@ -213,9 +213,8 @@ TEST_F(DocumentsModule, PrintingOpensAPreviewOfTheDocumentsAndOfTheList)
     ModalAnswerer close;
     module->action("bPrint")->trigger();
     module->findChild<QAction *>(QStringLiteral("mPrintList"))->trigger();
-    // No error box: every preview drew its pages.
-    EXPECT_EQ(close.seen, (QStringList{QStringLiteral("PrintPreview Печать документа 1 из 2"),
-                                       QStringLiteral("PrintPreview Печать документа 2 из 2"),
+    // No error box: one preview for the selection, one for the list.
+    EXPECT_EQ(close.seen, (QStringList{QStringLiteral("PrintPreview Печать документов (2)"),
                                        QStringLiteral("PrintPreview Печать списка")}));
 }
 

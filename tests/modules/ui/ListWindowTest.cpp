@@ -214,10 +214,28 @@ TEST_F(ListWindow, ReadOnlyListOffersNoRecordCommands)
     }
 }
 
+// A documents list whose record window is not built yet.
+class ProbeWithoutDialog : public TCustomDBPlugin
+{
+public:
+    ProbeWithoutDialog()
+    {
+        setObjectName(QStringLiteral("ProbeWithoutDialog"));
+        Props.ViewDataObject = QStringLiteral("v_Documents");
+        Props.MasterDataObject = QStringLiteral("Documents");
+        Props.FieldDate.clear();
+        PrintTemplateName = QStringLiteral("101");
+    }
+};
+
 TEST_F(ListWindow, CommandsWithoutADialogAreDisabledWithTheHint)
 {
+    // A list without a print form offers no printing.
+    EXPECT_FALSE(open(1)->action("bPrint")->isEnabled());
+
     addDocument(1, QDate(2026, 3, 4), 100);
-    TCustomDBPlugin *documents = openDocumentsOf2026();
+    SetModuleFactory([](int) -> TCustomPlugin * { return new ProbeWithoutDialog; });
+    TCustomDBPlugin *documents = open(10);
     ASSERT_EQ(documents->Dataset()->rowCount(), 1);
     for (const char *name : {"bNewRecord", "bEditRecord", "bDuplicateRecord"}) {
         EXPECT_FALSE(documents->action(name)->isEnabled()) << name;
@@ -229,8 +247,6 @@ TEST_F(ListWindow, CommandsWithoutADialogAreDisabledWithTheHint)
     EXPECT_TRUE(documents->action("bPrint")->isEnabled());
     EXPECT_EQ(documents->action("bPrint")->toolTip(),
               QStringLiteral("Печатать  (выделенные или текущую записи)"));
-    // A list without a print form offers no printing.
-    EXPECT_FALSE(open(1)->action("bPrint")->isEnabled());
 }
 
 TEST_F(ListWindow, ListsWithoutADateColumnShowNoDateControls)
