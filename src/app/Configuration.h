@@ -1,8 +1,9 @@
 #pragma once
 
+#include "data/AppError.h"
+
 #include <QList>
 #include <QString>
-#include <stdexcept>
 
 // The bank's configuration files: the configuration file (taliron.ini:
 // settings and the client's accounts), settings files for reconfiguration
@@ -11,17 +12,10 @@
 
 // A file that cannot be read or holds something that cannot be loaded. The
 // message is Russian and names the file or the place in it.
-class ConfigurationError : public std::runtime_error
+class ConfigurationError : public AppError
 {
 public:
-    explicit ConfigurationError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using AppError::AppError;
 };
 
 // Told about each step of a long load, so a window or the command line can

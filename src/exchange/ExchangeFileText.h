@@ -1,26 +1,20 @@
 #pragma once
 
+#include "data/AppError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 
 // The text of the files exchanged with accounting programs (the 1C exchange
 // file and the INI document file).
 
 // A file that cannot be read, written or taken in: carries a Russian text
 // naming the file and, where it applies, the line and the value.
-class ExchangeFileError : public std::runtime_error
+class ExchangeFileError : public AppError
 {
 public:
-    explicit ExchangeFileError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using AppError::AppError;
 };
 
 // The lines of a file's bytes (CR LF or LF end a line; a UTF-8 byte-order

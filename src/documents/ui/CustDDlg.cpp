@@ -4,6 +4,7 @@
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "documents/DocumentRules.h"
+#include "exchange/ui/CommandRunner.h"
 #include "modules/RowModel.h"
 
 #include <QApplication>
@@ -27,24 +28,6 @@
 #include <QVBoxLayout>
 
 #include "data/Settings.h"
-
-namespace {
-
-// Restores the cursor on every way out of Execute.
-struct BusyCursor
-{
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { restore(); }
-    void restore()
-    {
-        if (active)
-            QApplication::restoreOverrideCursor();
-        active = false;
-    }
-    bool active = true;
-};
-
-} // namespace
 
 void selectListValue(QComboBox *list, const QString &value)
 {

@@ -6,6 +6,7 @@
 #include "exchange/IniDocuments.h"
 #include "exchange/OneCExport.h"
 #include "exchange/OneCImport.h"
+#include "exchange/ui/CommandRunner.h"
 #include "exchange/ui/dg_Tablo.h"
 
 #include <QApplication>
@@ -21,37 +22,18 @@ const QString kIniCaption = QStringLiteral("Импорт документов");
 const QString kExportCaption = QStringLiteral("Экспорт документов");
 constexpr int BoardWarning = 2;
 
-// The busy cursor for as long as the object lives.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
-
 void showError(QWidget *parent, const QString &caption, const QString &sentence,
                const QString &detail)
 {
     QMessageBox::critical(parent, caption, sentence + QStringLiteral("\nПодробности: ") + detail);
 }
 
-// Runs the work and shows a failure of the database or of the file in one
-// error box; false then.
+// Runs the work under the hourglass; a failure of the database or of the
+// file is one error box. False then.
 bool runReporting(QWidget *parent, const QString &caption, const QString &sentence,
                   const std::function<void()> &work)
 {
-    try {
-        const BusyCursor busy;
-        work();
-        return true;
-    } catch (const ExchangeFileError &e) {
-        showError(parent, caption, sentence, e.message());
-    } catch (const DbError &e) {
-        showError(parent, caption, sentence, e.message());
-    }
-    return false;
+    return RunCommand(parent, work, sentence, caption);
 }
 
 QStringList chooseImportFiles(QWidget *parent)

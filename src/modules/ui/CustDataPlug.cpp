@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
+#include "exchange/ui/CommandRunner.h"
 #include "exchange/ui/dg_Tablo.h"
 #include "modules/RecordDeletion.h"
 
@@ -214,13 +215,7 @@ QAction *TCustomDataPlugin::action(const char *name) const
 
 void TCustomDataPlugin::runCommand(const std::function<void()> &command)
 {
-    try {
-        command();
-    } catch (const DbError &e) {
-        QMessageBox::critical(
-            m_panel, QStringLiteral("Ошибка"),
-            ErrorBoxText(QStringLiteral("Ошибка при работе с базой данных."), e.message()));
-    }
+    RunCommand(m_panel, command);
 }
 
 void TCustomDataPlugin::setCommandAvailable(QAction *command, bool available, bool built)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The hourglass for as long as the object lives; restore() ends it early.
+class BusyCursor
+{
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+    void restore();
+
+private:
+    bool m_active = true;
+};
+
+// Runs a window command: the hourglass while it runs, always taken away, and
+// one error box for a failure — the sentence, a blank line, "Подробности: "
+// and the underlying text. The sentence is `sentence` when given, else the
+// error's own message ("Ошибка при работе с базой данных." for the engine's
+// errors). Returns true when the command ran through. Nothing escapes it.
+bool RunCommand(QWidget *parent, const std::function<void()> &command,
+                const QString &sentence = {}, const QString &caption = {});
