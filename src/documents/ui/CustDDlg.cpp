@@ -425,23 +425,3 @@ bool OpenPaymentDialog(qint64 &id, DialogMode mode, qint64, const QDate &)
 {
     return openDocument(id, mode);
 }
-
-bool OpenMT100Dialog(qint64 &id, DialogMode mode, qint64, const QDate &)
-{
-    return openDocument(id, mode);
-}
-
-bool OpenVBuyDialog(qint64 &id, DialogMode mode, qint64, const QDate &)
-{
-    return openDocument(id, mode);
-}
-
-bool OpenVSell1Dialog(qint64 &id, DialogMode mode, qint64, const QDate &)
-{
-    return openDocument(id, mode);
-}
-
-bool OpenValmoveDialog(qint64 &id, DialogMode mode, qint64, const QDate &)
-{
-    return openDocument(id, mode);
-}
