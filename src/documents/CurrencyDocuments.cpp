@@ -152,12 +152,16 @@ QString AccountCurrency(const QString &designation)
 
 QString MT100Originator()
 {
-    const QString text = Transliterate(PoolValue(QStringLiteral("client.name"))) +
-                         QStringLiteral("\r\n") +
-                         Transliterate(PoolValue(QStringLiteral("client.inn"))) +
-                         QStringLiteral("\r\n") +
-                         Transliterate(PoolValue(QStringLiteral("client.address")));
-    return text.toUpper();
+    // A value of several lines reads as one: its line breaks become blanks
+    // rather than vanishing between two words.
+    const auto part = [](const char *name) {
+        QString value = PoolValue(QString::fromLatin1(name));
+        value.replace(QRegularExpression(QStringLiteral("\\s*[\r\n]+\\s*")), QStringLiteral(" "));
+        return Transliterate(value);
+    };
+    return (part("client.name") + QStringLiteral("\r\n") + part("client.inn") +
+            QStringLiteral("\r\n") + part("client.address"))
+        .toUpper();
 }
 
 AccountLists ClientAccountLists()

@@ -184,6 +184,14 @@ TEST_F(CurrencyDocuments, NewDocumentsOfEachClass)
               QStringLiteral("СПИСАНИЕ С ТРАНЗИТНОГО СЧЕТА"));
 }
 
+TEST_F(CurrencyDocuments, OriginatorOfSeveralLinesKeepsItsWordsApart)
+{
+    SetSetting(QStringLiteral("client.address"), QStringLiteral("125009, г. Москва,\nул. Тверская"));
+    LoadSettingsPool();
+    EXPECT_EQ(MT100Originator(),
+              QStringLiteral("OOO ROMASHKA\r\n7701234560\r\n125009 G MOSKVA UL TVERSKAYA"));
+}
+
 TEST_F(CurrencyDocuments, WithoutRoubleAccountsThePurchaseSaysNo)
 {
     const qint64 sell = CreateCurrencyDocument(usd, DocClassVSell, {});

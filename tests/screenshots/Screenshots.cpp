@@ -15,6 +15,7 @@
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "exchange/ui/dg_Tablo.h"
+#include "documents/ui/pd_Currency.h"
 
 #include <QApplication>
 #include <QPrintDialog>
@@ -23,12 +24,16 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QDockWidget>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -175,6 +180,46 @@ int main(int argc, char **argv)
                                             .arg(i + 1)
                                             .arg(QString::fromLatin1(pages[i])));
         }
+    }
+    {
+        // The currency orders on the dollar account, filled in as a user would.
+        LoadSettingsPool();
+        SetSetting(QStringLiteral("client.okpo"), QStringLiteral("12345678"));
+        LoadSettingsPool();
+        const auto shoot = [&ok, &out](TCustomCurrencyDocDlg &dialog, const QString &name,
+                                       const std::function<void()> &fill) {
+            QTimer::singleShot(0, [&, fill, name] {
+                fill();
+                ok &= save(&dialog, out + QStringLiteral("/") + name);
+                dialog.reject();
+            });
+            qint64 id = 0;
+            dialog.DocAccountID = 2;
+            dialog.Execute(id, dmNew);
+        };
+        TpdMT100 mt100;
+        shoot(mt100, QStringLiteral("mt100.png"), [&mt100] {
+            mt100.findChild<QDoubleSpinBox *>(QStringLiteral("Amount"))->setValue(12500);
+            mt100.mmBeneficiary->setPlainText(
+                QStringLiteral("NORTHERN TECH GMBH\nHAFENSTRASSE 5\n20457 HAMBURG"));
+            mt100.mmPayThru->setPlainText(QStringLiteral("COMMERZBANK AG\nHAMBURG COBADEHHXXX"));
+            mt100.mmDetails->setPlainText(QStringLiteral("INVOICE 2024-17 SOFTWARE LICENCES"));
+            mt100.cbCountry->setCurrentIndex(mt100.cbCountry->findText(QStringLiteral("276")));
+            mt100.cbBankCountry->setCurrentIndex(mt100.cbBankCountry->findText(QStringLiteral("276")));
+        });
+        TpdDocVBuy buy;
+        shoot(buy, QStringLiteral("currency-purchase.png"), [&buy] {
+            buy.RzDBEdit1->setValue(5000);
+            buy.findChild<QLineEdit *>(QStringLiteral("contractnumber"))->setText(QStringLiteral("K-17"));
+            buy.findChild<QLineEdit *>(QStringLiteral("proxypositionandfio"))
+                ->setText(QStringLiteral("Главный бухгалтер Иванова И.И."));
+        });
+        TpdDocValmove move;
+        shoot(move, QStringLiteral("transit-debit.png"), [&move] {
+            move.findChild<QDoubleSpinBox *>(QStringLiteral("amountsell"))->setValue(3000);
+            move.findChild<QDoubleSpinBox *>(QStringLiteral("amountmove"))->setValue(2000);
+            move.findChild<QLineEdit *>(QStringLiteral("SubDocNumber"))->setText(QStringLiteral("118"));
+        });
     }
     data.CloseDatabase();
     return ok ? 0 : 1;

@@ -218,8 +218,11 @@ QDateEdit *TCustomCurrencyDocDlg::dateFor(const QString &column)
     date->setCalendarPopup(true);
     date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     date->setSpecialValueText(QStringLiteral(" "));
+    // The lowest date stands for no date: shown blank and stored as NULL.
     date->setMinimumDate(QDate(1899, 12, 30));
-    bind(date, column);
+    date->setDate(date->minimumDate());
+    date->setProperty("column", column);
+    m_dates.append(date);
     return date;
 }
 
@@ -296,6 +299,10 @@ void TCustomCurrencyDocDlg::showValues()
     }
     for (TSwiftMemo *memo : std::as_const(m_memos))
         memo->setValue(Dataset().text(memo->property("column").toString()));
+    for (QDateEdit *date : std::as_const(m_dates)) {
+        const QDate value = Dataset().value(date->property("column").toString()).toDate();
+        date->setDate(value.isValid() ? value : date->minimumDate());
+    }
 }
 
 void TCustomCurrencyDocDlg::storeValues()
@@ -310,6 +317,13 @@ void TCustomCurrencyDocDlg::storeValues()
         const QString column = memo->property("column").toString();
         if (memo->value() != Dataset().text(column))
             Dataset().setValue(column, memo->value());
+    }
+    for (QDateEdit *date : std::as_const(m_dates)) {
+        const QString column = date->property("column").toString();
+        const QVariant value =
+            date->date() == date->minimumDate() ? QVariant() : QVariant(date->date());
+        if (value.toDate() != Dataset().value(column).toDate())
+            Dataset().setValue(column, value);
     }
 }
 

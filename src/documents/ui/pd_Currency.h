@@ -73,6 +73,7 @@ protected:
 private:
     QList<QPair<QComboBox *, QString>> m_combos;
     QList<TSwiftMemo *> m_memos;
+    QList<QDateEdit *> m_dates;
 };
 
 // The transfer order in SWIFT style (class 201).

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -294,6 +295,7 @@ TEST_F(CurrencyDialogs, TransitDebitSavesTransitAccountAndCurrency)
         move->findChild<QDoubleSpinBox *>(QStringLiteral("amountsell"))->setValue(700);
         move->findChild<QDoubleSpinBox *>(QStringLiteral("amountmove"))->setValue(300);
         move->findChild<QLineEdit *>(QStringLiteral("SubDocNumber"))->setText(QStringLiteral("55"));
+        move->findChild<QDateEdit *>(QStringLiteral("SubDocDate"))->setDate(QDate(2024, 2, 28));
         move->bOK->click();
     });
     qint64 id = 0;
@@ -301,6 +303,8 @@ TEST_F(CurrencyDialogs, TransitDebitSavesTransitAccountAndCurrency)
     EXPECT_EQ(column(id, QStringLiteral("AccountTRA")).toString(),
               QStringLiteral("40702840200000000009"));
     EXPECT_EQ(column(id, QStringLiteral("Currency")).toString(), QStringLiteral("USD"));
+    EXPECT_TRUE(column(id, QStringLiteral("contractDate")).isNull());
+    EXPECT_EQ(column(id, QStringLiteral("SubDocDate")).toDate(), QDate(2024, 2, 28));
     EXPECT_EQ(column(id, QStringLiteral("accountRub")).toString(),
               QStringLiteral("40702810600000000001"));
     // The first currency account of the list.
