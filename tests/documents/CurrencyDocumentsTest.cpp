@@ -2,6 +2,7 @@
 // transfer order, the values of new, copied and saved orders, and
 // taliron-cli document new / check.
 #include "common/CliProcess.h"
+#include "common/CurrencyClient.h"
 #include "common/TestInstallation.h"
 
 #include "app/Installation.h"
@@ -111,21 +112,8 @@ TEST(SwiftText, ChargesExplanation)
 class CurrencyDocuments : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetSetting(QStringLiteral("client.name"), QStringLiteral("ООО \"Ромашка\""));
-        SetSetting(QStringLiteral("client.inn"), QStringLiteral("7701234560"));
-        SetSetting(QStringLiteral("client.address"), QStringLiteral("Москва, ул. Садовая, д. 17"));
-        SetSetting(QStringLiteral("client.okpo"), QStringLiteral("12345678"));
-        LoadSettingsPool();
-        usd = addAccount(QStringLiteral("40702840900000000002"));
-    }
-    static qint64 addAccount(const QString &designation)
-    {
-        TableRecord row(QStringLiteral("Accounts"));
-        row.setValue(QStringLiteral("Designation"), designation);
-        return row.insert();
-    }
+    void SetUp() override { usd = setUpCurrencyClient(); }
+    static qint64 addAccount(const QString &designation) { return addClientAccount(designation); }
     static QString column(qint64 id, const QString &name)
     {
         return ScalarText(QStringLiteral("SELECT [") + name +

@@ -5,6 +5,7 @@
 #include "app/Installation.h"
 #include "app/MainData.h"
 #include "common/PdfFiles.h"
+#include "common/CurrencyClient.h"
 #include "common/TestInstallation.h"
 #include "data/Query.h"
 #include "data/Settings.h"
@@ -107,24 +108,8 @@ TEST(SwiftMemo, TypingFilterAndLineCut)
 class CurrencyDialogs : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetSetting(QStringLiteral("client.name"), QStringLiteral("ООО \"Ромашка\""));
-        SetSetting(QStringLiteral("client.inn"), QStringLiteral("7701234560"));
-        SetSetting(QStringLiteral("client.address"), QStringLiteral("Москва, ул. Садовая, д. 17"));
-        SetSetting(QStringLiteral("client.okpo"), QStringLiteral("12345678"));
-        SetSetting(QStringLiteral("bank.name"), QStringLiteral("АО \"Банк Пример\""));
-        SetSetting(QStringLiteral("bank.bic"), QStringLiteral("044525999"));
-        SetSetting(QStringLiteral("bank.cab"), QStringLiteral("30101810400000000999"));
-        LoadSettingsPool();
-        usd = addAccount(QStringLiteral("40702840900000000002"));
-    }
-    static qint64 addAccount(const QString &designation)
-    {
-        TableRecord row(QStringLiteral("Accounts"));
-        row.setValue(QStringLiteral("Designation"), designation);
-        return row.insert();
-    }
+    void SetUp() override { usd = setUpCurrencyClient(); }
+    static qint64 addAccount(const QString &designation) { return addClientAccount(designation); }
     static QVariant column(qint64 id, const QString &name)
     {
         const auto row = OpenQuery(QStringLiteral("SELECT [") + name +
