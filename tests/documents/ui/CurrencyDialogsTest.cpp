@@ -302,3 +302,35 @@ TEST_F(CurrencyDialogs, TransitDebitSavesTransitAccountAndCurrency)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CurrencyDialogs, CopyKeepsTheOrderButTakesTheClientAnew)
+{
+    const qint64 source = CreateCurrencyDocument(
+        usd, DocClassVBuy,
+        {{QStringLiteral("OperType"), QStringLiteral("1")},
+         {QStringLiteral("AmountRub"), QStringLiteral("7000")},
+         {QStringLiteral("Amount"), QString()},
+         {QStringLiteral("contractnumber"), QStringLiteral("K-9")}},
+        QDate(2024, 3, 5));
+    SetSetting(QStringLiteral("client.okpo"), QStringLiteral("87654321"));
+    LoadSettingsPool();
+    bool modeKept = false;
+    whenShown([&modeKept](QDialog *dialog) {
+        auto *buy = qobject_cast<TpdDocVBuy *>(dialog);
+        modeKept = buy->RzRadioButton2->isChecked() && buy->edAmountRub->value() == 7000;
+        buy->bOK->click();
+    });
+    qint64 id = source;
+    ASSERT_TRUE(OpenVBuyDialog(id, dmCopy, usd, QDate(2024, 3, 6)));
+    EXPECT_NE(id, source);
+    EXPECT_TRUE(modeKept);
+    EXPECT_EQ(column(id, QStringLiteral("OKPO")).toString(), QStringLiteral("87654321"));
+    EXPECT_EQ(column(id, QStringLiteral("contractnumber")).toString(), QStringLiteral("K-9"));
+    EXPECT_EQ(column(id, QStringLiteral("DocNumber")).toInt(), 2);
+    EXPECT_EQ(column(id, QStringLiteral("AmountRub")).toDouble(), 7000);
+    EXPECT_TRUE(column(id, QStringLiteral("Amount")).isNull());
+}
+
+} // namespace
