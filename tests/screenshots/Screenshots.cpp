@@ -25,6 +25,7 @@
 #include "webbank/VrlKeyPair.h"
 #include "webbank/ui/dg_Vrlkey.h"
 #include "webbank/ui/pi_Vireline.h"
+#include "documents/ui/pd_Currency.h"
 
 #include <QApplication>
 #include <QPrintDialog>
@@ -43,11 +44,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QComboBox>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -344,6 +347,46 @@ int main(int argc, char **argv)
             order.reject();
         });
         order.Execute(id, dmNew);
+    }
+    {
+        // The currency orders on the dollar account, filled in as a user would.
+        LoadSettingsPool();
+        SetSetting(QStringLiteral("client.okpo"), QStringLiteral("12345678"));
+        LoadSettingsPool();
+        const auto shoot = [&ok, &out](TCustomCurrencyDocDlg &dialog, const QString &name,
+                                       const std::function<void()> &fill) {
+            QTimer::singleShot(0, [&, fill, name] {
+                fill();
+                ok &= save(&dialog, out + QStringLiteral("/") + name);
+                dialog.reject();
+            });
+            qint64 id = 0;
+            dialog.DocAccountID = 2;
+            dialog.Execute(id, dmNew);
+        };
+        TpdMT100 mt100;
+        shoot(mt100, QStringLiteral("mt100.png"), [&mt100] {
+            mt100.findChild<QDoubleSpinBox *>(QStringLiteral("Amount"))->setValue(12500);
+            mt100.mmBeneficiary->setPlainText(
+                QStringLiteral("NORTHERN TECH GMBH\nHAFENSTRASSE 5\n20457 HAMBURG"));
+            mt100.mmPayThru->setPlainText(QStringLiteral("COMMERZBANK AG\nHAMBURG COBADEHHXXX"));
+            mt100.mmDetails->setPlainText(QStringLiteral("INVOICE 2024-17 SOFTWARE LICENCES"));
+            mt100.cbCountry->setCurrentIndex(mt100.cbCountry->findText(QStringLiteral("276")));
+            mt100.cbBankCountry->setCurrentIndex(mt100.cbBankCountry->findText(QStringLiteral("276")));
+        });
+        TpdDocVBuy buy;
+        shoot(buy, QStringLiteral("currency-purchase.png"), [&buy] {
+            buy.RzDBEdit1->setValue(5000);
+            buy.findChild<QLineEdit *>(QStringLiteral("contractnumber"))->setText(QStringLiteral("K-17"));
+            buy.findChild<QLineEdit *>(QStringLiteral("proxypositionandfio"))
+                ->setText(QStringLiteral("Главный бухгалтер Иванова И.И."));
+        });
+        TpdDocValmove move;
+        shoot(move, QStringLiteral("transit-debit.png"), [&move] {
+            move.findChild<QDoubleSpinBox *>(QStringLiteral("amountsell"))->setValue(3000);
+            move.findChild<QDoubleSpinBox *>(QStringLiteral("amountmove"))->setValue(2000);
+            move.findChild<QLineEdit *>(QStringLiteral("SubDocNumber"))->setText(QStringLiteral("118"));
+        });
     }
     data.CloseDatabase();
     return ok ? 0 : 1;

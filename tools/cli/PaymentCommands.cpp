@@ -7,8 +7,14 @@
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "documents/AccountKey.h"
+#include "documents/CurrencyDocuments.h"
 #include "documents/DataRecord.h"
 #include "documents/PaymentOrder.h"
+
+// In CurrencyDocumentCommands.cpp: "document check|new" for classes 201–204,
+// the words as given after "document".
+int CurrencyDocumentCheck(const QStringList &words);
+int CurrencyDocumentNew(const QStringList &words);
 
 namespace {
 
@@ -45,6 +51,8 @@ int checkDocument(const QStringList &words)
     if (record.id() == 0)
         throw UserError(QStringLiteral("no document with ID %1").arg(id));
     const int docClass = record.value(QStringLiteral("DocClass")).toInt();
+    if (IsCurrencyDocumentClass(docClass))
+        return CurrencyDocumentCheck(QStringList{QStringLiteral("check")} + words);
     if (docClass != 101 && docClass != 0 && docClass != 1)
         throw UserError(QStringLiteral("document %1 is not a rouble payment order").arg(id));
     const auto failure = CheckPaymentOrder(record, PoolValue(QStringLiteral("bank.bic")));
@@ -109,8 +117,14 @@ int document(const QStringList &words)
     const QString sub = words.first();
     if (sub == u"check")
         return checkDocument(words.mid(1));
-    if (sub == u"new")
+    if (sub == u"new") {
+        // Currency orders have their own rules.
+        const qsizetype classAt = words.indexOf(QStringLiteral("--class"));
+        const int docClass = classAt > 0 ? words.value(classAt + 1).toInt() : 0;
+        if (docClass >= 201 && docClass <= 204)
+            return CurrencyDocumentNew(words);
         return newDocument(words.mid(1));
+    }
     throw UsageError();
 }
 
@@ -121,7 +135,8 @@ const CliRegistration documentCommand(
     QStringLiteral("document"),
     QStringLiteral("document check --db PATH --document ID | document new --db PATH --account ID "
                    "--class 101 [--template ID] [--set COLUMN=VALUE]... [--vat RATE] "
-                   "[--date YYYY-MM-DD] [--user NAME]"),
+                   "[--date YYYY-MM-DD] [--user NAME] | document new --db PATH --account ID "
+                   "--class 201|202|203|204 [--set COLUMN=VALUE]..."),
     document);
 
 } // namespace

@@ -415,35 +415,4 @@ void ShowDocumentHistory(qint64 documentId, QWidget *parent)
     settings.setValue(key, grid->horizontalHeader()->saveState());
 }
 
-namespace {
 
-bool openDocument(qint64 &id, DialogMode mode)
-{
-    // Until a document kind has its own dialog an existing document is shown
-    // read-only, and nothing is created or changed.
-    if (id > 0 && mode != dmNew)
-        ShowAbstractDocument(id);
-    return false;
-}
-
-} // namespace
-
-bool OpenMT100Dialog(qint64 &id, DialogMode mode, qint64, const QDate &)
-{
-    return openDocument(id, mode);
-}
-
-bool OpenVBuyDialog(qint64 &id, DialogMode mode, qint64, const QDate &)
-{
-    return openDocument(id, mode);
-}
-
-bool OpenVSell1Dialog(qint64 &id, DialogMode mode, qint64, const QDate &)
-{
-    return openDocument(id, mode);
-}
-
-bool OpenValmoveDialog(qint64 &id, DialogMode mode, qint64, const QDate &)
-{
-    return openDocument(id, mode);
-}
