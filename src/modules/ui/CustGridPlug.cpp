@@ -2,6 +2,7 @@
 #include "data/UserSettings.h"
 
 #include "data/Settings.h"
+#include "exchange/ui/CommandRunner.h"
 #include "modules/ColumnCaptions.h"
 
 #include <QAction>
@@ -310,24 +311,32 @@ QList<int> TCustomGridPlugin::selectedRowsInOrder() const
 
 void TCustomGridPlugin::ForEachSelected(const RowCallback &callback)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     const QList<int> rows = selectedRowsInOrder();
     if (rows.size() <= 1) {
         // One highlighted row is the current one: no selection of several.
         SelectionMode = false;
-        QApplication::restoreOverrideCursor();
+        busy.restore();
         callback(SelectedID);
         return;
     }
+    // A row that fails ends the walk; the hourglass, the selection state and
+    // the current row are put back all the same.
+    struct Restore
+    {
+        TCustomGridPlugin *grid;
+        int row;
+        ~Restore()
+        {
+            grid->setCurrentRow(row);
+            grid->SelectionMode = false;
+        }
+    } restore{this, currentRow()};
     SelectionMode = true;
-    const int saved = currentRow();
     for (int row : rows) {
         setCurrentRow(row);
         callback(SelectedID);
     }
-    setCurrentRow(saved);
-    SelectionMode = false;
-    QApplication::restoreOverrideCursor();
 }
 
 void TCustomGridPlugin::SelectAllRows()

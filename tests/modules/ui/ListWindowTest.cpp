@@ -411,3 +411,21 @@ TEST_F(ListWindow, AmountsAreGroupedAndAlignmentIsKept)
 }
 
 } // namespace
+
+TEST_F(ListWindow, ARowThatFailsMidSelectionLeavesNoHourglassAndNoSelectionState)
+{
+    for (int i = 0; i < 3; ++i)
+        addDocument(801 + i, QDate(2026, 3, 4 + i), 100);
+    TCustomDBPlugin *documents = openDocumentsOf2026();
+    ASSERT_EQ(documents->Dataset()->rowCount(), 3);
+    documents->SelectAllRows();
+    int seen = 0;
+    EXPECT_THROW(documents->ForEachSelected([&seen](qint64) {
+        if (++seen == 2)
+            throw DbError(QStringLiteral("database is locked"));
+    }),
+                 DbError);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(documents->SelectionMode);
+}
