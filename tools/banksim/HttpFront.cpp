@@ -289,8 +289,12 @@ void HttpFront::serveUpdate(const QHttpServerRequest &request, QTcpSocket *socke
         const QString path = fileInside(folder, file);
         if (!path.isEmpty()) {
             const QByteArray program = readAll(path);
-            const QByteArray md5 =
-                QCryptographicHash::hash(program, QCryptographicHash::Md5).toHex().toUpper();
+            // A fixed "md5" in update.ini is served as it stands (a wrong digest for tests).
+            const QByteArray md5 = ini.value(QStringLiteral("program/md5"),
+                                             QCryptographicHash::hash(program, QCryptographicHash::Md5)
+                                                 .toHex()
+                                                 .toUpper())
+                                       .toByteArray();
             body += QStringLiteral("<taliron7 build=\"%1\" file=\"%2\" md5=\"%3\"%4/>")
                         .arg(ini.value(QStringLiteral("program/build")).toInt())
                         .arg(file.toHtmlEscaped(), QString::fromLatin1(md5),
