@@ -19,14 +19,14 @@ namespace {
 
 const QString kLastCheck = QStringLiteral("weblastcheck");
 
-QDomElement parseRoot(const QByteArray &body, const QString &what)
+QDomDocument parseXml(const QByteArray &body, const QString &what)
 {
     QDomDocument document;
     QString error;
     if (!document.setContent(body, &error))
         throw UpdateError(QStringLiteral("Ошибка проверки обновления "),
                           what + QStringLiteral(": ") + error);
-    return document.documentElement();
+    return document;
 }
 
 QByteArray fetch(const QString &url)
@@ -71,10 +71,9 @@ private:
         const QByteArray body = fetch(m_base + QStringLiteral("version.aspx"));
         if (body.trimmed().isEmpty())
             return false;
+        const QDomDocument document = parseXml(body, QStringLiteral("version.aspx"));
         const QDomElement element =
-            parseRoot(body, QStringLiteral("version.aspx"))
-                .ownerDocument()
-                .elementsByTagName(QStringLiteral("taliron7"))
+            document.elementsByTagName(QStringLiteral("taliron7"))
                 .item(0)
                 .toElement();
         if (element.isNull())
@@ -180,7 +179,8 @@ private:
         const QByteArray body = fetch(m_base + QStringLiteral("updlist.aspx?a"));
         if (body.trimmed().isEmpty())
             return uids;
-        const QDomElement root = parseRoot(body, QStringLiteral("updlist.aspx"));
+        const QDomDocument document = parseXml(body, QStringLiteral("updlist.aspx"));
+        const QDomElement root = document.documentElement();
         for (QDomElement child = root.firstChildElement(); !child.isNull();
              child = child.nextSiblingElement()) {
             const QString uid = child.attribute(QStringLiteral("uid"));
@@ -228,7 +228,8 @@ private:
                   QString::fromLatin1(QUrl::toPercentEncoding(uid)));
         if (body.trimmed().isEmpty())
             return false;
-        const QDomElement root = parseRoot(body, QStringLiteral("downloadupd.aspx"));
+        const QDomDocument document = parseXml(body, QStringLiteral("downloadupd.aspx"));
+        const QDomElement root = document.documentElement();
         const auto attribute = [&root](const char *name) {
             return root.attribute(QString::fromLatin1(name));
         };

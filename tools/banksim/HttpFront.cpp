@@ -313,8 +313,10 @@ void HttpFront::serveUpdate(const QHttpServerRequest &request, QTcpSocket *socke
     } else if (page == QStringLiteral("updlist.aspx")) {
         QString body = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><packages>");
         const QStringList uids = ini.value(QStringLiteral("packages/list")).toStringList();
-        for (const QString &uid : uids)
-            body += QStringLiteral("<package uid=\"%1\"/>").arg(uid.trimmed().toHtmlEscaped());
+        for (const QString &uid : uids) {
+            if (!uid.trimmed().isEmpty()) // "list=" names no package
+                body += QStringLiteral("<package uid=\"%1\"/>").arg(uid.trimmed().toHtmlEscaped());
+        }
         sendHttp(socket, 200, "text/xml; charset=utf-8",
                  (body + QStringLiteral("</packages>")).toUtf8());
     } else if (page == QStringLiteral("downloadupd.aspx")) {
