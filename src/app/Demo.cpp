@@ -1,5 +1,6 @@
 #include "app/Demo.h"
 
+#include "app/DemoUpdates.h"
 #include "app/MainData.h"
 #include "data/DataPool.h"
 #include "data/Database.h"
@@ -166,6 +167,7 @@ void CreateDemoInstallation(const QString &path, const QString &adminName,
             ScrambleSettingValue(GenerateDemoPassword(16), GenerateDemoPassword(8));
         SetSetting(QStringLiteral("netpass"), transportPassword);
         const QString config = bankConfigText(demoFolder, transportPassword);
+        PublishDemoUpdates(*database, QFileInfo(configPath).absoluteDir().filePath(QStringLiteral("update")));
         transaction.commit();
         DataPools().Clear();
         writePrivateFile(configPath, config);

@@ -97,6 +97,18 @@ QString SignUpdateData(const QByteArray &privateKeyPem, const QByteArray &data)
     return QString::fromLatin1(signature.toBase64());
 }
 
+QByteArray GenerateSigningKeyPem()
+{
+    KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
+    std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
+    if (!key || !bio ||
+        PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+        throw SignatureError(QStringLiteral("Не удалось создать ключ подписи обновлений"));
+    char *data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return QByteArray(data, qsizetype(size));
+}
+
 QString PublicKeyOfPrivateKey(const QByteArray &privateKeyPem)
 {
     const KeyPtr key = readPrivateKey(privateKeyPem);

@@ -31,6 +31,9 @@ bool VerifyUpdateSignature(const QString &publicKey, const QByteArray &data,
 // signature. For the publishing side (the simulator, tests). Throws
 // SignatureError for a key that is not an Ed25519 private key.
 QString SignUpdateData(const QByteArray &privateKeyPem, const QByteArray &data);
+// A new Ed25519 private key in PEM, for a publisher that has none (the demo's
+// bank). Throws SignatureError.
+QByteArray GenerateSigningKeyPem();
 // Base64 of the raw public key of a PEM private key. Throws SignatureError.
 QString PublicKeyOfPrivateKey(const QByteArray &privateKeyPem);
 
