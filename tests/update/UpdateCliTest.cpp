@@ -1,6 +1,7 @@
 // taliron-cli update apply / check as a user runs them, the check against
 // taliron-banksim's signed update server.
 #include "common/CliProcess.h"
+#include "UpdateTestFiles.h"
 #include "common/TestInstallation.h"
 #include "exchange/BankSimProcess.h"
 
@@ -13,14 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
 
 class UpdateCli : public ::testing::Test
 {
@@ -38,7 +31,7 @@ protected:
 TEST_F(UpdateCli, ApplyPrintsEveryStepAndRefusesAWrongId)
 {
     const QString good = m_dir.filePath(QStringLiteral("a.upd"));
-    writeFile(good, toCp1251(QStringLiteral("[ID]\nAPPLICATION=GALVINTA\n[SQL]\n"
+    writeUpdateFile(good, toCp1251(QStringLiteral("[ID]\nAPPLICATION=GALVINTA\n[SQL]\n"
                                             "CREATE TABLE Extra (a INTEGER)\n"
                                             "INSERT INTO Extra (a) VALUES (1); DELETE FROM Extra\n"
                                             "DROP TABLE Missing\n[FINALLY]\nГотово\n")));
@@ -52,7 +45,7 @@ TEST_F(UpdateCli, ApplyPrintsEveryStepAndRefusesAWrongId)
     EXPECT_TRUE(applied.out.endsWith(QStringLiteral("Готово\n")));
 
     const QString bad = m_dir.filePath(QStringLiteral("b.upd"));
-    writeFile(bad, "[ID]\nAPPLICATION=OTHER\n[SQL]\nDROP TABLE Extra\n");
+    writeUpdateFile(bad, "[ID]\nAPPLICATION=OTHER\n[SQL]\nDROP TABLE Extra\n");
     const CliResult refused =
         runCli({QStringLiteral("update"), QStringLiteral("apply"), QStringLiteral("--db"), m_db, bad});
     EXPECT_EQ(refused.code, 1);
@@ -64,10 +57,10 @@ TEST_F(UpdateCli, ApplyPrintsEveryStepAndRefusesAWrongId)
 TEST_F(UpdateCli, CheckAppliesASignedPackageOnceWithYes)
 {
     QTemporaryDir updates;
-    writeFile(updates.filePath(QStringLiteral("update.ini")),
+    writeUpdateFile(updates.filePath(QStringLiteral("update.ini")),
               "[program]\nbuild=0\n[packages]\nlist=demo-1\n"
               "[package_demo-1]\nname=Demo\ndbver=3\ndatatype=sql\ndata=p.sql\n");
-    writeFile(updates.filePath(QStringLiteral("p.sql")),
+    writeUpdateFile(updates.filePath(QStringLiteral("p.sql")),
               "INSERT INTO [Settings] ([Key],[Value]) VALUES ('PKG.CLI','1')\n");
     banksim::SimOptions options;
     const QString key = testDataPath(QStringLiteral("update/signing-key.pem"));

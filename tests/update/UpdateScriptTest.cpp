@@ -1,5 +1,6 @@
 // Update scripts and print-template files on a real installation file.
 #include "UpdateHostRecorder.h"
+#include "UpdateTestFiles.h"
 #include "common/TestInstallation.h"
 
 #include "data/Codepage.h"
@@ -16,11 +17,7 @@ namespace {
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
+    return writeUpdateFile(dir.filePath(name), bytes);
 }
 
 QString objectType(const QString &name)

@@ -2,6 +2,7 @@
 // program file through ".new" and ".delete", packages with their Updates rows,
 // the digest and signature refusals and the daily rule.
 #include "UpdateHostRecorder.h"
+#include "UpdateTestFiles.h"
 #include "common/TestInstallation.h"
 #include "exchange/BankSimProcess.h"
 
@@ -30,14 +31,6 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
 QString keyFile(const char *name)
 {
     return testDataPath(QStringLiteral("update/") + QString::fromLatin1(name));
@@ -64,15 +57,15 @@ protected:
                                      "data=packages/p2.fsh\n")
                           .arg(server.build)
                           .arg(server.md5Line, server.packages.join(QStringLiteral(", ")));
-        writeFile(folder + QStringLiteral("/update.ini"), ini.toUtf8());
-        writeFile(folder + QStringLiteral("/files/taliron-next"), kNewProgram);
-        writeFile(folder + QStringLiteral("/hash/") + ProgramVersionText() + QStringLiteral(".txt"),
+        writeUpdateFile(folder + QStringLiteral("/update.ini"), ini.toUtf8());
+        writeUpdateFile(folder + QStringLiteral("/files/taliron-next"), kNewProgram);
+        writeUpdateFile(folder + QStringLiteral("/hash/") + ProgramVersionText() + QStringLiteral(".txt"),
                   "taliron 0123");
-        writeFile(folder + QStringLiteral("/packages/p1.sql"),
+        writeUpdateFile(folder + QStringLiteral("/packages/p1.sql"),
                   "; a reference row and a view\r\n"
                   "INSERT INTO [Settings] ([Key],[Value]) VALUES ('PKG.ROW','1')\r\n"
                   "CREATE VIEW PkgView AS SELECT [Key] FROM [Settings]\r\n");
-        writeFile(folder + QStringLiteral("/packages/p2.fsh"), "form bytes");
+        writeUpdateFile(folder + QStringLiteral("/packages/p2.fsh"), "form bytes");
         SimOptions options;
         options.extraIni = QStringLiteral("[serve]\nupdate_folder=") + folder +
                            QStringLiteral("\nupdate_signing_key=") + keyFile("signing-key.pem") +
@@ -80,7 +73,7 @@ protected:
         m_sim = std::make_unique<BankSimProcess>(options);
         SetSetting(QStringLiteral("update.location"), m_sim->base() + QStringLiteral("/webupdate"));
         trust("signing-key.pem");
-        writeFile(program(), kOldProgram);
+        writeUpdateFile(program(), kOldProgram);
     }
 
     void trust(const char *key)
