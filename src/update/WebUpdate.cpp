@@ -83,6 +83,16 @@ private:
         if (build <= own)
             return false;
         const QString heading = QStringLiteral("Доступна новая версия \rbuild %1").arg(build);
+        if (m_program.isEmpty()) {
+            // No program file to replace (the command line without --program).
+            m_host.notice(QStringLiteral("На сервере обновлений доступна новая версия клиентского "
+                                         "модуля (build %1)\rИспользуемая версия клиентского "
+                                         "модуля - build %2")
+                              .arg(build)
+                              .arg(own),
+                          heading, 0);
+            return true;
+        }
         if (!QFileInfo(QFileInfo(m_program).absolutePath()).isWritable()) {
             // An installed package: the system's package manager owns the file.
             m_host.notice(QStringLiteral("На сервере обновлений доступна новая версия клиентского "

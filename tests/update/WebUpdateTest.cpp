@@ -184,6 +184,18 @@ TEST_F(WebUpdateTest, DecliningTheNewVersionStillSuppressesNoUpdates)
     EXPECT_FALSE(QFile::exists(program() + QStringLiteral(".new")));
 }
 
+TEST_F(WebUpdateTest, WithoutAProgramFileANewerBuildIsOnlyReported)
+{
+    start(Server{ProgramBuild() + 1, {}, {}});
+    UpdateHostRecorder host;
+    const WebUpdateResult result = WebUpdate(host, false, QString(), today());
+    EXPECT_FALSE(result.programReplaced);
+    EXPECT_TRUE(host.questions.isEmpty());
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_TRUE(host.notices.first().startsWith(QStringLiteral("Доступна новая версия")));
+    EXPECT_TRUE(host.messages.isEmpty());
+}
+
 TEST_F(WebUpdateTest, SignedPackagesApplyOnceAndAreNotOfferedAgain)
 {
     start(Server{ProgramBuild(), {}, {QStringLiteral("p1"), QStringLiteral("p2")}});
