@@ -120,6 +120,11 @@ QString PublicKeyOfPrivateKey(const QByteArray &privateKeyPem)
     return QString::fromLatin1(raw.left(qsizetype(length)).toBase64());
 }
 
+QByteArray ProgramSignedBytes(const QString &build, const QByteArray &data)
+{
+    return "taliron-program\n" + build.toUtf8() + '\n' + data;
+}
+
 QByteArray PackageSignedBytes(const QString &uid, const QString &name, const QString &dbver,
                               const QString &datatype, const QString &file,
                               const QByteArray &data)

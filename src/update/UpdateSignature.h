@@ -37,6 +37,9 @@ QByteArray GenerateSigningKeyPem();
 // Base64 of the raw public key of a PEM private key. Throws SignatureError.
 QString PublicKeyOfPrivateKey(const QByteArray &privateKeyPem);
 
+// What the program file's signature covers: its build number and its bytes,
+// so an older signed build cannot be served as a newer one.
+QByteArray ProgramSignedBytes(const QString &build, const QByteArray &data);
 // What a package's signature covers: its attributes and its decoded data, so
 // a signed package cannot be replayed under another uid, type or name.
 QByteArray PackageSignedBytes(const QString &uid, const QString &name, const QString &dbver,

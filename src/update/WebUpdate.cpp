@@ -136,8 +136,10 @@ private:
             QFile::remove(newPath);
             return false;
         }
-        if (!VerifyUpdateSignature(UpdatePublicKey(), data,
-                                   element.attribute(QStringLiteral("sign")))) {
+        if (!VerifyUpdateSignature(
+                UpdatePublicKey(),
+                ProgramSignedBytes(element.attribute(QStringLiteral("build")), data),
+                element.attribute(QStringLiteral("sign")))) {
             signatureRefused();
             QFile::remove(newPath);
             return false;

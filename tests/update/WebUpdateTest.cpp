@@ -308,6 +308,10 @@ TEST(UpdateSignatureTest, VerifiesOnlyTheSignedBytesWithTheRightKey)
     EXPECT_FALSE(VerifyUpdateSignature(publicKey, "data", QStringLiteral("not base64 !")));
     EXPECT_FALSE(VerifyUpdateSignature(QStringLiteral("short"), "data", signature));
     EXPECT_THROW(SignUpdateData("not a key", "data"), SignatureError);
+    // An older signed build cannot pass for a newer one.
+    const QString build7 = SignUpdateData(key, ProgramSignedBytes(QStringLiteral("7"), "program"));
+    EXPECT_TRUE(VerifyUpdateSignature(publicKey, ProgramSignedBytes(QStringLiteral("7"), "program"), build7));
+    EXPECT_FALSE(VerifyUpdateSignature(publicKey, ProgramSignedBytes(QStringLiteral("8"), "program"), build7));
     // The signed bytes of a package bind every attribute.
     EXPECT_NE(PackageSignedBytes(QStringLiteral("a"), {}, {}, QStringLiteral("sql"), {}, "x"),
               PackageSignedBytes(QStringLiteral("b"), {}, {}, QStringLiteral("sql"), {}, "x"));

@@ -295,10 +295,11 @@ void HttpFront::serveUpdate(const QHttpServerRequest &request, QTcpSocket *socke
                                                  .toHex()
                                                  .toUpper())
                                        .toByteArray();
+            const QString build = QString::number(ini.value(QStringLiteral("program/build")).toInt());
             body += QStringLiteral("<taliron7 build=\"%1\" file=\"%2\" md5=\"%3\"%4/>")
-                        .arg(ini.value(QStringLiteral("program/build")).toInt())
-                        .arg(file.toHtmlEscaped(), QString::fromLatin1(md5),
-                             signAttribute(m_bank.config().updateSigningKey, program));
+                        .arg(build, file.toHtmlEscaped(), QString::fromLatin1(md5),
+                             signAttribute(m_bank.config().updateSigningKey,
+                                           ProgramSignedBytes(build, program)));
         }
         sendHttp(socket, 200, "text/xml; charset=utf-8",
                  (body + QStringLiteral("</update>")).toUtf8());
