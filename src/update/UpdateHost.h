@@ -5,7 +5,7 @@
 // One step of an update script or package as it ran.
 struct StepResult
 {
-    QString step;    // the statement after trimming and escapes
+    QString step; // the statement after trimming and escapes
     bool ok = true;
     bool silent = false; // a failure that is not shown (a DROP TABLE)
     QString error;       // the engine's text of a failure

@@ -40,7 +40,8 @@ QStringList splitLines(const QString &text)
 
 QString joinedText(const QStringList &lines)
 {
-    return Replaced(lines.join(QStringLiteral("\r\n")), QStringLiteral("\\n"), QStringLiteral("\r"));
+    return Replaced(lines.join(QStringLiteral("\r\n")), QStringLiteral("\\n"),
+                    QStringLiteral("\r"));
 }
 
 // Refuses a line that holds more than one statement before anything of it
@@ -58,7 +59,8 @@ void ensureOneStatement(const QString &jet)
     const qsizetype used = qsizetype(static_cast<const char16_t *>(tail) - start);
     const QString rest = sql.mid(used);
     statement = nullptr;
-    const int rc = sqlite3_prepare16_v2(db, rest.utf16(), int(rest.size() * 2), &statement, nullptr);
+    const int rc =
+        sqlite3_prepare16_v2(db, rest.utf16(), int(rest.size() * 2), &statement, nullptr);
     sqlite3_finalize(statement);
     if (rc != SQLITE_OK || statement)
         throw DbError(QStringLiteral("В строке шага обновления больше одного оператора SQL"), jet);

@@ -32,18 +32,20 @@ KeyPtr readPublicKey(const QString &text)
 {
     const QByteArray trimmed = text.trimmed().toLatin1();
     if (trimmed.startsWith("-----BEGIN")) {
-        std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(trimmed.constData(), int(trimmed.size())));
+        std::unique_ptr<BIO, BioFree> bio(
+            BIO_new_mem_buf(trimmed.constData(), int(trimmed.size())));
         KeyPtr key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
         if (key && EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
             return nullptr;
         return key;
     }
-    const auto decoded = QByteArray::fromBase64Encoding(trimmed, QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(trimmed, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != kKeySize)
         return nullptr;
     return KeyPtr(EVP_PKEY_new_raw_public_key(
-        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char *>(decoded.decoded.constData()),
-        kKeySize));
+        EVP_PKEY_ED25519, nullptr,
+        reinterpret_cast<const unsigned char *>(decoded.decoded.constData()), kKeySize));
 }
 
 KeyPtr readPrivateKey(const QByteArray &pem)
@@ -72,8 +74,7 @@ bool VerifyUpdateSignature(const QString &publicKey, const QByteArray &data,
     if (!key || !signature || signature.decoded.size() != kSignatureSize)
         return false;
     std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
-    if (!context ||
-        EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
     return EVP_DigestVerify(context.get(),
                             reinterpret_cast<const unsigned char *>(signature.decoded.constData()),
@@ -126,8 +127,7 @@ QByteArray ProgramSignedBytes(const QString &build, const QByteArray &data)
 }
 
 QByteArray PackageSignedBytes(const QString &uid, const QString &name, const QString &dbver,
-                              const QString &datatype, const QString &file,
-                              const QByteArray &data)
+                              const QString &datatype, const QString &file, const QByteArray &data)
 {
     QByteArray bytes = "taliron-package\n";
     for (const QString &part : {uid, name, dbver, datatype, file})

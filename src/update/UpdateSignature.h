@@ -43,5 +43,4 @@ QByteArray ProgramSignedBytes(const QString &build, const QByteArray &data);
 // What a package's signature covers: its attributes and its decoded data, so
 // a signed package cannot be replayed under another uid, type or name.
 QByteArray PackageSignedBytes(const QString &uid, const QString &name, const QString &dbver,
-                              const QString &datatype, const QString &file,
-                              const QByteArray &data);
+                              const QString &datatype, const QString &file, const QByteArray &data);

@@ -73,9 +73,7 @@ private:
             return false;
         const QDomDocument document = parseXml(body, QStringLiteral("version.aspx"));
         const QDomElement element =
-            document.elementsByTagName(QStringLiteral("taliron7"))
-                .item(0)
-                .toElement();
+            document.elementsByTagName(QStringLiteral("taliron7")).item(0).toElement();
         if (element.isNull())
             return false;
         const qint64 build = element.attribute(QStringLiteral("build")).toLongLong();
@@ -235,9 +233,8 @@ private:
 
     bool applyPackage(const QString &uid)
     {
-        const QByteArray body =
-            fetch(m_base + QStringLiteral("downloadupd.aspx?") +
-                  QString::fromLatin1(QUrl::toPercentEncoding(uid)));
+        const QByteArray body = fetch(m_base + QStringLiteral("downloadupd.aspx?") +
+                                      QString::fromLatin1(QUrl::toPercentEncoding(uid)));
         if (body.trimmed().isEmpty())
             return false;
         const QDomDocument document = parseXml(body, QStringLiteral("downloadupd.aspx"));
@@ -246,10 +243,9 @@ private:
             return root.attribute(QString::fromLatin1(name));
         };
         const QString text = root.text();
-        const QByteArray signedBytes =
-            PackageSignedBytes(attribute("uid"), attribute("name"), attribute("dbver"),
-                               attribute("datatype"), attribute("file"),
-                               QByteArray::fromBase64(text.toLatin1()));
+        const QByteArray signedBytes = PackageSignedBytes(
+            attribute("uid"), attribute("name"), attribute("dbver"), attribute("datatype"),
+            attribute("file"), QByteArray::fromBase64(text.toLatin1()));
         // The signature binds the package to its uid: another signed package
         // served under this uid is refused too.
         if (attribute("uid") != uid ||

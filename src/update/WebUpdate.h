@@ -29,8 +29,8 @@ QString Md5Hex(const QByteArray &data);
 
 // The whole check. Silent mode shows no "Нет обновлений" and no error.
 // programPath is the running program's file (replaced in place through
-// ".new" and ".delete"); empty: a newer build is only reported. Never throws: failures end the check as the result
-// says. Requests block the calling thread.
+// ".new" and ".delete"); empty: a newer build is only reported. Never throws: failures end the
+// check as the result says. Requests block the calling thread.
 WebUpdateResult WebUpdate(UpdateHost &host, bool silent, const QString &programPath,
                           const QDate &today = QDate::currentDate());
 

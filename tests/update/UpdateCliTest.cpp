@@ -31,12 +31,13 @@ protected:
 TEST_F(UpdateCli, ApplyPrintsEveryStepAndRefusesAWrongId)
 {
     const QString good = m_dir.filePath(QStringLiteral("a.upd"));
-    writeUpdateFile(good, toCp1251(QStringLiteral("[ID]\nAPPLICATION=GALVINTA\n[SQL]\n"
+    writeUpdateFile(good,
+                    toCp1251(QStringLiteral("[ID]\nAPPLICATION=GALVINTA\n[SQL]\n"
                                             "CREATE TABLE Extra (a INTEGER)\n"
                                             "INSERT INTO Extra (a) VALUES (1); DELETE FROM Extra\n"
                                             "DROP TABLE Missing\n[FINALLY]\nГотово\n")));
-    const CliResult applied =
-        runCli({QStringLiteral("update"), QStringLiteral("apply"), QStringLiteral("--db"), m_db, good});
+    const CliResult applied = runCli(
+        {QStringLiteral("update"), QStringLiteral("apply"), QStringLiteral("--db"), m_db, good});
     EXPECT_EQ(applied.code, 0) << applied.err.toStdString();
     EXPECT_TRUE(applied.out.contains(QStringLiteral("ok: CREATE TABLE Extra (a INTEGER)\n")));
     EXPECT_TRUE(applied.out.contains(QStringLiteral("error: INSERT INTO Extra (a) VALUES (1); "
@@ -46,11 +47,12 @@ TEST_F(UpdateCli, ApplyPrintsEveryStepAndRefusesAWrongId)
 
     const QString bad = m_dir.filePath(QStringLiteral("b.upd"));
     writeUpdateFile(bad, "[ID]\nAPPLICATION=OTHER\n[SQL]\nDROP TABLE Extra\n");
-    const CliResult refused =
-        runCli({QStringLiteral("update"), QStringLiteral("apply"), QStringLiteral("--db"), m_db, bad});
+    const CliResult refused = runCli(
+        {QStringLiteral("update"), QStringLiteral("apply"), QStringLiteral("--db"), m_db, bad});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("Файл ") + bad +
-                                     QStringLiteral(" не является файлом обновления системы TALIRON")));
+    EXPECT_TRUE(
+        refused.err.contains(QStringLiteral("Файл ") + bad +
+                             QStringLiteral(" не является файлом обновления системы TALIRON")));
     EXPECT_EQ(runCli({QStringLiteral("update")}).code, 2);
 }
 
@@ -58,10 +60,10 @@ TEST_F(UpdateCli, CheckAppliesASignedPackageOnceWithYes)
 {
     QTemporaryDir updates;
     writeUpdateFile(updates.filePath(QStringLiteral("update.ini")),
-              "[program]\nbuild=0\n[packages]\nlist=demo-1\n"
-              "[package_demo-1]\nname=Demo\ndbver=3\ndatatype=sql\ndata=p.sql\n");
+                    "[program]\nbuild=0\n[packages]\nlist=demo-1\n"
+                    "[package_demo-1]\nname=Demo\ndbver=3\ndatatype=sql\ndata=p.sql\n");
     writeUpdateFile(updates.filePath(QStringLiteral("p.sql")),
-              "INSERT INTO [Settings] ([Key],[Value]) VALUES ('PKG.CLI','1')\n");
+                    "INSERT INTO [Settings] ([Key],[Value]) VALUES ('PKG.CLI','1')\n");
     banksim::SimOptions options;
     const QString key = testDataPath(QStringLiteral("update/signing-key.pem"));
     options.extraIni = QStringLiteral("[serve]\nupdate_folder=") + updates.path() +
@@ -73,8 +75,10 @@ TEST_F(UpdateCli, CheckAppliesASignedPackageOnceWithYes)
         return runCli({QStringLiteral("setting"), QStringLiteral("set"), QStringLiteral("--db"),
                        m_db, name, value});
     };
-    ASSERT_EQ(set(QStringLiteral("update.location"), sim.base() + QStringLiteral("/webupdate/")).code, 0);
-    ASSERT_EQ(set(QStringLiteral("update.publickey"), PublicKeyOfPrivateKey(pem.readAll())).code, 0);
+    ASSERT_EQ(
+        set(QStringLiteral("update.location"), sim.base() + QStringLiteral("/webupdate/")).code, 0);
+    ASSERT_EQ(set(QStringLiteral("update.publickey"), PublicKeyOfPrivateKey(pem.readAll())).code,
+              0);
 
     const QStringList check{QStringLiteral("update"), QStringLiteral("check"),
                             QStringLiteral("--db"), m_db};

@@ -11,11 +11,11 @@
 
 struct UpdateHostRecorder : UpdateHost
 {
-    bool answer = true;       // confirmScript and ask
+    bool answer = true;        // confirmScript and ask
     bool programAnswer = true; // ask about a new program build
-    QStringList messages;     // "caption|text" of message()
-    QStringList notices;      // "heading|text" of notice()
-    QStringList questions;    // headings of ask()
+    QStringList messages;      // "caption|text" of message()
+    QStringList notices;       // "heading|text" of notice()
+    QStringList questions;     // headings of ask()
     QList<StepResult> steps;
     QString description;
     int closedModules = 0;

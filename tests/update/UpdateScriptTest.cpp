@@ -28,18 +28,18 @@ QString objectType(const QString &name)
 
 TEST(UpdateScriptTest, ReadsSectionsCommentsBlanksAndEscapes)
 {
-    const UpdateScript script = ParseUpdateScript(toCp1251(QStringLiteral(
-        "before any section is dropped\r\n"
-        "  [ id ]  \r\n"
-        "application   =   GALVINTA\r\n"
-        "[Description]\n"
-        "Справочник\\nвалют\n"
-        "; a comment\n"
-        "second line\n"
-        "[SQL]\r"
-        "   UPDATE [Settings] SET [Value] = 'a = b'   \r"
-        "\r"
-        "DELETE FROM X\r")));
+    const UpdateScript script =
+        ParseUpdateScript(toCp1251(QStringLiteral("before any section is dropped\r\n"
+                                                  "  [ id ]  \r\n"
+                                                  "application   =   GALVINTA\r\n"
+                                                  "[Description]\n"
+                                                  "Справочник\\nвалют\n"
+                                                  "; a comment\n"
+                                                  "second line\n"
+                                                  "[SQL]\r"
+                                                  "   UPDATE [Settings] SET [Value] = 'a = b'   \r"
+                                                  "\r"
+                                                  "DELETE FROM X\r")));
     EXPECT_EQ(script.application, QStringLiteral("GALVINTA"));
     EXPECT_TRUE(IsUpdateScriptId(script.application));
     EXPECT_EQ(script.description, QStringLiteral("Справочник\rвалют\r\nsecond line"));
@@ -89,8 +89,10 @@ TEST(UpdateScriptTest, StepsRunAndFailAsTheirKindSays)
         EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
         EXPECT_EQ(r.silent, c.silent);
         if (!c.ok && !c.silent) {
-            EXPECT_TRUE(r.message.startsWith(QStringLiteral("Ошибка выполнения шага обновления\r\r")));
-            EXPECT_TRUE(r.message.endsWith(QStringLiteral("Выполнение обновления будет продоложено.")));
+            EXPECT_TRUE(
+                r.message.startsWith(QStringLiteral("Ошибка выполнения шага обновления\r\r")));
+            EXPECT_TRUE(
+                r.message.endsWith(QStringLiteral("Выполнение обновления будет продоложено.")));
             EXPECT_EQ(r.message.contains(QString::fromUtf8(c.line) + r.error), c.messageHasStep);
         }
     }
@@ -179,9 +181,9 @@ TEST(UpdateScriptTest, PackageStepsReportWhetherAnythingWasDone)
     EXPECT_FALSE(run(QStringLiteral("; nothing\r\nDROP TABLE NotThere\r\nBROKEN"), host));
     ASSERT_EQ(host.steps.size(), 1);
     // A package's failure message does not quote the step.
-    EXPECT_EQ(host.steps[0].message, QStringLiteral("Ошибка выполнения шага обновления\r\r") +
-                                         host.steps[0].error +
-                                         QStringLiteral("\r\rВыполнение обновления будет продоложено."));
+    EXPECT_EQ(host.steps[0].message,
+              QStringLiteral("Ошибка выполнения шага обновления\r\r") + host.steps[0].error +
+                  QStringLiteral("\r\rВыполнение обновления будет продоложено."));
 
     EXPECT_TRUE(run(QStringLiteral("drop table Gone\nDROP VIEW OldView\n"
                                    "CREATE VIEW NewView AS SELECT 2 AS y\n"

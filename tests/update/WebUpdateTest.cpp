@@ -59,12 +59,13 @@ protected:
                           .arg(server.md5Line, server.packages.join(QStringLiteral(", ")));
         writeUpdateFile(folder + QStringLiteral("/update.ini"), ini.toUtf8());
         writeUpdateFile(folder + QStringLiteral("/files/taliron-next"), kNewProgram);
-        writeUpdateFile(folder + QStringLiteral("/hash/") + ProgramVersionText() + QStringLiteral(".txt"),
-                  "taliron 0123");
+        writeUpdateFile(folder + QStringLiteral("/hash/") + ProgramVersionText() +
+                            QStringLiteral(".txt"),
+                        "taliron 0123");
         writeUpdateFile(folder + QStringLiteral("/packages/p1.sql"),
-                  "; a reference row and a view\r\n"
-                  "INSERT INTO [Settings] ([Key],[Value]) VALUES ('PKG.ROW','1')\r\n"
-                  "CREATE VIEW PkgView AS SELECT [Key] FROM [Settings]\r\n");
+                        "; a reference row and a view\r\n"
+                        "INSERT INTO [Settings] ([Key],[Value]) VALUES ('PKG.ROW','1')\r\n"
+                        "CREATE VIEW PkgView AS SELECT [Key] FROM [Settings]\r\n");
         writeUpdateFile(folder + QStringLiteral("/packages/p2.fsh"), "form bytes");
         SimOptions options;
         options.extraIni = QStringLiteral("[serve]\nupdate_folder=") + folder +
@@ -78,7 +79,8 @@ protected:
 
     void trust(const char *key)
     {
-        SetSetting(QStringLiteral("update.publickey"), PublicKeyOfPrivateKey(readFile(keyFile(key))));
+        SetSetting(QStringLiteral("update.publickey"),
+                   PublicKeyOfPrivateKey(readFile(keyFile(key))));
     }
 
     QString program() const { return m_programDir.filePath(QStringLiteral("taliron")); }
@@ -119,8 +121,9 @@ TEST_F(WebUpdateTest, SignedProgramWithItsDigestReplacesTheProgramFile)
     ASSERT_TRUE(result.programReplaced)
         << result.error.toStdString() << host.notices.join(u'\n').toStdString()
         << host.messages.join(u'\n').toStdString();
-    EXPECT_EQ(host.questions,
-              QStringList{QStringLiteral("Доступна новая версия \rbuild %1").arg(ProgramBuild() + 1)});
+    EXPECT_EQ(
+        host.questions,
+        QStringList{QStringLiteral("Доступна новая версия \rbuild %1").arg(ProgramBuild() + 1)});
     EXPECT_EQ(readFile(program()), kNewProgram);
     EXPECT_EQ(readFile(program() + QStringLiteral(".delete")), kOldProgram);
     EXPECT_FALSE(QFile::exists(program() + QStringLiteral(".new")));
@@ -262,12 +265,14 @@ TEST_F(WebUpdateTest, DailyCheckRunsSilentlyOnlyWhenTheLastCheckIsOlderThanADay)
     EXPECT_TRUE(first.questions.isEmpty());
     EXPECT_EQ(GetSetting(QStringLiteral("weblastcheck")), kToday);
 
-    SetSetting(QStringLiteral("weblastcheck"), today().addDays(-1).toString(QStringLiteral("yyyyMMdd")));
+    SetSetting(QStringLiteral("weblastcheck"),
+               today().addDays(-1).toString(QStringLiteral("yyyyMMdd")));
     UpdateHostRecorder dayAfter;
     daily(dayAfter);
     EXPECT_TRUE(dayAfter.questions.isEmpty());
 
-    SetSetting(QStringLiteral("weblastcheck"), today().addDays(-2).toString(QStringLiteral("yyyyMMdd")));
+    SetSetting(QStringLiteral("weblastcheck"),
+               today().addDays(-2).toString(QStringLiteral("yyyyMMdd")));
     UpdateHostRecorder twoDays;
     daily(twoDays);
     EXPECT_EQ(twoDays.questions, QStringList{QStringLiteral("Доступны обновления")});
@@ -310,8 +315,10 @@ TEST(UpdateSignatureTest, VerifiesOnlyTheSignedBytesWithTheRightKey)
     EXPECT_THROW(SignUpdateData("not a key", "data"), SignatureError);
     // An older signed build cannot pass for a newer one.
     const QString build7 = SignUpdateData(key, ProgramSignedBytes(QStringLiteral("7"), "program"));
-    EXPECT_TRUE(VerifyUpdateSignature(publicKey, ProgramSignedBytes(QStringLiteral("7"), "program"), build7));
-    EXPECT_FALSE(VerifyUpdateSignature(publicKey, ProgramSignedBytes(QStringLiteral("8"), "program"), build7));
+    EXPECT_TRUE(VerifyUpdateSignature(publicKey, ProgramSignedBytes(QStringLiteral("7"), "program"),
+                                      build7));
+    EXPECT_FALSE(VerifyUpdateSignature(publicKey,
+                                       ProgramSignedBytes(QStringLiteral("8"), "program"), build7));
     // The signed bytes of a package bind every attribute.
     EXPECT_NE(PackageSignedBytes(QStringLiteral("a"), {}, {}, QStringLiteral("sql"), {}, "x"),
               PackageSignedBytes(QStringLiteral("b"), {}, {}, QStringLiteral("sql"), {}, "x"));

@@ -111,10 +111,10 @@ int update(const QStringList &words)
     throw UsageError();
 }
 
-const CliRegistration updateCommand(
-    QStringLiteral("update"),
-    QStringLiteral("update apply --db PATH FILE... | update check --db PATH [--yes] "
-                   "[--program PATH]"),
-    update);
+const CliRegistration
+    updateCommand(QStringLiteral("update"),
+                  QStringLiteral("update apply --db PATH FILE... | update check --db PATH [--yes] "
+                                 "[--program PATH]"),
+                  update);
 
 } // namespace

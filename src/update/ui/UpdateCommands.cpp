@@ -25,8 +25,8 @@ QString programPath()
 // The busy notice of long downloads: a small frameless window on top.
 std::unique_ptr<QLabel> makeSplash(const QString &text, QWidget *parent)
 {
-    auto splash = std::make_unique<QLabel>(text, parent, Qt::Dialog | Qt::FramelessWindowHint |
-                                                             Qt::WindowStaysOnTopHint);
+    auto splash = std::make_unique<QLabel>(
+        text, parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     splash->setObjectName(QStringLiteral("TdgSplash1"));
     splash->setAlignment(Qt::AlignCenter);
     splash->setFixedSize(392, 69);

@@ -22,7 +22,8 @@ TdgUpdate::TdgUpdate(const QString &path, const QString &description, QWidget *p
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
     top->addWidget(picture, 0, Qt::AlignTop);
-    auto *heading = new QLabel(BoardText(QStringLiteral("Внимание!\rОбновление базы данных")), this);
+    auto *heading =
+        new QLabel(BoardText(QStringLiteral("Внимание!\rОбновление базы данных")), this);
     heading->setObjectName(QStringLiteral("lbHeading"));
     QFont headingFont = heading->font();
     headingFont.setBold(true);

@@ -53,7 +53,8 @@ private:
 
 TEST(UpdateDialog, ShowsThePathTheDescriptionAndTheQuestion)
 {
-    TdgUpdate dialog(QStringLiteral("/home/buh/обновление.upd"), QStringLiteral("Новые\rсправочники"));
+    TdgUpdate dialog(QStringLiteral("/home/buh/обновление.upd"),
+                     QStringLiteral("Новые\rсправочники"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Обновление"));
     EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("txtFilename"))->text(),
               QStringLiteral("/home/buh/обновление.upd"));
@@ -89,17 +90,17 @@ TEST_F(UpdateCommands, ScriptStepsShowTheirErrorsAndTheFinallyText)
     const QString path = dir.filePath(QStringLiteral("a.upd"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(toCp1251(QStringLiteral(
-        "[ID]\nAPPLICATION=TALIRON\n[DESCRIPTION]\nКлюч клиента\n[SQL]\n"
-        "INSERT INTO [Settings] ([Key],[Value]) VALUES ('client.name','ООО Новое')\n"
-        "DROP TABLE NotThere\nBROKEN\n[FINALLY]\nГотово\n")));
+    file.write(toCp1251(
+        QStringLiteral("[ID]\nAPPLICATION=TALIRON\n[DESCRIPTION]\nКлюч клиента\n[SQL]\n"
+                       "INSERT INTO [Settings] ([Key],[Value]) VALUES ('client.name','ООО Новое')\n"
+                       "DROP TABLE NotThere\nBROKEN\n[FINALLY]\nГотово\n")));
     file.close();
     DialogAnswerer answers;
     ApplyUpdateFiles(*m_form, {path});
     ASSERT_EQ(answers.seen.size(), 3) << answers.seen.join(u'\n').toStdString();
     EXPECT_EQ(answers.seen[0], QStringLiteral("Обновление|"));
-    EXPECT_TRUE(answers.seen[1].startsWith(
-        QStringLiteral("ОШИБКА ВЫПОЛНЕНИЯ ОБНОВЛЕНИЯ|Ошибка выполнения шага обновления\n\nBROKEN")));
+    EXPECT_TRUE(answers.seen[1].startsWith(QStringLiteral(
+        "ОШИБКА ВЫПОЛНЕНИЯ ОБНОВЛЕНИЯ|Ошибка выполнения шага обновления\n\nBROKEN")));
     EXPECT_EQ(answers.seen[2], QStringLiteral("ОБНОВЛЕНИЕ ВЫПОЛНЕНО|Готово"));
     // The Settings pool is read anew: the caption shows the new name.
     EXPECT_EQ(m_form->windowTitle(), QStringLiteral("TALIRON 750 - ООО Новое"));
