@@ -92,6 +92,16 @@ void showFailure(QWidget *parent, const QString &sentence, const AppError &error
                           ErrorBoxText(sentence, error.message() + u' ' + error.detail()));
 }
 
+// Steps and packages may have changed settings.
+void reloadSettings(TMainForm &form)
+{
+    try {
+        form.LoadSettingsPool();
+    } catch (const AppError &error) {
+        showFailure(&form, QStringLiteral("Ошибка чтения настроек"), error);
+    }
+}
+
 void endProgramSoon()
 {
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
@@ -130,12 +140,7 @@ void ApplyUpdateFiles(TMainForm &form, const QStringList &paths)
     } catch (const AppError &error) {
         showFailure(&form, QStringLiteral("Ошибка выполнения обновления"), error);
     }
-    // Steps may have changed settings.
-    try {
-        form.LoadSettingsPool();
-    } catch (const AppError &error) {
-        showFailure(&form, QStringLiteral("Ошибка чтения настроек"), error);
-    }
+    reloadSettings(form);
 }
 
 void WebUpdateCommand(TMainForm &form)
@@ -144,7 +149,7 @@ void WebUpdateCommand(TMainForm &form)
     if (WebUpdate(host, false, programPath()).programReplaced)
         endProgramSoon();
     else
-        form.LoadSettingsPool();
+        reloadSettings(form);
 }
 
 bool DailyUpdateCheckOnStart(TMainForm &form)
@@ -152,7 +157,7 @@ bool DailyUpdateCheckOnStart(TMainForm &form)
     WindowUpdateHost host(form);
     const WebUpdateResult result = DailyUpdateCheck(host, programPath());
     if (!result.programReplaced && result.packagesApplied > 0)
-        form.LoadSettingsPool();
+        reloadSettings(form);
     return result.programReplaced;
 }
 
