@@ -29,9 +29,18 @@ QDomDocument parseXml(const QByteArray &body, const QString &what)
     return document;
 }
 
-QByteArray fetch(const QString &url)
+// The silent check at start-up asks its first question with a short wait, so
+// an unreachable update server does not hold the program's start for minutes.
+constexpr int kSilentFirstAnswerMs = 10000;
+
+QByteArray fetch(const QString &url, int totalMs = 0)
 {
-    return FetchUrl(QUrl(url));
+    TransportLimits limits = TransportLimits::forDownload();
+    if (totalMs > 0) {
+        limits.totalMs = totalMs;
+        limits.idleMs = qMin(limits.idleMs, totalMs);
+    }
+    return FetchUrl(QUrl(url), limits);
 }
 
 void writeFile(const QString &path, const QByteArray &data)
@@ -68,7 +77,8 @@ public:
 private:
     bool checkProgram(WebUpdateResult &result)
     {
-        const QByteArray body = fetch(m_base + QStringLiteral("version.aspx"));
+        const QByteArray body =
+            fetch(m_base + QStringLiteral("version.aspx"), m_silent ? kSilentFirstAnswerMs : 0);
         if (body.trimmed().isEmpty())
             return false;
         const QDomDocument document = parseXml(body, QStringLiteral("version.aspx"));
