@@ -55,6 +55,7 @@ if [ -z "$port" ]; then
   exit 1
 fi
 "$build/taliron-cli" setting set taliron.server "http://127.0.0.1:$port" --db "$db"
+"$build/taliron-cli" setting set update.location "http://127.0.0.1:$port/webupdate/" --db "$db"
 echo "demo bank: http://127.0.0.1:$port (its log, with the SMS codes it sends: $log)"
 # The bank's log lines (the SMS codes among them) on this terminal.
 tail -n +2 -f --pid="$bank" "$log" &

@@ -1,5 +1,6 @@
 #include "app/Demo.h"
 
+#include "app/DemoUpdates.h"
 #include "app/MainData.h"
 #include "data/DataPool.h"
 #include "data/Database.h"
@@ -173,6 +174,8 @@ void CreateDemoInstallation(const QString &path, const QString &adminName,
                 ScrambleSettingValue(GenerateDemoPassword(16), GenerateDemoPassword(8));
             SetSetting(QStringLiteral("netpass"), transportPassword);
             config = bankConfigText(demoFolder, transportPassword);
+            PublishDemoUpdates(*database,
+                               QFileInfo(configPath).absoluteDir().filePath(QStringLiteral("update")));
             transaction.commit();
         }
         DataPools().Clear();

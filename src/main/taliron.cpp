@@ -8,6 +8,7 @@
 #include "data/BusyHook.h"
 #include "data/DbError.h"
 #include "data/TextUtils.h"
+#include "update/ui/UpdateCommands.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -76,7 +77,8 @@ int main(int argc, char **argv)
         TMainForm mainForm;
         mainForm.show();
         OfferConfigurationOnStart(mainForm);
-        code = QApplication::exec();
+        // A replaced program file ends the program at once.
+        code = DailyUpdateCheckOnStart(mainForm) ? 0 : QApplication::exec();
     }
     TData::instance().CloseDatabase();
     return code;

@@ -68,6 +68,7 @@ BankConfig BankConfig::load(const QString &path)
         throw ConfigError(path + QStringLiteral(": [bank] rate must be above zero"));
     config.updateFolder = folderOf(ini, QStringLiteral("serve/update_folder"), base);
     config.directoryFolder = folderOf(ini, QStringLiteral("serve/directory_folder"), base);
+    config.updateSigningKey = folderOf(ini, QStringLiteral("serve/update_signing_key"), base);
     if (config.bic.size() != 9)
         throw ConfigError(QStringLiteral("[bank] bic must have 9 digits in ") + path);
 

@@ -48,6 +48,8 @@ struct BankConfig
     // ("rate" in [bank]; one rate for every currency).
     double currencyRate = 90.0;
     QString updateFolder;
+    // The Ed25519 private key (PEM) the update server signs with; none: unsigned.
+    QString updateSigningKey;
     QString directoryFolder;
     QList<BankClient> clients;
 

@@ -4,6 +4,7 @@
 #include "BankEnvelope.h"
 
 #include "data/DbError.h"
+#include "update/UpdateSignature.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -62,6 +63,17 @@ QString fileInside(const QString &folder, const QString &relative)
         !QFileInfo(path).isFile())
         return QString();
     return path;
+}
+
+QByteArray readAll(const QString &path);
+
+// The signature attribute of something the update server hands out, made
+// with the configured private key; empty without a key.
+QString signAttribute(const QString &keyPath, const QByteArray &data)
+{
+    if (keyPath.isEmpty())
+        return QString();
+    return QStringLiteral(" sign=\"%1\"").arg(SignUpdateData(readAll(keyPath), data));
 }
 
 QByteArray readAll(const QString &path)
@@ -276,11 +288,18 @@ void HttpFront::serveUpdate(const QHttpServerRequest &request, QTcpSocket *socke
         const QString file = ini.value(QStringLiteral("program/file")).toString();
         const QString path = fileInside(folder, file);
         if (!path.isEmpty()) {
-            const QByteArray md5 =
-                QCryptographicHash::hash(readAll(path), QCryptographicHash::Md5).toHex().toUpper();
-            body += QStringLiteral("<taliron7 build=\"%1\" file=\"%2\" md5=\"%3\"/>")
-                        .arg(ini.value(QStringLiteral("program/build")).toInt())
-                        .arg(file.toHtmlEscaped(), QString::fromLatin1(md5));
+            const QByteArray program = readAll(path);
+            // A fixed "md5" in update.ini is served as it stands (a wrong digest for tests).
+            const QByteArray md5 = ini.value(QStringLiteral("program/md5"),
+                                             QCryptographicHash::hash(program, QCryptographicHash::Md5)
+                                                 .toHex()
+                                                 .toUpper())
+                                       .toByteArray();
+            const QString build = QString::number(ini.value(QStringLiteral("program/build")).toInt());
+            body += QStringLiteral("<taliron7 build=\"%1\" file=\"%2\" md5=\"%3\"%4/>")
+                        .arg(build, file.toHtmlEscaped(), QString::fromLatin1(md5),
+                             signAttribute(m_bank.config().updateSigningKey,
+                                           ProgramSignedBytes(build, program)));
         }
         sendHttp(socket, 200, "text/xml; charset=utf-8",
                  (body + QStringLiteral("</update>")).toUtf8());
@@ -295,8 +314,10 @@ void HttpFront::serveUpdate(const QHttpServerRequest &request, QTcpSocket *socke
     } else if (page == QStringLiteral("updlist.aspx")) {
         QString body = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><packages>");
         const QStringList uids = ini.value(QStringLiteral("packages/list")).toStringList();
-        for (const QString &uid : uids)
-            body += QStringLiteral("<package uid=\"%1\"/>").arg(uid.trimmed().toHtmlEscaped());
+        for (const QString &uid : uids) {
+            if (!uid.trimmed().isEmpty()) // "list=" names no package
+                body += QStringLiteral("<package uid=\"%1\"/>").arg(uid.trimmed().toHtmlEscaped());
+        }
         sendHttp(socket, 200, "text/xml; charset=utf-8",
                  (body + QStringLiteral("</packages>")).toUtf8());
     } else if (page == QStringLiteral("downloadupd.aspx")) {
@@ -309,16 +330,18 @@ void HttpFront::serveUpdate(const QHttpServerRequest &request, QTcpSocket *socke
         ini.beginGroup(QStringLiteral("package_") + uid);
         const QByteArray data =
             readAll(fileInside(folder, ini.value(QStringLiteral("data")).toString()));
+        const QString name = ini.value(QStringLiteral("name")).toString();
+        const QString dbver = QString::number(ini.value(QStringLiteral("dbver"), 0).toInt());
+        const QString datatype = ini.value(QStringLiteral("datatype")).toString();
+        const QString file = ini.value(QStringLiteral("file")).toString();
+        const QString sign = signAttribute(m_bank.config().updateSigningKey,
+                                           PackageSignedBytes(uid, name, dbver, datatype, file, data));
         const QString body =
             QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><package uid=\"%1\" "
                            "name=\"%2\" dbver=\"%3\" "
-                           "datatype=\"%4\" file=\"%5\">%6</package>")
-                .arg(uid.toHtmlEscaped(),
-                     ini.value(QStringLiteral("name")).toString().toHtmlEscaped())
-                .arg(ini.value(QStringLiteral("dbver"), 0).toInt())
-                .arg(ini.value(QStringLiteral("datatype")).toString().toHtmlEscaped(),
-                     ini.value(QStringLiteral("file")).toString().toHtmlEscaped(),
-                     QString::fromLatin1(data.toBase64()));
+                           "datatype=\"%4\" file=\"%5\"%6>%7</package>")
+                .arg(uid.toHtmlEscaped(), name.toHtmlEscaped(), dbver, datatype.toHtmlEscaped(),
+                     file.toHtmlEscaped(), sign, QString::fromLatin1(data.toBase64()));
         ini.endGroup();
         sendHttp(socket, 200, "text/xml; charset=utf-8", body.toUtf8());
     } else {

@@ -19,6 +19,7 @@
 #include "exchange/ui/dg_Tablo.h"
 #include "modules/ui/CustDBPlug.h"
 #include "modules/ui/CustPlug.h"
+#include "update/ui/UpdateCommands.h"
 #include "webbank/VrlKey.h"
 
 #include <QAction>
@@ -106,6 +107,7 @@ ClickableLabel *pane(QWidget *parent, const char16_t *name, const QString &hint 
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
+    RemoveReplacedProgramOnStart();
     setObjectName(QStringLiteral("MainForm"));
     // A file left behind by a replacement of the program goes.
     QFile::remove(QCoreApplication::applicationFilePath() + QStringLiteral(".delete"));
@@ -225,7 +227,8 @@ void TMainForm::createActions()
             &QAction::triggered, this, [this] { ShowSettings(*this); });
     connect(add(u"mUsers", QStringLiteral("Пользователи")), &QAction::triggered, this,
             [this] { OpenModule(91, QStringLiteral("Пользователи")); });
-    markUnavailable(add(u"mExecUpdate", QStringLiteral("Выполнить обновление")));
+    connect(add(u"mExecUpdate", QStringLiteral("Выполнить обновление")), &QAction::triggered, this,
+            [this] { ExecUpdate(*this); });
     a = add(u"N10", QStringLiteral("Шаблоны сообщений"));
     a->setVisible(false);
     connect(a, &QAction::triggered, this, [this] {
@@ -271,8 +274,10 @@ void TMainForm::createActions()
     a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(a, &QAction::triggered, this, &TMainForm::ExitWithConfirmation);
     markUnavailable(add(u"mHelp", QStringLiteral("Справка")));
-    markUnavailable(add(u"mUpdate", QStringLiteral("Обновление программы")));
+    connect(add(u"mUpdate", QStringLiteral("Обновление программы")), &QAction::triggered, this,
+            [this] { WebUpdateCommand(*this); });
     a = add(u"mDownloadHash", QStringLiteral("Получить контрольный хеш-файл"));
+    connect(a, &QAction::triggered, this, [this] { DownloadHashCommand(*this); });
     a->setVisible(false);
     a->setEnabled(false);
     auto openSite = [] {

@@ -1,0 +1,176 @@
+#include "update/ui/UpdateCommands.h"
+
+#include "app/ui/Main.h"
+#include "data/ProgramConfig.h"
+#include "data/TextUtils.h"
+#include "exchange/ui/dg_Tablo.h"
+#include "update/UpdateScript.h"
+#include "update/WebUpdate.h"
+#include "update/ui/dg_Update.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+QString programPath()
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+// The busy notice of long downloads: a small frameless window on top.
+std::unique_ptr<QLabel> makeSplash(const QString &text, QWidget *parent)
+{
+    auto splash = std::make_unique<QLabel>(
+        text, parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    splash->setObjectName(QStringLiteral("TdgSplash1"));
+    splash->setAlignment(Qt::AlignCenter);
+    splash->setFixedSize(392, 69);
+    splash->setStyleSheet(QStringLiteral("background: white; border: 4px solid teal;"));
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return splash;
+}
+
+// The update work's questions and messages as the main window shows them.
+class WindowUpdateHost : public UpdateHost
+{
+public:
+    explicit WindowUpdateHost(TMainForm &form) : m_form(form) {}
+
+    bool confirmScript(const QString &path, const QString &description) override
+    {
+        TdgUpdate dialog(path, description, &m_form);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    void stepDone(const StepResult &result) override
+    {
+        if (!result.ok && !result.silent)
+            QMessageBox::critical(&m_form, QStringLiteral("ОШИБКА ВЫПОЛНЕНИЯ ОБНОВЛЕНИЯ"),
+                                  BoardText(result.message));
+    }
+    void message(const QString &text, const QString &caption, bool error) override
+    {
+        if (error)
+            QMessageBox::critical(&m_form, caption, BoardText(text));
+        else
+            QMessageBox::information(&m_form, caption, BoardText(text));
+    }
+    bool ask(const QString &text, const QString &heading, int level) override
+    {
+        return AskBoard(text, heading, level, &m_form);
+    }
+    void notice(const QString &text, const QString &heading, int level) override
+    {
+        ShowBoard(text, heading, level, &m_form);
+    }
+    void busy(const QString &text) override
+    {
+        m_splash.reset();
+        if (!text.isEmpty())
+            m_splash = makeSplash(text, &m_form);
+    }
+    void closeModules() override
+    {
+        m_form.CloseModule();
+        m_form.CloseFixedModules();
+    }
+
+private:
+    TMainForm &m_form;
+    std::unique_ptr<QLabel> m_splash;
+};
+
+void showFailure(QWidget *parent, const QString &sentence, const AppError &error)
+{
+    QMessageBox::critical(parent, QStringLiteral("Обновление"),
+                          ErrorBoxText(sentence, error.message() + u' ' + error.detail()));
+}
+
+// Steps and packages may have changed settings.
+void reloadSettings(TMainForm &form)
+{
+    try {
+        form.LoadSettingsPool();
+    } catch (const AppError &error) {
+        showFailure(&form, QStringLiteral("Ошибка чтения настроек"), error);
+    }
+}
+
+void endProgramSoon()
+{
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+} // namespace
+
+void ExecUpdate(TMainForm &form)
+{
+    if (form.CurrentModule() || !form.FixedModules().isEmpty()) {
+        if (!AskBoard(QStringLiteral("Перед выполнением обновления \rвсе текущие приложения будут "
+                                     "закрыты.\rПродолжать ?"),
+                      QStringLiteral("Открытые приложения"), 0, &form))
+            return;
+    }
+    form.CloseModule();
+    form.CloseFixedModules();
+    QFileDialog dialog(&form, QStringLiteral("Выполнить обновление"), ProgramFolder());
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setNameFilters({QStringLiteral("Файлы обновлений (*.upd *.UPD)"),
+                           QStringLiteral("Шаблоны печати (*.fsh *.FSH)"),
+                           QStringLiteral("Все файлы (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("UPD"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ApplyUpdateFiles(form, dialog.selectedFiles());
+}
+
+void ApplyUpdateFiles(TMainForm &form, const QStringList &paths)
+{
+    WindowUpdateHost host(form);
+    try {
+        for (const QString &path : paths)
+            ApplyUpdateFile(path, host);
+    } catch (const AppError &error) {
+        showFailure(&form, QStringLiteral("Ошибка выполнения обновления"), error);
+    }
+    reloadSettings(form);
+}
+
+void WebUpdateCommand(TMainForm &form)
+{
+    WindowUpdateHost host(form);
+    if (WebUpdate(host, false, programPath()).programReplaced)
+        endProgramSoon();
+    else
+        reloadSettings(form);
+}
+
+bool DailyUpdateCheckOnStart(TMainForm &form)
+{
+    WindowUpdateHost host(form);
+    const WebUpdateResult result = DailyUpdateCheck(host, programPath());
+    if (!result.programReplaced && result.packagesApplied > 0)
+        reloadSettings(form);
+    return result.programReplaced;
+}
+
+void DownloadHashCommand(TMainForm &form)
+{
+    try {
+        DownloadHashList(programPath());
+    } catch (const AppError &error) {
+        showFailure(&form, QStringLiteral("Ошибка проверки обновления "), error);
+    }
+}
+
+void RemoveReplacedProgramOnStart()
+{
+    RemoveReplacedProgram(programPath());
+}
