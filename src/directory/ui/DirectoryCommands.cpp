@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/ProgramConfig.h"
+#include "data/TextUtils.h"
 #include "directory/ed807.h"
 #include "exchange/ui/dg_Processing.h"
 
@@ -62,7 +63,9 @@ bool runWithProgress(QWidget *parent, const std::function<void(DirectoryProgress
     } catch (const DirectoryError &e) {
         QMessageBox::warning(parent, kCaption, e.message());
     } catch (const DbError &e) {
-        QMessageBox::critical(parent, kCaption, e.message());
+        QMessageBox::critical(
+            parent, kCaption,
+            ErrorBoxText(QStringLiteral("Ошибка при работе с базой данных."), e.message()));
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "directory/ui/dg_SelectBIC.h"
 
 #include "data/DbError.h"
+#include "data/TextUtils.h"
 #include "modules/RowModel.h"
 
 #include <QAction>
@@ -131,7 +132,9 @@ void TdgSelectBIC::searchAndFocusGrid()
     try {
         Search();
     } catch (const DbError &e) {
-        QMessageBox::critical(this, windowTitle(), e.message());
+        QMessageBox::critical(
+            this, windowTitle(),
+            ErrorBoxText(QStringLiteral("Ошибка при работе с базой данных."), e.message()));
     }
     m_grid->setFocus();
 }
