@@ -49,7 +49,7 @@ struct QuietNotices : InboxNotices
 
 struct EndToEnd : ::testing::Test
 {
-    BankSimProcess sim{SimOptions{-1, 300, {}, {}}};
+    BankSimProcess sim{SimOptions{-1, 300, {}, {}, {}}};
     TestInstallation inst{{QStringLiteral(TALIRON_SOURCE_DIR "/db/seed")}};
     qint64 account = 0;
 
