@@ -402,7 +402,7 @@ void TPostThread::beginSend()
 void TPostThread::sendItem()
 {
     if (m_item >= m_count) {
-        endSend();
+        endStep();
         return;
     }
     const qint64 id = m_outIds.at(m_item++);
@@ -410,7 +410,7 @@ void TPostThread::sendItem()
     const int r = SendOutBoxMessage(id);
     if (r == kCancelled) {
         m_summary.cancelled = true;
-        endSend();
+        endStep();
         return;
     }
     m_ui.ProgressStep();
@@ -419,7 +419,7 @@ void TPostThread::sendItem()
     schedule(itemDelay());
 }
 
-void TPostThread::endSend()
+void TPostThread::endStep()
 {
     status(QString());
     m_stepResult = 0;
@@ -563,7 +563,7 @@ void TPostThread::beginReceive()
 void TPostThread::receiveItem()
 {
     if (m_item >= m_count) {
-        endReceive();
+        endStep();
         return;
     }
     const int k = m_item++;
@@ -585,18 +585,6 @@ void TPostThread::receiveItem()
     m_ui.ProgressStep();
     m_ui.RefreshCurrentModule();
     schedule(itemDelay());
-}
-
-void TPostThread::endReceive()
-{
-    status(QString());
-    m_stepResult = 0;
-    m_ui.ProgressReset();
-    m_ui.ShowStatus(QString(), QStringLiteral("CLEAR"));
-    m_ui.ShowGlyph(-1);
-    m_phase = Phase::Letters;
-    g_stepOwner = nullptr;
-    schedule(0);
 }
 
 void TPostThread::ReceiveMessage(int number)

@@ -126,10 +126,10 @@ private:
     void runLetter(QChar letter);
     void beginSend();
     void sendItem();
-    void endSend();
     void beginReceive();
     void receiveItem();
-    void endReceive();
+    // The end of a send or receive step: StepResult 0, displays cleared.
+    void endStep();
     void processStep();
     void finish();
     void status(const QString &text, const QString &icon = {});

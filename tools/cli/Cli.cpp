@@ -2,6 +2,7 @@
 
 #include "app/MainData.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <iostream>
@@ -137,4 +138,15 @@ void openCliDatabase(const CliArgs &args)
 {
     const QString path = args.required(QStringLiteral("db"));
     TData::instance().OpenDatabase(path);
+}
+
+QString passwordFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UserError(QStringLiteral("cannot read the password file ") + path);
+    QString text = QString::fromUtf8(file.readLine());
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
 }

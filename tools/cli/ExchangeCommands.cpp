@@ -6,7 +6,6 @@
 #include "exchange/ExchangeSession.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -80,14 +79,7 @@ QString readPassword(const CliArgs &args)
 {
     if (!args.has(QStringLiteral("password-file")))
         return readStdinLine();
-    const QString path = args.value(QStringLiteral("password-file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UserError(QStringLiteral("cannot read the password file ") + path);
-    QString text = QString::fromUtf8(file.readLine());
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    return text;
+    return passwordFromFile(args.value(QStringLiteral("password-file")));
 }
 
 int exchange(const QStringList &words)
