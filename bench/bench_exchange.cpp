@@ -125,12 +125,28 @@ int main(int argc, char **argv)
         proxy.taliron750_readcount(QStringLiteral("bench"), QStringLiteral("bench-pass"));
     const double callMs = timer.nsecsElapsed() / 1e6 / kProbe;
 
+    // The simulator's own round trip of a confirmed payment: the four calls
+    // of the send step with nothing of ours around them.
+    constexpr int kBare = 50;
+    timer.restart();
+    for (int i = 0; i < kBare; ++i) {
+        const QString user = QStringLiteral("bench"), pass = QStringLiteral("bench-pass");
+        const auto session = proxy.taliron750_requestsession(user, pass, QStringLiteral("1.0.0.0"),
+                                                             QStringLiteral("x.x.x.x"),
+                                                             QStringLiteral("YmVuY2g="));
+        proxy.taliron750_opensession(user, pass, session.sessionID, kCode);
+        proxy.taliron750_write(user, pass, session.sessionID, NewReference(),
+                               QString::fromLatin1(payment(90000 + i).toUtf8().toBase64()));
+        proxy.taliron750_closesession(user, pass, session.sessionID);
+    }
+    const double barePaymentMs = timer.nsecsElapsed() / 1e6 / kBare;
+
     ExchangeSummary sent;
     const double sendMs = runSession(true, false, sent);
-    std::printf("send:    %d payments (4 calls each) in %.0f ms, %.2f ms each; "
-                "bare call %.2f ms -> wire share %.0f%%\n",
-                sent.sent, sendMs, sendMs / qMax(1, sent.sent), callMs,
-                100.0 * 4 * callMs * sent.sent / qMax(1.0, sendMs));
+    std::printf("send:    %d payments in %.0f ms, %.2f ms each; the simulator's 4 calls alone "
+                "%.2f ms -> simulator share %.0f%%\n",
+                sent.sent, sendMs, sendMs / qMax(1, sent.sent), barePaymentMs,
+                100.0 * barePaymentMs * sent.sent / qMax(1.0, sendMs));
 
     // Waiting messages: notices queued at the bank through its control API.
     QNetworkAccessManager network;
@@ -146,9 +162,9 @@ int main(int argc, char **argv)
     }
     ExchangeSummary received;
     const double receiveMs = runSession(false, true, received);
-    std::printf("receive: %d messages (2 calls each) received and processed in %.0f ms, "
-                "%.2f ms each; wire share %.0f%%\n",
-                received.received, receiveMs, receiveMs / qMax(1, received.received),
+    std::printf("receive: %d messages received and processed in %.0f ms, %.2f ms each; "
+                "a bare call %.2f ms -> share of its 2 calls %.0f%%\n",
+                received.received, receiveMs, receiveMs / qMax(1, received.received), callMs,
                 100.0 * (2 * received.received + 1) * callMs / qMax(1.0, receiveMs));
     TData::instance().CloseDatabase();
     sim.terminate();

@@ -62,6 +62,15 @@ QString confirmationDescription(qint64 documentId)
              QString::number(doc.field(QStringLiteral("Amount")).asFloat(), 'f', 2));
 }
 
+// Finding a message by its PostID must stay quick as InBox grows; older
+// installations were made without this index.
+void ensurePostIdIndex()
+{
+    Query index(QStringLiteral("CREATE INDEX IF NOT EXISTS InBox_PostID ON InBox (PostID)"));
+    index.setJetDialect(false);
+    index.exec();
+}
+
 // The InBox row holding this message from the bank already, 0 when none.
 qint64 storedInBoxMessage(int postId, const QString &text)
 {
@@ -550,6 +559,7 @@ void TPostThread::beginReceive()
         return;
     }
     g_stepOwner = this;
+    ensurePostIdIndex();
     QString data = list.data;
     data.replace(QLatin1Char(' '), QLatin1Char('\n'));
     m_inNumbers = data.split(QLatin1Char('\n'));
