@@ -62,8 +62,10 @@ TExchangeCommands::TExchangeCommands(TMainForm *main) : QObject(main), m_main(ma
 QList<QAction *> TExchangeCommands::exchangeActions() const
 {
     QList<QAction *> actions;
+    // The three commands, in the menu and on the toolbar; "Только обработка
+    // принятых" needs no right and stays as it is.
     for (const char *name : {"mSendmail", "mReceivemail", "mSendAndReceivemail", "bSendAndReceive",
-                             "bSend", "bReceive", "mParseOnly"}) {
+                             "bSend", "bReceive"}) {
         if (auto *action = m_main->findChild<QAction *>(QString::fromLatin1(name)))
             actions.append(action);
     }
