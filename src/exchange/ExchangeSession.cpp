@@ -31,6 +31,8 @@ const TPostThread *g_stepOwner = nullptr;
 constexpr int kMaxLettersPerFetch = 1000;
 constexpr int kRetryMs = 20;
 constexpr int kCancelled = -7;
+// Messages read before they are stored together (when no waits are asked).
+constexpr int kReceiveBatch = 50;
 
 void readExchangeCredentials()
 {
@@ -576,55 +578,86 @@ void TPostThread::receiveItem()
         endStep();
         return;
     }
-    const int k = m_item++;
-    status(QStringLiteral("Прием : %1 из %2 сообщений").arg(k + 1).arg(m_count));
-    try {
-        const QString line = k < m_inNumbers.size() ? m_inNumbers.at(k).trimmed() : QString();
-        bool ok = false;
-        const int number = line.toInt(&ok);
-        if (!ok)
-            throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(line));
-        ReceiveMessage(number);
-    } catch (const AppError &error) {
-        m_ui.ShowError(error.detail().isEmpty()
-                           ? error.message()
-                           : error.message() + QStringLiteral(": ") + error.detail());
-    } catch (const std::exception &error) {
-        m_ui.ShowError(QString::fromUtf8(error.what()));
+    // Without the waits between messages several are read and then stored in
+    // one commit; each is confirmed only after that commit.
+    const int batch = m_pauses ? 1 : kReceiveBatch;
+    QList<QPair<int, QString>> fetched;
+    for (int n = 0; n < batch && m_item < m_count; ++n) {
+        const int k = m_item++;
+        status(QStringLiteral("Прием : %1 из %2 сообщений").arg(k + 1).arg(m_count));
+        try {
+            const QString line = k < m_inNumbers.size() ? m_inNumbers.at(k).trimmed() : QString();
+            bool ok = false;
+            const int number = line.toInt(&ok);
+            if (!ok)
+                throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(line));
+            QString text;
+            if (ReadMessage(number, text))
+                fetched.append({number, text});
+        } catch (const std::exception &error) {
+            showError(error);
+        }
+        m_ui.ProgressStep();
     }
-    m_ui.ProgressStep();
+    StoreAndConfirm(fetched);
     m_ui.RefreshCurrentModule();
     schedule(itemDelay());
 }
 
-void TPostThread::ReceiveMessage(int number)
+bool TPostThread::ReadMessage(int number, QString &text)
 {
-    taliron750Soap &proxy = ExchangeProxy();
     const taliron750Soap::DataResult read =
-        proxy.taliron750_read(g_exchangeUser, g_exchangePassword, number);
+        ExchangeProxy().taliron750_read(g_exchangeUser, g_exchangePassword, number);
     if (read.result != 0) {
         m_ui.Log(QStringLiteral("сообщение %1 не прочитано (%2)").arg(number).arg(read.result));
-        return; // stays at the bank
+        return false; // stays at the bank
     }
-    const QString text = fromBase64Cp1251(read.data);
-    // Stored but not confirmed last time (the program ended in between): the
-    // same message comes again and is only confirmed.
-    if (storedInBoxMessage(number, text) == 0) {
-        try {
-            AddInBoxMessage(text, number);
-        } catch (const DbError &error) {
-            // Not confirmed: the bank keeps the message for the next session.
-            m_ui.ShowError(error.detail().isEmpty()
-                               ? error.message()
-                               : error.message() + QStringLiteral(": ") + error.detail());
-            return;
+    text = fromBase64Cp1251(read.data);
+    return true;
+}
+
+void TPostThread::StoreAndConfirm(const QList<QPair<int, QString>> &messages)
+{
+    if (messages.isEmpty())
+        return;
+    int added = 0;
+    try {
+        DbTransaction transaction;
+        for (const auto &[number, text] : messages) {
+            // Stored but not confirmed last time (the program ended in
+            // between): the same message comes again and is only confirmed.
+            if (storedInBoxMessage(number, text) == 0) {
+                AddInBoxMessage(text, number);
+                ++added;
+            } else {
+                m_ui.Log(QStringLiteral("сообщение %1 уже принято").arg(number));
+            }
         }
-        ++PostCounters()[CounterReceived].CounterValue;
-        ++m_summary.received;
-    } else {
-        m_ui.Log(QStringLiteral("сообщение %1 уже принято").arg(number));
+        transaction.commit();
+    } catch (const DbError &error) {
+        // Nothing confirmed: the bank keeps the messages for the next session.
+        showError(error);
+        return;
     }
-    proxy.taliron750_confirmreading(g_exchangeUser, g_exchangePassword, number);
+    PostCounters()[CounterReceived].CounterValue += added;
+    m_summary.received += added;
+    for (const auto &message : messages) {
+        try {
+            ExchangeProxy().taliron750_confirmreading(g_exchangeUser, g_exchangePassword,
+                                                      message.first);
+        } catch (const std::exception &error) {
+            showError(error);
+        }
+    }
+}
+
+void TPostThread::showError(const std::exception &error)
+{
+    const auto *app = dynamic_cast<const AppError *>(&error);
+    if (app && !app->detail().isEmpty())
+        m_ui.ShowError(app->message() + QStringLiteral(": ") + app->detail());
+    else
+        m_ui.ShowError(app ? app->message() : QString::fromUtf8(error.what()));
 }
 
 void TPostThread::processStep()

@@ -3,9 +3,11 @@
 #include "exchange/InboxProcessing.h"
 
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 class taliron750Soap;
 
@@ -136,7 +138,11 @@ private:
     int itemDelay() const { return m_pauses ? 100 : 0; }
     // Sends one OutBox row; -7 when the code entry was cancelled.
     int SendOutBoxMessage(qint64 id);
-    void ReceiveMessage(int number);
+    // Reads one message; false when the bank did not give it.
+    bool ReadMessage(int number, QString &text);
+    // Stores the messages read in one commit, then confirms each to the bank.
+    void StoreAndConfirm(const QList<QPair<int, QString>> &messages);
+    void showError(const std::exception &error);
 
     ExchangeUi &m_ui;
     bool m_send, m_receive, m_process;
