@@ -103,7 +103,7 @@ BeneficiaryAccount, BeneficiaryBankBIC, Details, Direction) VALUES ($ACCOUNT, 10
         --sms-code "$SMS" >>"$WORK/cli.log" 2>&1 &
     pid=$!
     if [ $((RANDOM % 2)) -eq 0 ]; then
-        sleep "0.$((RANDOM % 40))"
+        sleep "$(printf "0.%02d" $((RANDOM % 20)))"
         if kill -KILL "$pid" 2>/dev/null; then KILLS=$((KILLS + 1)); fi
     fi
     wait "$pid" 2>/dev/null || true
