@@ -50,8 +50,8 @@ enum PostCounterIndex {
 // The workstation's address as the service last told it ("x.x.x.x" until then).
 QString &WorkstationAddress();
 // Asks the service at its default address (description mode) for the
-// workstation's address; empty on any failure. Blocks for the call and
-// touches no shared state, so it may run on a worker thread.
+// workstation's address; empty on any failure. Blocks for the call; reads
+// the time-out from the settings, so it runs on the database's thread.
 QString FetchWorkstationAddress();
 
 // What the session shows and asks. The defaults suit a session without

@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
-#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -165,19 +165,14 @@ void TExchangeCommands::NewMailClicked()
 
 void TExchangeCommands::FetchAddress()
 {
-    auto *address = new QString;
-    QThread *worker = QThread::create([address] { *address = FetchWorkstationAddress(); });
-    worker->setObjectName(QStringLiteral("IpWorker"));
-    connect(worker, &QThread::finished, this, [this, worker, address] {
-        if (!address->isEmpty())
-            WorkstationAddress() = *address;
+    // On this thread, once the window's loop runs: the call reads settings
+    // through the program's one database connection, which belongs here.
+    QTimer::singleShot(0, this, [this] {
+        const QString address = FetchWorkstationAddress();
+        if (!address.isEmpty())
+            WorkstationAddress() = address;
         m_main->ipaddress = WorkstationAddress();
-        delete address;
-        worker->deleteLater();
     });
-    // Not parented: a call still waiting for its answer when the window goes
-    // must not be destroyed under itself.
-    worker->start();
 }
 
 bool TExchangeCommands::SmsCode(const QString &description, int attempt, QString &code)

@@ -34,8 +34,8 @@ public:
     void SetExchangeEnabled(bool enabled);
     int runningSessions() const { return m_running; }
 
-    // Asks the service for the workstation's address without holding the
-    // window (a failure leaves "x.x.x.x" quietly).
+    // Asks the service for the workstation's address once the window's
+    // loop runs (a failure leaves "x.x.x.x" quietly).
     void FetchAddress();
 
     // ExchangeUi
