@@ -123,10 +123,10 @@ check() { # what, got, want
 }
 read -r booked distinct_refs queue_total queue_unconfirmed staff <<<"$(python3 -c '
 import json, sys
-s = json.loads(sys.argv[1])
+s = json.load(sys.stdin)
 p = s["payments"]
 print(len(p), len({x["reference"] for x in p}), len(s["queue"]),
-      sum(1 for q in s["queue"] if not q["confirmed"]), len(s["staff"]))' "$STATE")"
+      sum(1 for q in s["queue"] if not q["confirmed"]), len(s["staff"]))' <<<"$STATE")"
 check "payments booked at the bank" "$booked" "$PAYMENTS"
 check "distinct references booked" "$distinct_refs" "$PAYMENTS"
 check "text messages at the bank" "$staff" "$TEXTS"
