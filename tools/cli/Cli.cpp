@@ -3,6 +3,7 @@
 #include "app/MainData.h"
 #include "data/Query.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <iostream>
@@ -173,4 +174,13 @@ void openCliDatabaseAsUser(const CliArgs &args)
     login.acSettings = user.field(2).asBoolean();
     // Message templates read the settings through the pool stack.
     LoadSettingsPool();
+QString passwordFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UserError(QStringLiteral("cannot read the password file ") + path);
+    QString text = QString::fromUtf8(file.readLine());
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
 }

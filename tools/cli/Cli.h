@@ -76,6 +76,9 @@ void cliOut(const QString &text);
 void cliErr(const QString &text);
 // The first line of standard input, without its line end.
 QString readStdinLine();
+// The first line of a password file, without its line end; UserError when
+// the file cannot be read.
+QString passwordFromFile(const QString &path);
 // Opens the database named by --db as the program's connection.
 void openCliDatabase(const CliArgs &args);
 // The record IDs given after the option ("--document 4 5 6", or the option

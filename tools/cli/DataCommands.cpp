@@ -36,17 +36,6 @@ QString askHidden(const QString &prompt)
     return line;
 }
 
-QString passwordFromFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UserError(QStringLiteral("cannot read the password file ") + path);
-    QString text = QString::fromUtf8(file.readLine());
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    return text;
-}
-
 int initDb(const QStringList &words)
 {
     const CliArgs args(

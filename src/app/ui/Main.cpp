@@ -1,4 +1,5 @@
 #include "app/ui/Main.h"
+#include "exchange/ui/ExchangeCommands.h"
 
 #include "app/Installation.h"
 #include "app/MainData.h"
@@ -159,6 +160,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     bottom->addPermanentWidget(bars, 1);
     setStatusBar(bottom);
     createToolWindows();
+    ConnectExchangeCommands(this);
 
     m_startMenu = new TApplicationMenu(this);
     connect(m_startMenu, &TApplicationMenu::closed, this,
@@ -259,15 +261,13 @@ void TMainForm::createActions()
             &QAction::triggered, this, [] { OpenDirectoryPage(); });
     connect(add(u"mReloadEd807", QStringLiteral("Загрузить справочник банков")),
             &QAction::triggered, this, [this] { ImportDirectoryWithChoice(this); });
-    markUnavailable(add(u"mSendmail", QStringLiteral("Отправить документы и сообщения в банк")));
-    markUnavailable(add(u"mReceivemail", QStringLiteral("Принять документы и сообщения из бана")));
+    add(u"mSendmail", QStringLiteral("Отправить документы и сообщения в банк"));
+    add(u"mReceivemail", QStringLiteral("Принять документы и сообщения из бана"));
     a = add(u"mSendAndReceivemail", QStringLiteral("Отправить и принять документы и сообщения"));
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
-    markUnavailable(a);
-    markUnavailable(add(u"mParseOnly", QStringLiteral("Только обработка принятых")));
+    add(u"mParseOnly", QStringLiteral("Только обработка принятых"));
     a = add(u"mPostStat", QStringLiteral("Статистика"));
     a->setShortcut(QKeySequence(Qt::Key_F11));
-    connect(a, &QAction::triggered, this, [this] { m_twPost->setVisible(!m_twPost->isVisible()); });
     connect(add(u"mLoginasdifferentuser1", QStringLiteral("Сменить базу данных")),
             &QAction::triggered, this, &TMainForm::Reconnect);
     a = add(u"mExit", QStringLiteral("Выход"));
@@ -303,12 +303,10 @@ void TMainForm::createActions()
                 QStringLiteral("Скачать и перезагрузить BNKSEEK")),
             &QAction::triggered, this, &TMainForm::ViewDirectory);
     add(u"bDatabase", QStringLiteral("База данных"), QStringLiteral("Сменить базу данных"));
-    markUnavailable(add(u"bSendAndReceive", QStringLiteral("Обмен"),
-                        QStringLiteral("Отправить и принять документы и сообщения")));
-    markUnavailable(add(u"bSend", QStringLiteral("Отправить"),
-                        QStringLiteral("Отправить документы и сообщения в банк")));
-    markUnavailable(add(u"bReceive", QStringLiteral("Принять"),
-                        QStringLiteral("Принять документы и сообщения из банка")));
+    add(u"bSendAndReceive", QStringLiteral("Обмен"),
+        QStringLiteral("Отправить и принять документы и сообщения"));
+    add(u"bSend", QStringLiteral("Отправить"), QStringLiteral("Отправить документы и сообщения в банк"));
+    add(u"bReceive", QStringLiteral("Принять"), QStringLiteral("Принять документы и сообщения из банка"));
     connect(add(u"bStatement", QStringLiteral("Выписка"), QStringLiteral("Запрос выписки")),
             &QAction::triggered, this, [this] { RequestStatement(0); });
 }

@@ -1,0 +1,696 @@
+#include "exchange/ExchangeSession.h"
+
+#include "data/Codepage.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/LoginState.h"
+#include "data/ProgramConfig.h"
+#include "data/Query.h"
+#include "data/References.h"
+#include "data/Scramble.h"
+#include "data/Settings.h"
+#include "exchange/Connectivity.h"
+#include "exchange/TransportService.h"
+
+#include <QDateTime>
+#include <QTimer>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <memory>
+
+namespace {
+
+// Values held for the program's run, used on the main thread only.
+QString g_exchangeUser;
+QString g_exchangePassword;
+std::unique_ptr<taliron750Soap> g_proxy;
+// The session whose step is running; a step of another session waits.
+const TPostThread *g_stepOwner = nullptr;
+
+// A server that keeps answering "one more letter" must not hold the start for ever.
+constexpr int kMaxLettersPerFetch = 1000;
+constexpr int kRetryMs = 20;
+constexpr int kCancelled = -7;
+// Messages read before they are stored together (when no waits are asked).
+constexpr int kReceiveBatch = 50;
+
+void readExchangeCredentials()
+{
+    g_exchangeUser = GetSetting(QStringLiteral("netuid"));
+    g_exchangePassword = GetSetting(QStringLiteral("netpass"));
+}
+
+QString base64Cp1251(const QString &text)
+{
+    return QString::fromLatin1(toCp1251(text).toBase64());
+}
+
+QString fromBase64Cp1251(const QString &base64)
+{
+    return fromCp1251(QByteArray::fromBase64(base64.toLatin1()));
+}
+
+// "No 12 - 05.03.2024 - 1500.00": the document a confirmation is asked for.
+QString confirmationDescription(qint64 documentId)
+{
+    Query doc(QStringLiteral("SELECT * FROM [DOCUMENTS] WHERE ID=") + QString::number(documentId));
+    doc.open();
+    if (doc.eof())
+        return QStringLiteral("No  -  - 0.00");
+    return QStringLiteral("No %1 - %2 - %3")
+        .arg(doc.field(QStringLiteral("DocNumber")).asString(),
+             doc.field(QStringLiteral("TheDate")).asDateTime().date().toString(
+                 QStringLiteral("dd.MM.yyyy")),
+             QString::number(doc.field(QStringLiteral("Amount")).asFloat(), 'f', 2));
+}
+
+// Finding a message by its PostID must stay quick as InBox grows; older
+// installations were made without this index.
+void ensurePostIdIndex()
+{
+    Query index(QStringLiteral("CREATE INDEX IF NOT EXISTS InBox_PostID ON InBox (PostID)"));
+    index.setJetDialect(false);
+    index.exec();
+}
+
+// The InBox row holding this message from the bank already, 0 when none.
+qint64 storedInBoxMessage(int postId, const QString &text)
+{
+    Query found(QStringLiteral("SELECT [ID] FROM [InBox] WHERE [PostID]=:post AND [Message]=:text"));
+    found.bind(QStringLiteral("post"), postId);
+    found.bind(QStringLiteral("text"), text);
+    found.open();
+    return found.eof() ? 0 : found.field(0).asInteger();
+}
+
+} // namespace
+
+QList<TPostCounter> &PostCounters()
+{
+    static QList<TPostCounter> counters{
+        {QStringLiteral("Всего принято"), QStringLiteral("INBOX"), 0},
+        {QStringLiteral("  документов"), QString(), 0},
+        {QStringLiteral("  выписок"), QString(), 0},
+        {QStringLiteral("  подтверждений"), QString(), 0},
+        {QStringLiteral("Отправлено"), QStringLiteral("OUTBOX"), 0},
+    };
+    return counters;
+}
+
+QString &WorkstationAddress()
+{
+    static QString address = QStringLiteral("x.x.x.x");
+    return address;
+}
+
+QString FetchWorkstationAddress()
+{
+    try {
+        const std::unique_ptr<taliron750Soap> proxy = CreateServiceProxy(true, QString());
+        return proxy->Ip().trimmed();
+    } catch (const std::exception &) {
+        return QString(); // the address stays "x.x.x.x"; the bank accepts that
+    }
+}
+
+QString ConnectionErrorText()
+{
+    return QStringLiteral("Ошибка соединения с транспортным сервером банка");
+}
+
+bool ExchangeUi::SmsCode(const QString &description, int attempt, QString &code)
+{
+    Q_UNUSED(description);
+    Q_UNUSED(attempt);
+    Q_UNUSED(code);
+    return false;
+}
+
+void ExchangeUi::ShowStatus(const QString &text, const QString &iconName)
+{
+    Q_UNUSED(text);
+    Q_UNUSED(iconName);
+}
+
+void ExchangeUi::ShowError(const QString &text)
+{
+    Log(text);
+}
+
+bool HasExchangeProxy()
+{
+    return g_proxy != nullptr;
+}
+
+taliron750Soap &ExchangeProxy()
+{
+    if (!g_proxy)
+        throw TransportError(ConnectionErrorText(), QStringLiteral("no exchange proxy"));
+    return *g_proxy;
+}
+
+int FetchBankMail(ExchangeUi &ui)
+{
+    const QString netuid = GetSetting(QStringLiteral("netuid"));
+    const QString netpass = GetSetting(QStringLiteral("netpass"));
+    int count = 0;
+    for (int round = 0; round < kMaxLettersPerFetch; ++round) {
+        const taliron750Soap::DataResult letter = ExchangeProxy().taliron750_readmail(netuid, netpass);
+        if (letter.result < 1)
+            break;
+        QXmlStreamReader xml(UnscrambleFromBase64(letter.data, netpass));
+        QString id, date, text;
+        bool found = false;
+        while (!found && xml.readNextStartElement()) {
+            if (xml.name() != QStringLiteral("mail"))
+                continue; // the root: go into it
+            found = true;
+            id = xml.attributes().value(QStringLiteral("id")).toString();
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QStringLiteral("date"))
+                    date = xml.readElementText();
+                else if (xml.name() == QStringLiteral("text"))
+                    text = fromBase64Cp1251(xml.readElementText().trimmed());
+                else
+                    xml.skipCurrentElement();
+            }
+        }
+        if (!found) {
+            ui.Log(QStringLiteral("письмо банка без элемента mail пропущено"));
+            continue;
+        }
+        Query same(QStringLiteral("SELECT COUNT(*) FROM [mail] WHERE [mailID]=:id AND [mail]=:text"));
+        same.bind(QStringLiteral("id"), id);
+        same.bind(QStringLiteral("text"), text);
+        same.open();
+        if (same.field(0).asInteger() > 0)
+            continue;
+        TableRecord row(QStringLiteral("mail"));
+        row.setValue(QStringLiteral("mailID"), id);
+        row.setValue(QStringLiteral("thedate"), storedDateTimeText(QDateTime::currentDateTime()));
+        row.setValue(QStringLiteral("mail"), text);
+        row.setValue(QStringLiteral("maildate"), date);
+        row.insert();
+        ++count;
+    }
+    if (count > 0)
+        ui.BankMailArrived(count);
+    return count;
+}
+
+TPostThread *StartExchange(bool send, bool receive, ExchangeUi &ui, StartFailure *failure,
+                           QObject *parent)
+{
+    StartFailure dummy;
+    StartFailure &why = failure ? *failure : dummy;
+    why = StartFailure::None;
+    if (!CurrentLogin().acPost) {
+        why = StartFailure::NoRight;
+        return nullptr;
+    }
+    bool vpnUp = false;
+    try {
+        readExchangeCredentials();
+        VpnConnect();
+        vpnUp = true;
+        const QString endpoint = ServiceEndpoint();
+        // A proxy is made once for the run; a changed server address (another
+        // database, edited settings) makes a new one.
+        if (!g_proxy || g_proxy->endpoint() != QUrl(endpoint)) {
+            g_proxy = CreateServiceProxy(false, endpoint);
+            try {
+                g_proxy->Ver();
+            } catch (const std::exception &error) {
+                ui.Log(QString::fromUtf8(error.what()));
+                ui.ShowError(ConnectionErrorText());
+                why = StartFailure::NoConnection;
+                VpnDisconnect();
+                return nullptr;
+            }
+        }
+        FetchBankMail(ui);
+    } catch (const AppError &error) {
+        ui.ShowError(error.detail().isEmpty() ? error.message()
+                                              : error.message() + QStringLiteral("\nПодробности: ") +
+                                                    error.detail());
+        why = StartFailure::Error;
+    } catch (const std::exception &error) {
+        ui.ShowError(QString::fromUtf8(error.what()));
+        why = StartFailure::Error;
+    }
+    if (why != StartFailure::None) {
+        if (vpnUp) {
+            try {
+                VpnDisconnect();
+            } catch (const std::exception &) {
+            }
+        }
+        return nullptr;
+    }
+    if (!send && !receive) {
+        VpnDisconnect();
+        return nullptr;
+    }
+    auto *session = new TPostThread(ui, send, receive, receive, parent);
+    session->start();
+    return session;
+}
+
+TPostThread *StartProcessingOnly(ExchangeUi &ui, QObject *parent)
+{
+    readExchangeCredentials();
+    auto *session = new TPostThread(ui, false, false, true, parent);
+    session->start();
+    return session;
+}
+
+TPostThread::TPostThread(ExchangeUi &ui, bool sendStep, bool receiveStep, bool processStep,
+                         QObject *parent)
+    : QObject(parent), m_ui(ui), m_send(sendStep), m_receive(receiveStep),
+      m_process(processStep || receiveStep),
+      m_protocol(ProtocolFor(sendStep, receiveStep))
+{
+}
+
+TPostThread::~TPostThread()
+{
+    if (g_stepOwner == this)
+        g_stepOwner = nullptr;
+}
+
+QString TPostThread::ProtocolFor(bool sendStep, bool receiveStep)
+{
+    if (sendStep && receiveStep)
+        return PoolValue(QStringLiteral("T.PROTOKOL"), QStringLiteral("S_RHD"));
+    return QStringLiteral("SRD");
+}
+
+int TPostThread::PauseSeconds()
+{
+    bool ok = false;
+    const int seconds =
+        PoolValue(QStringLiteral("T.PAUSE"), QStringLiteral("30")).trimmed().toInt(&ok);
+    return ok && seconds > 0 ? seconds : 0;
+}
+
+void TPostThread::start()
+{
+    m_running = true;
+    m_stepResult = 0;
+    schedule(0);
+}
+
+void TPostThread::schedule(int delayMs)
+{
+    QTimer::singleShot(delayMs, this, &TPostThread::runNext);
+}
+
+void TPostThread::status(const QString &text, const QString &icon)
+{
+    m_ui.ShowStatus(text, icon);
+    m_ui.Log(QStringLiteral(">>") + text);
+}
+
+void TPostThread::runNext()
+{
+    // Steps of all sessions run one at a time: wait for another's to end.
+    if (g_stepOwner && g_stepOwner != this) {
+        schedule(kRetryMs);
+        return;
+    }
+    try {
+        switch (m_phase) {
+        case Phase::Sending:
+            sendItem();
+            return;
+        case Phase::Receiving:
+            receiveItem();
+            return;
+        case Phase::Letters:
+            break;
+        }
+        if (m_letter > 0 && m_stepResult != 0) {
+            finish();
+            return;
+        }
+        if (m_letter >= m_protocol.size()) {
+            finish();
+            return;
+        }
+        runLetter(m_protocol.at(m_letter++));
+    } catch (const AppError &error) {
+        m_summary.failed = true;
+        m_summary.error = error.detail().isEmpty()
+                              ? error.message()
+                              : error.message() + QStringLiteral(": ") + error.detail();
+        m_ui.ShowError(m_summary.error);
+        finish();
+    } catch (const std::exception &error) {
+        m_summary.failed = true;
+        m_summary.error = QString::fromUtf8(error.what());
+        m_ui.ShowError(m_summary.error);
+        finish();
+    }
+}
+
+void TPostThread::runLetter(QChar letter)
+{
+    switch (letter.toUpper().unicode()) {
+    case 'S':
+        if (m_send) {
+            beginSend();
+            return;
+        }
+        break;
+    case 'R':
+        if (m_receive) {
+            beginReceive();
+            return;
+        }
+        break;
+    case 'D':
+        if (m_receive || m_process) {
+            processStep();
+            schedule(0);
+            return;
+        }
+        break;
+    case 'P':
+    case '_': {
+        const int seconds = PauseSeconds();
+        status(QStringLiteral("Пауза %1 сек").arg(seconds));
+        schedule(m_pauses ? seconds * 1000 : 0);
+        return;
+    }
+    default:
+        break;
+    }
+    schedule(0);
+}
+
+void TPostThread::beginSend()
+{
+    m_stepResult = -1;
+    if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [OutBox]")) == 0) {
+        m_stepResult = 0;
+        schedule(0);
+        return;
+    }
+    g_stepOwner = this;
+    m_ui.ShowGlyph(2);
+    m_outIds.clear();
+    Query ids(QStringLiteral("SELECT ID FROM [OutBox] ORDER BY ID"));
+    ids.open();
+    for (ids.first(); !ids.eof(); ids.next())
+        m_outIds.append(ids.field(0).asInteger());
+    m_count = int(m_outIds.size());
+    m_item = 0;
+    m_ui.ProgressStart(m_count);
+    m_phase = Phase::Sending;
+    schedule(0);
+}
+
+void TPostThread::sendItem()
+{
+    if (m_item >= m_count) {
+        endStep();
+        return;
+    }
+    const qint64 id = m_outIds.at(m_item++);
+    status(QStringLiteral("Отправка : %1 из %2").arg(m_item).arg(m_count));
+    const int r = SendOutBoxMessage(id);
+    if (r == kCancelled) {
+        m_summary.cancelled = true;
+        endStep();
+        return;
+    }
+    m_ui.ProgressStep();
+    m_ui.UpdateOutBoxCount();
+    m_ui.RefreshCurrentModule();
+    schedule(itemDelay());
+}
+
+void TPostThread::endStep()
+{
+    status(QString());
+    m_stepResult = 0;
+    m_ui.ProgressReset();
+    m_ui.ShowStatus(QString(), QStringLiteral("CLEAR"));
+    m_ui.ShowGlyph(-1);
+    m_phase = Phase::Letters;
+    g_stepOwner = nullptr;
+    schedule(0);
+}
+
+int TPostThread::SendOutBoxMessage(qint64 id)
+{
+    Query row(QStringLiteral("SELECT TOP 1 * FROM [outbox]  WHERE [id]=") + QString::number(id) +
+              QStringLiteral(" ORDER BY [id]"));
+    row.open();
+    if (row.eof())
+        return 0; // taken back while the session ran
+    const qint64 documentId = row.field(QStringLiteral("DocumentID")).asInteger();
+    QString reference = row.field(QStringLiteral("ReferenceID")).asString().trimmed();
+    const int bpay = int(row.field(QStringLiteral("Bpay")).asInteger());
+    const QString message = row.field(QStringLiteral("Message")).asString();
+    const QString title = row.field(QStringLiteral("Title")).asString();
+
+    // A message queued without a reference gets one now, stored before it is
+    // first written: written again after a lost answer, it is the same message
+    // to the bank.
+    if (reference.isEmpty()) {
+        reference = NewReference();
+        Query set(QStringLiteral("UPDATE [OutBox] SET [ReferenceID]=:ref WHERE [ID]=:id"));
+        set.bind(QStringLiteral("ref"), reference);
+        set.bind(QStringLiteral("id"), id);
+        set.exec();
+    }
+
+    taliron750Soap &proxy = ExchangeProxy();
+    QString session = QStringLiteral("x");
+    int r = 0;
+    if (bpay == 1) {
+        const QString description = confirmationDescription(documentId);
+        const taliron750Soap::RequestSessionResult requested = proxy.taliron750_requestsession(
+            g_exchangeUser, g_exchangePassword, ProgramVersionText(), WorkstationAddress(),
+            base64Cp1251(description));
+        r = requested.result;
+        session = requested.sessionID.isEmpty() ? QStringLiteral("x") : requested.sessionID;
+        if (r != 0) {
+            m_ui.ShowError(QStringLiteral("Код подтверждения не запрошен (%1): %2")
+                               .arg(title)
+                               .arg(r));
+            ++m_summary.refused;
+        } else {
+            for (int attempt = 1; attempt <= 3; ++attempt) {
+                m_ui.Log(QStringLiteral("SMS: %1, попытка %2/3").arg(description).arg(attempt));
+                QString code;
+                if (!m_ui.SmsCode(description, attempt, code)) {
+                    r = kCancelled;
+                    break;
+                }
+                r = proxy.taliron750_opensession(g_exchangeUser, g_exchangePassword, session, code);
+                if (r == 0)
+                    break;
+                m_ui.Log(QStringLiteral("код не принят (%1)").arg(r));
+            }
+            if (r != 0 && r != kCancelled) {
+                m_ui.ShowError(QStringLiteral("Код подтверждения не принят: %1").arg(title));
+                ++m_summary.refused;
+            }
+        }
+    }
+    if (bpay != 1 || r == 0) {
+        const taliron750Soap::WriteResult written = proxy.taliron750_write(
+            g_exchangeUser, g_exchangePassword, session, reference, base64Cp1251(message));
+        if (written.result != 0) {
+            ++m_summary.refused;
+            m_ui.ShowError(title.isEmpty() ? written.reply
+                                           : title + QStringLiteral(": ") + written.reply);
+        } else {
+            // Everything the acceptance changes, in one transaction: killed
+            // before the commit, the row is still queued and is written again
+            // under its reference.
+            DbTransaction transaction;
+            if (documentId > 0) {
+                SetDocumentStatus(documentId, DocStatus::Sent(), DocStatus::SentColor, true,
+                                  QStringLiteral("SENT"));
+                SetDocumentStatus(documentId, written.reply, DocStatus::ReplyColor, true,
+                                  QStringLiteral("EMAIL"));
+            }
+            if (ReferenceDataID(reference) != 0) {
+                SetStatusByReference(reference, written.reply, DocStatus::ReplyColor,
+                                     QStringLiteral("INPROGRESS"));
+                SetReferenceState(reference, RefStateAccepted);
+            }
+            ExecSQL(QStringLiteral("DELETE FROM [OutBox] WHERE [ID]=") + QString::number(id));
+            transaction.commit();
+            ++PostCounters()[CounterSent].CounterValue;
+            ++m_summary.sent;
+            m_ui.Log(QStringLiteral("отправлено: %1 — %2").arg(title, written.reply));
+        }
+    }
+    proxy.taliron750_closesession(g_exchangeUser, g_exchangePassword, session);
+    return r == kCancelled ? kCancelled : (bpay == 1 ? r : 0);
+}
+
+void TPostThread::beginReceive()
+{
+    m_stepResult = -1;
+    m_ui.Log(QStringLiteral("*RECEIVE"));
+    m_ui.ShowGlyph(1);
+    taliron750Soap::DataResult list;
+    try {
+        list = ExchangeProxy().taliron750_listforread(g_exchangeUser, g_exchangePassword);
+    } catch (const std::exception &error) {
+        // Not shown: the rest of the protocol is skipped.
+        m_ui.Log(QString::fromUtf8(error.what()));
+        m_summary.failed = true;
+        m_summary.error = QString::fromUtf8(error.what());
+        m_ui.ProgressReset();
+        m_ui.ShowStatus(QString(), QStringLiteral("CLEAR"));
+        schedule(0);
+        return;
+    }
+    if (list.result <= 0) {
+        m_stepResult = 0;
+        m_ui.ProgressReset();
+        m_ui.ShowStatus(QString(), QStringLiteral("CLEAR"));
+        m_ui.ShowGlyph(-1);
+        schedule(0);
+        return;
+    }
+    g_stepOwner = this;
+    ensurePostIdIndex();
+    QString data = list.data;
+    data.replace(QLatin1Char(' '), QLatin1Char('\n'));
+    m_inNumbers = data.split(QLatin1Char('\n'));
+    m_count = list.result;
+    m_item = 0;
+    m_ui.ProgressStart(m_count);
+    m_phase = Phase::Receiving;
+    schedule(itemDelay());
+}
+
+void TPostThread::receiveItem()
+{
+    if (m_item >= m_count) {
+        endStep();
+        return;
+    }
+    // Without the waits between messages several are read and then stored in
+    // one commit; each is confirmed only after that commit.
+    const int batch = m_pauses ? 1 : kReceiveBatch;
+    QList<QPair<int, QString>> fetched;
+    for (int n = 0; n < batch && m_item < m_count; ++n) {
+        const int k = m_item++;
+        status(QStringLiteral("Прием : %1 из %2 сообщений").arg(k + 1).arg(m_count));
+        try {
+            const QString line = k < m_inNumbers.size() ? m_inNumbers.at(k).trimmed() : QString();
+            bool ok = false;
+            const int number = line.toInt(&ok);
+            if (!ok)
+                throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(line));
+            QString text;
+            if (ReadMessage(number, text))
+                fetched.append({number, text});
+        } catch (const std::exception &error) {
+            showError(error);
+        }
+        m_ui.ProgressStep();
+    }
+    StoreAndConfirm(fetched);
+    m_ui.RefreshCurrentModule();
+    schedule(itemDelay());
+}
+
+bool TPostThread::ReadMessage(int number, QString &text)
+{
+    const taliron750Soap::DataResult read =
+        ExchangeProxy().taliron750_read(g_exchangeUser, g_exchangePassword, number);
+    if (read.result != 0) {
+        m_ui.Log(QStringLiteral("сообщение %1 не прочитано (%2)").arg(number).arg(read.result));
+        return false; // stays at the bank
+    }
+    text = fromBase64Cp1251(read.data);
+    return true;
+}
+
+void TPostThread::StoreAndConfirm(const QList<QPair<int, QString>> &messages)
+{
+    if (messages.isEmpty())
+        return;
+    int added = 0;
+    try {
+        DbTransaction transaction;
+        for (const auto &[number, text] : messages) {
+            // Stored but not confirmed last time (the program ended in
+            // between): the same message comes again and is only confirmed.
+            if (storedInBoxMessage(number, text) == 0) {
+                AddInBoxMessage(text, number);
+                ++added;
+            } else {
+                m_ui.Log(QStringLiteral("сообщение %1 уже принято").arg(number));
+            }
+        }
+        transaction.commit();
+    } catch (const DbError &error) {
+        // Nothing confirmed: the bank keeps the messages for the next session.
+        showError(error);
+        return;
+    }
+    PostCounters()[CounterReceived].CounterValue += added;
+    m_summary.received += added;
+    for (const auto &message : messages) {
+        try {
+            ExchangeProxy().taliron750_confirmreading(g_exchangeUser, g_exchangePassword,
+                                                      message.first);
+        } catch (const std::exception &error) {
+            showError(error);
+        }
+    }
+}
+
+void TPostThread::showError(const std::exception &error)
+{
+    const auto *app = dynamic_cast<const AppError *>(&error);
+    if (app && !app->detail().isEmpty())
+        m_ui.ShowError(app->message() + QStringLiteral(": ") + app->detail());
+    else
+        m_ui.ShowError(app ? app->message() : QString::fromUtf8(error.what()));
+}
+
+void TPostThread::processStep()
+{
+    g_stepOwner = this;
+    m_ui.ShowGlyph(3);
+    status(QStringLiteral("Обработка принятых сообщений"));
+    const InboxReport report = ProcessInBox(m_ui);
+    m_summary.statements += report.statements;
+    PostCounters()[CounterStatements].CounterValue += report.statements;
+    m_ui.ProgressReset();
+    m_ui.ShowStatus(QString(), QStringLiteral("CLEAR"));
+    m_ui.ShowGlyph(-1);
+    g_stepOwner = nullptr;
+}
+
+void TPostThread::finish()
+{
+    if (g_stepOwner == this)
+        g_stepOwner = nullptr;
+    m_phase = Phase::Letters;
+    m_ui.ProgressReset();
+    m_ui.ShowStatus(QString(), QStringLiteral("CLEAR"));
+    m_ui.ShowGlyph(-1);
+    if (m_send || m_receive) {
+        try {
+            VpnDisconnect();
+        } catch (const std::exception &error) {
+            m_ui.Log(QString::fromUtf8(error.what()));
+        }
+    }
+    m_running = false;
+    emit finished(m_summary);
+    if (m_autoDelete)
+        deleteLater();
+}

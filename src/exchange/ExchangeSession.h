@@ -1,0 +1,183 @@
+#pragma once
+
+#include "exchange/InboxProcessing.h"
+
+#include <QList>
+#include <QPair>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <exception>
+
+class taliron750Soap;
+
+// The exchange session: sends the queued OutBox messages, fetches the
+// messages waiting at the bank into InBox and processes them. A session walks
+// a protocol string of step letters; every step runs on the thread that owns
+// the database and the windows, driven by its event loop, and only one step
+// of all running sessions runs at a time. Pauses are timers, so the windows
+// stay usable.
+//
+// Nothing is lost or doubled when an answer goes missing or the program is
+// killed at any instant:
+// - a queued message changes (document status, history, reference state,
+//   OutBox row removed) only after the bank accepted it, in one transaction;
+// - every message carries a reference when it is written: a message queued
+//   without one (a text message, a statement request) is given a new one,
+//   stored in its OutBox row before the first write, so a message whose
+//   answer was lost is written again under the same reference and the bank
+//   answers it with its first answer instead of taking it twice;
+// - a received message is confirmed to the bank only after its InBox row is
+//   committed, and a message that comes again with a PostID and text already
+//   stored is not stored twice.
+
+// One line of the exchange statistics; the five live for the program's run.
+struct TPostCounter
+{
+    QString CounterCaption;
+    QString CounterIcon; // a Gallery picture name, or empty
+    int CounterValue = 0;
+};
+QList<TPostCounter> &PostCounters();
+enum PostCounterIndex {
+    CounterReceived = 0,
+    CounterDocuments = 1,
+    CounterStatements = 2,
+    CounterReplies = 3,
+    CounterSent = 4
+};
+
+// The workstation's address as the service last told it ("x.x.x.x" until then).
+QString &WorkstationAddress();
+// Asks the service at its default address (description mode) for the
+// workstation's address; empty on any failure. Blocks for the call; reads
+// the time-out from the settings, so it runs on the database's thread.
+QString FetchWorkstationAddress();
+
+// What the session shows and asks. The defaults suit a session without
+// windows: notices and errors go to the log, the code entry is cancelled.
+class ExchangeUi : public InboxNotices
+{
+public:
+    // Asks for the code of the SMS message for a confirmation (attempt 1..3).
+    // False when the user cancels.
+    virtual bool SmsCode(const QString &description, int attempt, QString &code);
+    // The status pane: text and, when iconName is given, its picture ("CLEAR"
+    // clears it). The session adds ">>" + text to the log itself.
+    virtual void ShowStatus(const QString &text, const QString &iconName);
+    // Picture 1 receiving, 2 sending, 3 processing; -1 none.
+    virtual void ShowGlyph(int index) { Q_UNUSED(index); }
+    // An error or refusal the user must see (a message box).
+    virtual void ShowError(const QString &text);
+    virtual void RefreshCurrentModule() {}
+    virtual void UpdateOutBoxCount() {}
+    // Letters were fetched from the bank at the start of an exchange.
+    virtual void BankMailArrived(int count) { Q_UNUSED(count); }
+};
+
+// What one session did.
+struct ExchangeSummary
+{
+    int sent = 0;       // messages the bank accepted
+    int refused = 0;    // messages the bank refused (they stay queued)
+    int received = 0;   // messages stored in InBox
+    int statements = 0; // statements among the processed messages
+    bool cancelled = false; // the code entry was cancelled
+    bool failed = false;    // a service or database error ended the session
+    QString error;          // its text
+};
+
+// The reason a session could not start.
+enum class StartFailure { None, NoRight, NoConnection, Error };
+
+class TPostThread : public QObject
+{
+    Q_OBJECT
+public:
+    TPostThread(ExchangeUi &ui, bool sendStep, bool receiveStep, bool processStep,
+                QObject *parent = nullptr);
+    ~TPostThread() override;
+
+    // Pauses ("P", "_") and the short waits between messages are skipped.
+    void setPausesEnabled(bool enabled) { m_pauses = enabled; }
+    // Starts walking the protocol from the event loop. The object deletes
+    // itself after finished() when autoDelete is set (the default).
+    void start();
+    void setAutoDelete(bool on) { m_autoDelete = on; }
+
+    QString protocol() const { return m_protocol; }
+    const ExchangeSummary &summary() const { return m_summary; }
+    bool isRunning() const { return m_running; }
+    int StepResult() const { return m_stepResult; }
+
+    // The whole pause of a "P" or "_" letter: "T.PAUSE" seconds, 0 for a
+    // text that is not a whole number.
+    static int PauseSeconds();
+    // The protocol for the asked directions: "T.PROTOKOL" (default "S_RHD")
+    // when both are asked, else "SRD".
+    static QString ProtocolFor(bool sendStep, bool receiveStep);
+
+signals:
+    // After the last step: the VPN is down and the summary final.
+    void finished(const ExchangeSummary &summary);
+
+private:
+    enum class Phase { Letters, Sending, Receiving };
+    void schedule(int delayMs);
+    void runNext();
+    void runLetter(QChar letter);
+    void beginSend();
+    void sendItem();
+    void beginReceive();
+    void receiveItem();
+    // The end of a send or receive step: StepResult 0, displays cleared.
+    void endStep();
+    void processStep();
+    void finish();
+    void status(const QString &text, const QString &icon = {});
+    int itemDelay() const { return m_pauses ? 100 : 0; }
+    // Sends one OutBox row; -7 when the code entry was cancelled.
+    int SendOutBoxMessage(qint64 id);
+    // Reads one message; false when the bank did not give it.
+    bool ReadMessage(int number, QString &text);
+    // Stores the messages read in one commit, then confirms each to the bank.
+    void StoreAndConfirm(const QList<QPair<int, QString>> &messages);
+    void showError(const std::exception &error);
+
+    ExchangeUi &m_ui;
+    bool m_send, m_receive, m_process;
+    bool m_pauses = true;
+    bool m_autoDelete = true;
+    bool m_running = false;
+    bool m_holdsStep = false;
+    QString m_protocol;
+    int m_letter = 0;
+    int m_stepResult = 0;
+    Phase m_phase = Phase::Letters;
+    QList<qint64> m_outIds;
+    QStringList m_inNumbers;
+    int m_count = 0; // items announced for the running step
+    int m_item = 0;
+    ExchangeSummary m_summary;
+};
+
+// The proxy of the exchange for the program's run (made by StartExchange).
+taliron750Soap &ExchangeProxy();
+bool HasExchangeProxy();
+
+// Starts a session as the main window's commands do: the exchange right,
+// the settings netuid/netpass, the VPN, the service check (once per run),
+// the bank's letters; then a session with the asked steps. Returns the
+// running session, or nullptr with the reason (errors already shown through
+// ui). The session deletes itself when it has finished.
+TPostThread *StartExchange(bool send, bool receive, ExchangeUi &ui,
+                           StartFailure *failure = nullptr, QObject *parent = nullptr);
+// A session that only processes received messages: no right check, no VPN.
+TPostThread *StartProcessingOnly(ExchangeUi &ui, QObject *parent = nullptr);
+
+// Fetches the bank's letters into the mail table; returns how many were
+// stored (a letter already stored is not stored again). Throws AppError.
+int FetchBankMail(ExchangeUi &ui);
+
+// The sentence for a service that cannot be reached at the start.
+QString ConnectionErrorText();

@@ -1,0 +1,293 @@
+#include "exchange/ui/ExchangeCommands.h"
+
+#include "app/ui/ClickableLabel.h"
+#include "app/ui/Main.h"
+#include "data/LoginState.h"
+#include "exchange/ui/InboxWindowNotices.h"
+#include "exchange/ui/dg_Smscode.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+// Pictures of the status pane while a step runs: receiving, sending, processing.
+QPixmap glyph(const QWidget *widget, int index)
+{
+    switch (index) {
+    case 1:
+        return widget->style()->standardIcon(QStyle::SP_ArrowDown).pixmap(16, 16);
+    case 2:
+        return widget->style()->standardIcon(QStyle::SP_ArrowUp).pixmap(16, 16);
+    case 3:
+        return widget->style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+TExchangeCommands::TExchangeCommands(TMainForm *main) : QObject(main), m_main(main)
+{
+    setObjectName(QStringLiteral("ExchangeCommands"));
+    // The exchange picture and the status picture go before the status text.
+    if (auto *bar = m_main->findChild<QStatusBar *>(QStringLiteral("sbMail"))) {
+        m_glyph = new QLabel(bar);
+        m_glyph->setObjectName(QStringLiteral("spPostGlyph"));
+        m_glyph->hide();
+        m_picture = new QLabel(bar);
+        m_picture->setObjectName(QStringLiteral("spPostPicture"));
+        bar->insertWidget(0, m_glyph);
+        bar->insertWidget(1, m_picture);
+    }
+    if (auto *view = m_main->findChild<QPushButton *>(QStringLiteral("bViewMail"))) {
+        connect(view, &QPushButton::clicked, this, [this] {
+            m_main->OpenModule(22, QStringLiteral("Сообщения банка"));
+            if (auto *mail = m_main->findChild<QDockWidget *>(QStringLiteral("twMail")))
+                mail->hide();
+        });
+    }
+}
+
+QList<QAction *> TExchangeCommands::exchangeActions() const
+{
+    QList<QAction *> actions;
+    // The three commands, in the menu and on the toolbar; "Только обработка
+    // принятых" needs no right and stays as it is.
+    for (const char *name : {"mSendmail", "mReceivemail", "mSendAndReceivemail", "bSendAndReceive",
+                             "bSend", "bReceive"}) {
+        if (auto *action = m_main->findChild<QAction *>(QString::fromLatin1(name)))
+            actions.append(action);
+    }
+    return actions;
+}
+
+void TExchangeCommands::SetExchangeEnabled(bool enabled)
+{
+    for (QAction *action : exchangeActions())
+        action->setEnabled(enabled);
+}
+
+void TExchangeCommands::start(bool send, bool receive)
+{
+    SetExchangeEnabled(false);
+    TPostThread *session = StartExchange(send, receive, *this, nullptr, this);
+    if (!session) {
+        SetExchangeEnabled(CurrentLogin().acPost);
+        return;
+    }
+    watch(session);
+}
+
+void TExchangeCommands::ParseOnly()
+{
+    SetExchangeEnabled(false);
+    watch(StartProcessingOnly(*this, this));
+}
+
+void TExchangeCommands::watch(TPostThread *session)
+{
+    ++m_running;
+    connect(session, &TPostThread::finished, this, [this] {
+        --m_running;
+        ExchangeFinished();
+    });
+}
+
+void TExchangeCommands::ExchangeFinished()
+{
+    ProgressReset();
+    ShowStatus(QString(), QStringLiteral("CLEAR"));
+    ShowGlyph(-1);
+    m_main->RefreshModules();
+    fillStatistics();
+    if (PostCounters().at(CounterReceived).CounterValue > 0) {
+        if (auto *pane = m_main->findChild<QLabel *>(QStringLiteral("spNewmail")))
+            pane->setPixmap(m_main->GalleryBitmap(QStringLiteral("MAIL")));
+    }
+    if (m_running == 0)
+        SetExchangeEnabled(CurrentLogin().acPost);
+}
+
+void TExchangeCommands::fillStatistics()
+{
+    auto *list = m_main->findChild<QTreeWidget *>(QStringLiteral("lvPost"));
+    if (!list)
+        return;
+    list->clear();
+    list->setColumnWidth(0, 150);
+    list->setColumnWidth(1, 62);
+    for (const TPostCounter &counter : PostCounters()) {
+        auto *item = new QTreeWidgetItem(list);
+        item->setText(0, counter.CounterCaption);
+        item->setText(1, QString::number(counter.CounterValue));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        if (!counter.CounterIcon.isEmpty())
+            item->setIcon(0, QIcon(m_main->GalleryBitmap(counter.CounterIcon)));
+    }
+}
+
+void TExchangeCommands::ToggleStatistics()
+{
+    auto *window = m_main->findChild<QDockWidget *>(QStringLiteral("twPost"));
+    if (!window)
+        return;
+    if (window->isVisible()) {
+        window->hide();
+        return;
+    }
+    fillStatistics();
+    window->setWindowTitle(QStringLiteral("Почта"));
+    window->setFloating(true);
+    window->show();
+    if (auto *pane = m_main->findChild<QLabel *>(QStringLiteral("spNewmail"))) {
+        const QPoint paneTopRight = pane->mapToGlobal(QPoint(pane->width(), 0));
+        window->move(paneTopRight.x() - window->width(), paneTopRight.y() + 2 - window->height());
+    }
+}
+
+void TExchangeCommands::NewMailClicked()
+{
+    if (auto *pane = m_main->findChild<QLabel *>(QStringLiteral("spNewmail")))
+        pane->setPixmap(m_main->GalleryBitmap(QStringLiteral("CLEAR")));
+    ToggleStatistics();
+}
+
+void TExchangeCommands::FetchAddress()
+{
+    // On this thread, once the window's loop runs: the call reads settings
+    // through the program's one database connection, which belongs here.
+    QTimer::singleShot(0, this, [this] {
+        const QString address = FetchWorkstationAddress();
+        if (!address.isEmpty())
+            WorkstationAddress() = address;
+        m_main->ipaddress = WorkstationAddress();
+    });
+}
+
+bool TExchangeCommands::SmsCode(const QString &description, int attempt, QString &code)
+{
+    return TdgSmscode::Ask(description, attempt, code, m_main);
+}
+
+void TExchangeCommands::ShowStatus(const QString &text, const QString &iconName)
+{
+    if (auto *pane = m_main->findChild<QLabel *>(QStringLiteral("spPostStatus")))
+        pane->setText(text);
+    if (!iconName.isEmpty() && m_picture) {
+        // A name the Gallery does not hold clears the picture.
+        const int index = m_main->GalleryIndex(iconName);
+        m_picture->setPixmap(index > 0 ? m_main->GalleryBitmap(iconName) : QPixmap());
+    }
+}
+
+void TExchangeCommands::ShowGlyph(int index)
+{
+    if (!m_glyph)
+        return;
+    m_glyph->setPixmap(glyph(m_main, index));
+    m_glyph->setVisible(index > 0);
+}
+
+void TExchangeCommands::ShowError(const QString &text)
+{
+    Log(text);
+    QMessageBox::warning(m_main, QStringLiteral("Обмен с банком"), text);
+}
+
+void TExchangeCommands::RefreshCurrentModule()
+{
+    m_main->RefreshCurrentModule();
+}
+
+void TExchangeCommands::UpdateOutBoxCount()
+{
+    m_main->UpdateOutBoxCount();
+}
+
+void TExchangeCommands::BankMailArrived(int count)
+{
+    Q_UNUSED(count);
+    auto *window = m_main->findChild<QDockWidget *>(QStringLiteral("twMail"));
+    if (!window)
+        return;
+    window->setWindowTitle(QStringLiteral("Почта"));
+    window->setFloating(true);
+    window->show();
+    if (auto *clock = m_main->findChild<QLabel *>(QStringLiteral("ssClock"))) {
+        const QPoint topRight = clock->mapToGlobal(QPoint(clock->width(), 0));
+        window->move(topRight.x() - window->width(), topRight.y() + 2 - window->height());
+    }
+}
+
+void TExchangeCommands::BankNotice(const QString &caption, const QString &text)
+{
+    InboxWindowNotices(m_main).BankNotice(caption, text);
+}
+
+void TExchangeCommands::ProcessingError(const QString &text)
+{
+    InboxWindowNotices(m_main).ProcessingError(text);
+}
+
+void TExchangeCommands::Log(const QString &line)
+{
+    m_main->AddLogLine(line);
+}
+
+void TExchangeCommands::ProgressStart(int count)
+{
+    if (auto *bar = m_main->findChild<QProgressBar *>(QStringLiteral("ProgressBar"))) {
+        bar->setRange(0, qMax(count, 1));
+        bar->setValue(0);
+        bar->setTextVisible(true);
+    }
+}
+
+void TExchangeCommands::ProgressStep()
+{
+    if (auto *bar = m_main->findChild<QProgressBar *>(QStringLiteral("ProgressBar")))
+        bar->setValue(qMin(bar->value() + 1, bar->maximum()));
+}
+
+void TExchangeCommands::ProgressReset()
+{
+    if (auto *bar = m_main->findChild<QProgressBar *>(QStringLiteral("ProgressBar"))) {
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+    }
+}
+
+void ConnectExchangeCommands(TMainForm *main)
+{
+    auto *commands = new TExchangeCommands(main);
+    auto on = [main](const char *name, auto handler) {
+        if (auto *action = main->findChild<QAction *>(QString::fromLatin1(name)))
+            QObject::connect(action, &QAction::triggered, main, handler);
+    };
+    for (const char *name : {"mSendAndReceivemail", "bSendAndReceive"})
+        on(name, [commands] { commands->SendAndReceive(); });
+    for (const char *name : {"mSendmail", "bSend"})
+        on(name, [commands] { commands->Send(); });
+    for (const char *name : {"mReceivemail", "bReceive"})
+        on(name, [commands] { commands->Receive(); });
+    on("mParseOnly", [commands] { commands->ParseOnly(); });
+    on("mPostStat", [commands] { commands->ToggleStatistics(); });
+    // The status panes of the main window are ClickableLabels.
+    if (auto *pane = main->findChild<QLabel *>(QStringLiteral("spNewmail")))
+        static_cast<ClickableLabel *>(pane)->onDoubleClick = [commands] {
+            commands->NewMailClicked();
+        };
+    commands->FetchAddress();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "exchange/ExchangeSession.h"
+
+#include <QObject>
+#include <QPointer>
+
+class TMainForm;
+class QAction;
+class QLabel;
+
+// The exchange commands of the main window: the three start commands and
+// "Только обработка принятых", the statistics window, the status pane with
+// its picture, the progress bar, the log lines, the SMS code dialog, the
+// window "Почта" for the bank's letters and the new-mail pane. Made once by
+// the main window, which only connects its actions here.
+class TExchangeCommands : public QObject, public ExchangeUi
+{
+    Q_OBJECT
+public:
+    explicit TExchangeCommands(TMainForm *main);
+
+    // aSendAndReceiveMail, aSendMail, aReceiveMail: only when enabled.
+    void SendAndReceive() { start(true, true); }
+    void Send() { start(true, false); }
+    void Receive() { start(false, true); }
+    // mParseOnly.
+    void ParseOnly();
+    // mPostStat: hides the statistics window when shown, else fills and shows it.
+    void ToggleStatistics();
+    // Double click on the new-mail pane.
+    void NewMailClicked();
+    // Sets the three exchange commands to the user's exchange right.
+    void SetExchangeEnabled(bool enabled);
+    int runningSessions() const { return m_running; }
+
+    // Asks the service for the workstation's address once the window's
+    // loop runs (a failure leaves "x.x.x.x" quietly).
+    void FetchAddress();
+
+    // ExchangeUi
+    bool SmsCode(const QString &description, int attempt, QString &code) override;
+    void ShowStatus(const QString &text, const QString &iconName) override;
+    void ShowGlyph(int index) override;
+    void ShowError(const QString &text) override;
+    void RefreshCurrentModule() override;
+    void UpdateOutBoxCount() override;
+    void BankMailArrived(int count) override;
+    void BankNotice(const QString &caption, const QString &text) override;
+    void ProcessingError(const QString &text) override;
+    void Log(const QString &line) override;
+    void ProgressStart(int count) override;
+    void ProgressStep() override;
+    void ProgressReset() override;
+
+private:
+    void start(bool send, bool receive);
+    void watch(TPostThread *session);
+    void ExchangeFinished();
+    void fillStatistics();
+    QList<QAction *> exchangeActions() const;
+
+    TMainForm *m_main;
+    QPointer<QLabel> m_glyph;
+    QPointer<QLabel> m_picture;
+    int m_running = 0;
+};
+
+// Makes the exchange commands of the main window and connects its actions,
+// the new-mail pane, and the request for the workstation's address.
+void ConnectExchangeCommands(TMainForm *main);

@@ -1,0 +1,311 @@
+// Exchange sessions against taliron-banksim: the send step with the SMS
+// code, the receive step, the bank's letters, and what a lost answer, a
+// failed confirmation or a service error leave behind.
+#include "BankSimProcess.h"
+#include "common/TestInstallation.h"
+
+#include "SourceDir.h"
+#include "app/MainData.h"
+#include "data/Query.h"
+#include "data/Settings.h"
+#include "documents/DocumentQueue.h"
+#include "exchange/ExchangeSession.h"
+#include "exchange/MailboxActions.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace banksim;
+
+namespace {
+
+struct RecordingUi : ExchangeUi
+{
+    QStringList codes;   // answers for the code entry, in order; empty: cancel
+    QStringList asked;   // "description|attempt"
+    QStringList errors, log, statuses;
+    int mailArrived = 0;
+
+    bool SmsCode(const QString &description, int attempt, QString &code) override
+    {
+        asked.append(description + QLatin1Char('|') + QString::number(attempt));
+        if (codes.isEmpty())
+            return false;
+        code = codes.size() == 1 ? codes.first() : codes.takeFirst();
+        return true;
+    }
+    void ShowStatus(const QString &text, const QString &icon) override
+    {
+        statuses.append(text + QLatin1Char('|') + icon);
+    }
+    void ShowError(const QString &text) override { errors.append(text); }
+    void Log(const QString &line) override { log.append(line); }
+    void BankNotice(const QString &, const QString &text) override { log.append(text); }
+    void BankMailArrived(int count) override { mailArrived += count; }
+};
+
+struct ExchangeSession : ::testing::Test
+{
+    BankSimProcess sim{SimOptions{-1, 300, {}, {}, {}}};
+    TestInstallation inst{{QStringLiteral(TALIRON_SOURCE_DIR "/db/seed")}};
+    qint64 account = 0;
+    RecordingUi ui;
+
+    void SetUp() override
+    {
+        TableRecord row(QStringLiteral("Accounts"));
+        row.setValue(QStringLiteral("Designation"), kRubA);
+        account = row.insert();
+        SetSetting(QStringLiteral("client.number"), QStringLiteral("1"));
+        SetSetting(QStringLiteral("netuid"), kClientA);
+        SetSetting(QStringLiteral("netpass"), kPassA);
+        SetSetting(QStringLiteral("taliron.server"), sim.base());
+        SetSetting(QStringLiteral("T.PAUSE"), QStringLiteral("0"));
+        LoadSettingsPool();
+        ui.codes = {kSmsCode};
+    }
+
+    qint64 queuedPayment(int number, double amount)
+    {
+        TableRecord row(QStringLiteral("Documents"));
+        row.setValue(QStringLiteral("AccountID"), account);
+        row.setValue(QStringLiteral("DocClass"), 101);
+        row.setValue(QStringLiteral("DocNumber"), number);
+        row.setValue(QStringLiteral("TheDate"), QDate::currentDate());
+        row.setValue(QStringLiteral("OperType"), 1);
+        row.setValue(QStringLiteral("Queue"), 5);
+        row.setValue(QStringLiteral("Amount"), amount);
+        row.setValue(QStringLiteral("Originator"), QStringLiteral("ООО \"Альфа\""));
+        row.setValue(QStringLiteral("OriginatorINN"), QStringLiteral("7701234567"));
+        row.setValue(QStringLiteral("OriginatorAccount"), kRubA);
+        row.setValue(QStringLiteral("Beneficiary"), QStringLiteral("ООО Бета"));
+        row.setValue(QStringLiteral("BeneficiaryINN"), QStringLiteral("7702345678"));
+        row.setValue(QStringLiteral("BeneficiaryAccount"), kRubB);
+        row.setValue(QStringLiteral("BeneficiaryBankBIC"), kBic);
+        row.setValue(QStringLiteral("Details"), QStringLiteral("оплата по счету 5"));
+        row.setValue(QStringLiteral("Direction"), 0);
+        const qint64 id = row.insert();
+        const SendResult queued = SendDocument(id);
+        EXPECT_TRUE(queued.queued) << queued.reason.toStdString();
+        return id;
+    }
+
+    // Runs one session to its end; the summary, or failed when it never started.
+    ExchangeSummary run(bool send, bool receive, StartFailure *failure = nullptr)
+    {
+        TPostThread *session = StartExchange(send, receive, ui, failure);
+        ExchangeSummary summary;
+        if (!session) {
+            summary.failed = true;
+            return summary;
+        }
+        session->setPausesEnabled(false);
+        QEventLoop loop;
+        QObject::connect(session, &TPostThread::finished, &loop,
+                         [&](const ExchangeSummary &done) {
+                             summary = done;
+                             loop.quit();
+                         });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return summary;
+    }
+
+    qint64 scalar(const QString &sql) { return ScalarInt(sql); }
+
+    int bankPayments()
+    {
+        return int(sim.state(kClientA).value(QStringLiteral("payments")).toArray().size());
+    }
+    int bankStaffMessages()
+    {
+        return int(sim.state(kClientA).value(QStringLiteral("staff")).toArray().size());
+    }
+};
+
+TEST_F(ExchangeSession, SendsWithTheCodeReceivesAndProcessesTheBanksAnswer)
+{
+    const qint64 doc = queuedPayment(12, 150);
+    QueueTextMessage(QStringLiteral("Прошу позвонить"));
+    const ExchangeSummary first = run(true, true);
+    EXPECT_FALSE(first.failed) << first.error.toStdString();
+    EXPECT_EQ(first.sent, 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OutBox")), 0);
+    ASSERT_EQ(ui.asked.size(), 1);
+    EXPECT_EQ(ui.asked.first(),
+              QStringLiteral("No 12 - %1 - 150.00|1")
+                  .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+    EXPECT_TRUE(ui.log.contains(QStringLiteral(">>Отправка : 1 из 2")));
+    EXPECT_EQ(bankPayments(), 1);
+    EXPECT_EQ(bankStaffMessages(), 1);
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT IconName FROM Documents WHERE ID=") +
+                         QString::number(doc)),
+              QStringLiteral("INPROGRESS"));
+    // Sent, then the bank's reply, both in the history.
+    EXPECT_GE(scalar(QStringLiteral("SELECT COUNT(*) FROM DocEvents WHERE DocumentID=") +
+                     QString::number(doc) + QStringLiteral(" AND IconName='SENT'")),
+              1);
+
+    sim.control(QStringLiteral("execute"), {});
+    sim.control(QStringLiteral("statement"), {{QStringLiteral("account"), kRubA}});
+    const ExchangeSummary second = run(false, true);
+    EXPECT_FALSE(second.failed) << second.error.toStdString();
+    EXPECT_GT(second.received, 0);
+    EXPECT_EQ(second.statements, 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed=0")), 0);
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT IconName FROM Documents WHERE ID=") +
+                         QString::number(doc)),
+              QStringLiteral("OK"));
+    EXPECT_DOUBLE_EQ(ScalarText(QStringLiteral("SELECT Balance FROM Accounts WHERE ID=") +
+                                QString::number(account))
+                         .toDouble(),
+                     sim.balance(kRubA));
+    EXPECT_EQ(sim.state(kClientA).value(QStringLiteral("queue")).toArray().size(),
+              first.received + second.received);
+}
+
+TEST_F(ExchangeSession, ThreeRefusedCodesKeepThePaymentAndTheNextMessageIsSent)
+{
+    queuedPayment(1, 10);
+    QueueTextMessage(QStringLiteral("после платежа"));
+    ui.codes = {QStringLiteral("000000")};
+    const ExchangeSummary summary = run(true, false);
+    EXPECT_EQ(ui.asked.size(), 3);
+    EXPECT_TRUE(ui.asked.last().endsWith(QStringLiteral("|3")));
+    EXPECT_EQ(summary.sent, 1);
+    EXPECT_EQ(summary.refused, 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OutBox WHERE MsgType='PAYMENT.RUR'")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OutBox")), 1);
+    EXPECT_EQ(bankPayments(), 0);
+}
+
+TEST_F(ExchangeSession, CancelStopsTheSendStepButTheRestRuns)
+{
+    queuedPayment(1, 10);
+    queuedPayment(2, 20);
+    sim.control(QStringLiteral("notice"), {{QStringLiteral("netuid"), kClientA},
+                                           {QStringLiteral("text"), QStringLiteral("Внимание")}});
+    ui.codes.clear();
+    const ExchangeSummary summary = run(true, true);
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_EQ(ui.asked.size(), 1); // the second payment is not offered
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OutBox")), 2);
+    EXPECT_EQ(summary.received, 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed<>0")), 1);
+}
+
+TEST_F(ExchangeSession, APauseThatIsNotANumberIsZeroSeconds)
+{
+    SetSetting(QStringLiteral("T.PAUSE"), QStringLiteral("полминуты"));
+    LoadSettingsPool();
+    EXPECT_EQ(TPostThread::PauseSeconds(), 0);
+    EXPECT_EQ(TPostThread::ProtocolFor(true, true), QStringLiteral("S_RHD"));
+    EXPECT_EQ(TPostThread::ProtocolFor(true, false), QStringLiteral("SRD"));
+    TPostThread session(ui, true, true, true);
+    session.setAutoDelete(false);
+    QEventLoop loop;
+    QObject::connect(&session, &TPostThread::finished, &loop, &QEventLoop::quit);
+    session.start(); // pauses enabled: a zero pause must not wait
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(session.isRunning());
+    EXPECT_TRUE(ui.log.contains(QStringLiteral(">>Пауза 0 сек")));
+}
+
+TEST_F(ExchangeSession, TwoLettersGiveTwoMailRowsAndTheNotice)
+{
+    for (const char *text : {"Первое письмо", "Второе письмо"})
+        sim.control(QStringLiteral("letter"), {{QStringLiteral("netuid"), kClientA},
+                                               {QStringLiteral("text"), QString::fromUtf8(text)}});
+    run(false, true);
+    EXPECT_EQ(ui.mailArrived, 2);
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT mail FROM mail ORDER BY id LIMIT 1")),
+              QStringLiteral("Первое письмо"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM mail")), 2);
+    ui.mailArrived = 0;
+    run(false, true);
+    EXPECT_EQ(ui.mailArrived, 0);
+}
+
+// The bank takes the write and the answer never arrives: the message stays
+// queued under its reference, and the next session gets the first answer
+// instead of a second booking. The same holds for a text message, which is
+// given its reference before it is first written.
+TEST_F(ExchangeSession, ALostAnswerIsSentAgainAndBookedOnce)
+{
+    for (const QString &message : {QStringLiteral("payment"), QStringLiteral("text")}) {
+        SCOPED_TRACE(message.toStdString());
+        const qint64 doc = message == u"payment" ? queuedPayment(7, 70) : 0;
+        if (doc == 0)
+            QueueTextMessage(QStringLiteral("без ссылки"));
+        sim.control(QStringLiteral("fault"), {{QStringLiteral("operation"),
+                                               QStringLiteral("taliron750_write")},
+                                              {QStringLiteral("mode"), QStringLiteral("close")}});
+        const ExchangeSummary lost = run(true, true);
+        EXPECT_TRUE(lost.failed);
+        EXPECT_EQ(lost.sent, 0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OutBox WHERE ReferenceID<>''")), 1);
+        if (doc) {
+            EXPECT_EQ(ScalarText(QStringLiteral("SELECT Status FROM Documents WHERE ID=") +
+                                 QString::number(doc)),
+                      QStringLiteral("На отправку"));
+        }
+        const ExchangeSummary again = run(true, false);
+        EXPECT_FALSE(again.failed) << again.error.toStdString();
+        EXPECT_EQ(again.sent, 1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OutBox")), 0);
+    }
+    EXPECT_EQ(bankPayments(), 1);
+    EXPECT_EQ(bankStaffMessages(), 1);
+}
+
+// The confirmation of a stored message fails: the bank offers it again and
+// it is stored once.
+TEST_F(ExchangeSession, AMessageStoredButNotConfirmedIsStoredOnce)
+{
+    sim.control(QStringLiteral("notice"), {{QStringLiteral("netuid"), kClientA},
+                                           {QStringLiteral("text"), QStringLiteral("Раз")}});
+    sim.control(QStringLiteral("fault"), {{QStringLiteral("operation"),
+                                           QStringLiteral("taliron750_confirmreading")},
+                                          {QStringLiteral("mode"), QStringLiteral("http500")}});
+    const ExchangeSummary first = run(false, true);
+    EXPECT_EQ(first.received, 1);
+    EXPECT_EQ(ui.errors.size(), 1);
+    const ExchangeSummary second = run(false, true);
+    EXPECT_EQ(second.received, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM InBox")), 1);
+    EXPECT_EQ(sim.state(kClientA).value(QStringLiteral("queue")).toArray().first().toObject().value(
+                  QStringLiteral("confirmed")).toInt(),
+              1);
+}
+
+TEST_F(ExchangeSession, AServiceErrorEndsTheSessionCleanly)
+{
+    queuedPayment(3, 30);
+    sim.control(QStringLiteral("fault"), {{QStringLiteral("operation"),
+                                           QStringLiteral("taliron750_requestsession")},
+                                          {QStringLiteral("mode"), QStringLiteral("soapfault")}});
+    const ExchangeSummary summary = run(true, true);
+    EXPECT_TRUE(summary.failed);
+    EXPECT_EQ(ui.errors.size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OutBox")), 1);
+    EXPECT_FALSE(ui.log.contains(QStringLiteral("*RECEIVE")));
+    EXPECT_TRUE(ui.statuses.last() == QStringLiteral("|CLEAR"));
+}
+
+TEST_F(ExchangeSession, NoConnectionAndNoRightDoNotStart)
+{
+    StartFailure failure = StartFailure::None;
+    TData::instance().login().acPost = false;
+    EXPECT_TRUE(run(true, true, &failure).failed);
+    EXPECT_EQ(failure, StartFailure::NoRight);
+    TData::instance().login().acPost = true;
+    SetSetting(QStringLiteral("taliron.server"), QStringLiteral("http://127.0.0.1:1"));
+    EXPECT_TRUE(run(true, true, &failure).failed);
+    EXPECT_EQ(failure, StartFailure::NoConnection);
+    EXPECT_TRUE(ui.errors.contains(ConnectionErrorText()));
+}
+
+} // namespace
