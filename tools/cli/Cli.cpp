@@ -174,6 +174,8 @@ void openCliDatabaseAsUser(const CliArgs &args)
     login.acSettings = user.field(2).asBoolean();
     // Message templates read the settings through the pool stack.
     LoadSettingsPool();
+}
+
 QString passwordFromFile(const QString &path)
 {
     QFile file(path);
