@@ -2,7 +2,7 @@
 // configured with the bank's file, a payment order queued, sent with the SMS
 // code, executed by the bank, and its status, statement and balance back.
 #include "BankSimProcess.h"
-#include "CliProcess.h"
+#include "common/CliProcess.h"
 
 #include <QDate>
 #include <QFile>
@@ -28,25 +28,25 @@ struct ExchangeCli : ::testing::Test
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("s3cret\n");
         file.close();
-        ASSERT_EQ(runCli({QStringLiteral("init-db"), db, QStringLiteral("--admin"),
+        ASSERT_EQ(runCliTrimmed({QStringLiteral("init-db"), db, QStringLiteral("--admin"),
                           QStringLiteral("Admin"), QStringLiteral("--password-file"), password})
                       .code,
                   0);
         const CliResult load =
-            runCli({QStringLiteral("load-config"), QStringLiteral("--db"), db, clientIni});
+            runCliTrimmed({QStringLiteral("load-config"), QStringLiteral("--db"), db, clientIni});
         ASSERT_EQ(load.code, 0) << load.err.toStdString();
     }
 
     QString sql(const QString &statement)
     {
-        const CliResult result = runCli({QStringLiteral("sql"), QStringLiteral("--db"), db, statement});
+        const CliResult result = runCliTrimmed({QStringLiteral("sql"), QStringLiteral("--db"), db, statement});
         EXPECT_EQ(result.code, 0) << result.err.toStdString();
         return result.out.section(QLatin1Char('\n'), 1);
     }
 
     CliResult exchange(const QStringList &more)
     {
-        return runCli(QStringList{QStringLiteral("exchange"), QStringLiteral("--db"), db,
+        return runCliTrimmed(QStringList{QStringLiteral("exchange"), QStringLiteral("--db"), db,
                                   QStringLiteral("--user"), QStringLiteral("Admin"),
                                   QStringLiteral("--password-file"), password,
                                   QStringLiteral("--no-pause")} +
@@ -65,7 +65,7 @@ struct ExchangeCli : ::testing::Test
                 .arg(QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")), amount, kRubB,
                      kBic, kRubA));
         const QString id = sql(QStringLiteral("SELECT MAX(ID) FROM Documents"));
-        const CliResult queued = runCli({QStringLiteral("queue"), QStringLiteral("--db"), db,
+        const CliResult queued = runCliTrimmed({QStringLiteral("queue"), QStringLiteral("--db"), db,
                                          QStringLiteral("--user"), QStringLiteral("Admin"),
                                          QStringLiteral("--document"), id});
         EXPECT_EQ(queued.code, 0) << queued.err.toStdString();
@@ -118,7 +118,7 @@ TEST_F(ExchangeCli, ExitCodesForACancelledCodeAndASessionThatCannotStart)
     EXPECT_EQ(asked.code, 0);
     EXPECT_TRUE(asked.out.contains(QStringLiteral("sent 1,"))) << asked.out.toStdString();
 
-    ASSERT_EQ(runCli({QStringLiteral("setting"), QStringLiteral("set"), QStringLiteral("--db"), db,
+    ASSERT_EQ(runCliTrimmed({QStringLiteral("setting"), QStringLiteral("set"), QStringLiteral("--db"), db,
                       QStringLiteral("taliron.server"), QStringLiteral("http://127.0.0.1:1")})
                   .code,
               0);
