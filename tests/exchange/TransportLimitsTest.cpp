@@ -64,7 +64,7 @@ void expectCutOff(const HostileServer &server, const TransportLimits &limits,
         soap.Ver();
         ADD_FAILURE() << "the answer was taken";
     } catch (const TransportError &e) {
-        EXPECT_TRUE(e.text().contains(reason)) << e.text().toStdString();
+        EXPECT_TRUE(e.message().contains(reason)) << e.message().toStdString();
     }
     EXPECT_LT(clock.elapsed(), 20000);
 }
