@@ -480,6 +480,7 @@ QString translate(const QString &source)
     std::vector<qsizetype> selectAt(1, 0);
     std::vector<bool> unionAt(1, false);
     bool assigning = false; // between SET and WHERE of an UPDATE
+    bool triggerBody = false; // between TRIGGER and END: its statements end in ";"
     const auto topInUnion = [&source]() {
         return DbError(QStringLiteral("TOP in a branch of a UNION is not supported: put the "
                                       "branch into a subquery of its own"),
@@ -587,6 +588,10 @@ QString translate(const QString &source)
                 ++j;
             const QString word = jet.mid(i, j - i);
             const QString upper = word.toUpper();
+            if (upper == u"TRIGGER")
+                triggerBody = true;
+            else if (upper == u"END")
+                triggerBody = false;
             if (upper == u"TOP" && (lastWord == u"SELECT" || lastWord == u"DISTINCT" ||
                                     lastWord == u"DISTINCTROW" || lastWord == u"ALL")) {
                 qsizetype k = j;
@@ -648,7 +653,7 @@ QString translate(const QString &source)
             flushLimits(depth);
             if (depth > 0)
                 --depth;
-        } else if (c == u';') {
+        } else if (c == u';' && !triggerBody) {
             // One statement per text: a second one would be dropped unseen.
             for (qsizetype rest = i + 1; rest < n; ++rest) {
                 if (!jet[rest].isSpace() && jet[rest] != u';')

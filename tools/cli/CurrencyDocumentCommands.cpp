@@ -5,6 +5,7 @@
 #include "app/MainData.h"
 #include "data/DbError.h"
 #include "data/Query.h"
+#include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "documents/CurrencyDocuments.h"
 #include "documents/DataRecord.h"
@@ -70,6 +71,13 @@ int create(const QStringList &words)
         values.append({set.left(eq), set.mid(eq + 1)});
     }
     openCliDatabase(args);
+    // Currency orders are made on a currency account, as the documents list offers them.
+    if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Accounts] WHERE [ID]=") + IntToText(account)) >
+            0 &&
+        IsRoubleAccount(account))
+        throw UserError(QStringLiteral("account ") + IntToText(account) +
+                        QStringLiteral(" is a rouble account; currency orders are made on a "
+                                       "currency account"));
     LoadSettingsPool();
     try {
         cliOut(IntToText(CreateCurrencyDocument(account, docClass, values)));
