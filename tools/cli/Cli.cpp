@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "app/MainData.h"
+#include "data/Codepage.h"
 #include "data/Query.h"
 
 #include <QFile>
@@ -133,6 +134,14 @@ QString readStdinLine()
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return QString::fromStdString(line);
+}
+
+QString readCliTextFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UserError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    return decodeUtf8OrCp1251(file.readAll());
 }
 
 void openCliDatabase(const CliArgs &args)

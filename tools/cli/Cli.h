@@ -79,6 +79,9 @@ QString readStdinLine();
 // The first line of a password file, without its line end; UserError when
 // the file cannot be read.
 QString passwordFromFile(const QString &path);
+// A text file as UTF-8 when it is valid UTF-8, else as Windows-1251; a file
+// that cannot be read is a user error naming it.
+QString readCliTextFile(const QString &path);
 // Opens the database named by --db as the program's connection.
 void openCliDatabase(const CliArgs &args);
 // The record IDs given after the option ("--document 4 5 6", or the option

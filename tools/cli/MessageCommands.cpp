@@ -21,14 +21,6 @@
 namespace {
 
 // A text file in Windows-1251 or UTF-8.
-QString readTextFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UserError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    return decodeUtf8OrCp1251(file.readAll());
-}
-
 // Output with plain line ends, without the last one (cliOut adds it).
 void printMessage(const QString &text)
 {
@@ -56,7 +48,7 @@ int templateFill(const QStringList &words)
     args.expectPositional(2, 2);
     if (args.positional().first() != u"fill")
         throw UsageError();
-    const QStringList lines = TemplateLines(readTextFile(args.positional()[1]));
+    const QStringList lines = TemplateLines(readCliTextFile(args.positional()[1]));
 
     auto pool = std::make_unique<TDataPool>(QStringLiteral("TEMPLATE"));
     for (const QString &word : args.values(QStringLiteral("value"))) {
@@ -110,7 +102,7 @@ int envelope(const QStringList &words)
 {
     const CliArgs args(words, {QStringLiteral("key")});
     args.expectPositional(1, 1);
-    const TMetaParser parser = TMetaParser::fromText(readTextFile(args.positional().first()));
+    const TMetaParser parser = TMetaParser::fromText(readCliTextFile(args.positional().first()));
     cliOut(QStringLiteral("EnvelopeFound\t") +
            (parser.EnvelopeFound() ? QStringLiteral("true") : QStringLiteral("false")));
     cliOut(QStringLiteral("Subject\t") + parser.EnvelopeSubject());

@@ -45,14 +45,6 @@ int process(const QStringList &words)
     return 0;
 }
 
-QString readMessageFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UserError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    return decodeUtf8OrCp1251(file.readAll());
-}
-
 int inbox(const QStringList &words)
 {
     const CliArgs args(words, {QStringLiteral("db")});
@@ -62,7 +54,7 @@ int inbox(const QStringList &words)
     // Every file is read before anything is stored: all or none.
     QStringList texts;
     for (const QString &path : args.positional().mid(1))
-        texts.append(readMessageFile(path));
+        texts.append(readCliTextFile(path));
     openCliDatabase(args);
     DbTransaction transaction;
     QList<qint64> ids;
