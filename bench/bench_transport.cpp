@@ -1,5 +1,7 @@
 // Round trips per second of the transport service over loopback: the
-// workstation's client in this process, taliron-banksim in its own.
+// workstation's client in this process, taliron-banksim in its own. The
+// bare POST row sends the same 100 KB write envelope over a plain socket with
+// TCP_NODELAY on one kept-alive connection: the floor our client is held to.
 #include "exchange/TransportService.h"
 
 #include <QCoreApplication>
@@ -7,9 +9,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,15 +73,21 @@ void BM_Ver(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_Write100K(benchmark::State &state)
+// The data of the 100 KB write: a long letter, base64 as the session sends it.
+QString letterData()
 {
-    taliron750Soap soap{QUrl(g_simulator->endpoint)};
     QByteArray body = "YZYZ\r\nSUBJECT: MSG\r\n\r\n";
     while (body.size() < 100 * 1024)
         body += "A line of a long letter to the bank's staff, repeated to fill one hundred "
                 "kilobytes.\r\n";
     body += "NNNN\r\n";
-    const QString data = QString::fromLatin1(body.toBase64());
+    return QString::fromLatin1(body.toBase64());
+}
+
+void BM_Write100K(benchmark::State &state)
+{
+    taliron750Soap soap{QUrl(g_simulator->endpoint)};
+    const QString data = letterData();
     for (auto _ : state) {
         const auto result =
             soap.taliron750_write(QStringLiteral("bench"), QStringLiteral("bench-pass"),
@@ -82,10 +96,113 @@ void BM_Write100K(benchmark::State &state)
             state.SkipWithError("write refused");
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(state.iterations() * body.size());
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+
+// One HTTP/1.1 connection with TCP_NODELAY: writes a request whole and reads
+// the answer by its Content-Length.
+class BareConnection
+{
+public:
+    explicit BareConnection(const QUrl &url)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(url.port(80)));
+        ::inet_pton(AF_INET, url.host().toLatin1().constData(), &address.sin_addr);
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~BareConnection()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    BareConnection(const BareConnection &) = delete;
+    BareConnection &operator=(const BareConnection &) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+
+    // The HTTP status of the answer to the request; 0 on a broken connection.
+    int post(const QByteArray &request)
+    {
+        for (qsizetype sent = 0; sent < request.size();) {
+            const ssize_t n = ::send(m_fd, request.constData() + sent,
+                                     size_t(request.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return 0;
+            sent += n;
+        }
+        std::string answer;
+        char buffer[65536];
+        std::size_t headerEnd = std::string::npos;
+        std::size_t total = 0;
+        while (headerEnd == std::string::npos || answer.size() < total) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return 0;
+            answer.append(buffer, std::size_t(n));
+            if (headerEnd == std::string::npos) {
+                headerEnd = answer.find("\r\n\r\n");
+                if (headerEnd == std::string::npos)
+                    continue;
+                const QByteArray head = QByteArray::fromStdString(answer.substr(0, headerEnd))
+                                            .toLower();
+                const qsizetype at = head.indexOf("content-length:");
+                const qsizetype lineEnd = head.indexOf('\r', at);
+                total = headerEnd + 4 +
+                        std::size_t(head.mid(at + 15, lineEnd < 0 ? -1 : lineEnd - at - 15)
+                                        .trimmed()
+                                        .toLongLong());
+            }
+        }
+        return std::atoi(answer.c_str() + 9);
+    }
+
+private:
+    int m_fd = -1;
+};
+
+void BM_BarePostWrite100K(benchmark::State &state)
+{
+    const QUrl url(g_simulator->endpoint);
+    const QString ns = TransportNamespace();
+    const QString operation = QStringLiteral("taliron750_write");
+    const QString data = letterData();
+    const QByteArray envelope =
+        SoapEnvelope(ns, operation,
+                     {{QStringLiteral("netuid"), QStringLiteral("bench")},
+                      {QStringLiteral("netcode"), QStringLiteral("bench-pass")},
+                      {QStringLiteral("sessionID"), QStringLiteral("x")},
+                      {QStringLiteral("reference"), QString()},
+                      {QStringLiteral("data"), data}});
+    const QByteArray request = "POST " + url.path().toLatin1() + " HTTP/1.1\r\nHost: " +
+                               url.authority().toLatin1() +
+                               "\r\nContent-Type: text/xml; charset=utf-8\r\nSOAPAction: \"" +
+                               (ns + operation).toUtf8() + "\"\r\nContent-Length: " +
+                               QByteArray::number(envelope.size()) + "\r\n\r\n" + envelope;
+    BareConnection connection(url);
+    if (!connection.ok()) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    for (auto _ : state) {
+        if (connection.post(request) != 200) {
+            state.SkipWithError("bare POST failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * data.size());
 }
 
 BENCHMARK(BM_Ver)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BarePostWrite100K)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Write100K)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace

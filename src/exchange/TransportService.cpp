@@ -196,17 +196,7 @@ QMap<QString, QString> taliron750Soap::call(const QString &operation, const Para
 {
     if (!m_endpoint.isValid() || m_endpoint.host().isEmpty())
         throw TransportError(QStringLiteral("no server address for the transport service"));
-    QByteArray body;
-    QXmlStreamWriter w(&body);
-    w.writeStartDocument();
-    w.writeNamespace(kSoapNs, QStringLiteral("soap"));
-    w.writeStartElement(kSoapNs, QStringLiteral("Envelope"));
-    w.writeStartElement(kSoapNs, QStringLiteral("Body"));
-    w.writeStartElement(operation);
-    w.writeDefaultNamespace(m_namespace);
-    for (const auto &param : params)
-        w.writeTextElement(param.first, param.second);
-    w.writeEndDocument();
+    const QByteArray body = SoapEnvelope(m_namespace, operation, params);
 
     QNetworkRequest request(m_endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -223,6 +213,23 @@ QMap<QString, QString> taliron750Soap::call(const QString &operation, const Para
         throw TransportError(QStringLiteral("HTTP status %1 from the server").arg(answer.status));
 
     return ParseSoapResponse(answer.body, operation);
+}
+
+QByteArray SoapEnvelope(const QString &serviceNamespace, const QString &operation,
+                       const QList<QPair<QString, QString>> &params)
+{
+    QByteArray body;
+    QXmlStreamWriter w(&body);
+    w.writeStartDocument();
+    w.writeNamespace(kSoapNs, QStringLiteral("soap"));
+    w.writeStartElement(kSoapNs, QStringLiteral("Envelope"));
+    w.writeStartElement(kSoapNs, QStringLiteral("Body"));
+    w.writeStartElement(operation);
+    w.writeDefaultNamespace(serviceNamespace);
+    for (const auto &param : params)
+        w.writeTextElement(param.first, param.second);
+    w.writeEndDocument();
+    return body;
 }
 
 QMap<QString, QString> ParseSoapResponse(const QByteArray &body, const QString &operation)

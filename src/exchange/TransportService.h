@@ -131,6 +131,11 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 
+// The SOAP 1.1 request envelope of one call: the operation element in the
+// service namespace with one text child per parameter, in order.
+QByteArray SoapEnvelope(const QString &serviceNamespace, const QString &operation,
+                        const QList<QPair<QString, QString>> &params);
+
 // The out-parameters of a SOAP answer to the operation: the children of its
 // "<operation>Response" element by name. Throws TransportError for an answer
 // that is malformed or answers something else.
