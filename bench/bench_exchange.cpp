@@ -17,8 +17,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -149,17 +147,11 @@ int main(int argc, char **argv)
                 100.0 * barePaymentMs * sent.sent / qMax(1.0, sendMs));
 
     // Waiting messages: notices queued at the bank through its control API.
-    QNetworkAccessManager network;
-    for (int i = 0; i < messages; ++i) {
-        QNetworkRequest request(QUrl(base + QStringLiteral("/sim/notice")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        QNetworkReply *reply = network.post(
-            request, QStringLiteral("{\"netuid\":\"bench\",\"text\":\"notice %1\"}").arg(i).toUtf8());
-        QEventLoop wait;
-        QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
-        wait.exec();
-        reply->deleteLater();
-    }
+    HttpClient http;
+    for (int i = 0; i < messages; ++i)
+        http.post(QUrl(base + QStringLiteral("/sim/notice")),
+                  QStringLiteral("{\"netuid\":\"bench\",\"text\":\"notice %1\"}").arg(i).toUtf8(),
+                  {QByteArrayLiteral("Content-Type: application/json")}, TransportLimits());
     ExchangeSummary received;
     const double receiveMs = runSession(false, true, received);
     std::printf("receive: %d messages received and processed in %.0f ms, %.2f ms each; "

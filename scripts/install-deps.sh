@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6sql6-sqlite libsqlite3-dev libgl-dev
   qt6-httpserver-dev qt6-websockets-dev
   libquazip1-qt6-dev
-  libcrypto++-dev libssl-dev
+  libcrypto++-dev libssl-dev libcurl4-openssl-dev
   fonts-liberation iso-codes tango-icon-theme
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

@@ -5,11 +5,6 @@
 #include "data/Settings.h"
 #include "exchange/Connectivity.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -20,92 +15,6 @@ constexpr int kDefaultTimeoutSeconds = 120;
 constexpr int kDefaultIdleSeconds = 30;
 constexpr int kDefaultReplyMb = 16;
 constexpr int kDefaultDownloadMb = 64;
-
-struct HttpAnswer
-{
-    int status = 0;
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorText;
-    QByteArray body;
-};
-
-// Runs one request to its end, to the time-out, to a silence longer than the
-// idle time-out or to more than maxBytes of answer; the reply is always freed.
-HttpAnswer perform(QNetworkAccessManager &network, const QNetworkRequest &request,
-                   const QByteArray *body, const TransportLimits &limits)
-{
-    QNetworkReply *reply = body ? network.post(request, *body) : network.get(request);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QTimer idle;
-    idle.setSingleShot(true);
-    enum class Stop { None, Deadline, Idle, TooLarge, Cancelled } stop = Stop::None;
-    QTimer poll;
-    if (limits.cancelled) {
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (limits.cancelled()) {
-                stop = Stop::Cancelled;
-                loop.quit();
-            }
-        });
-        poll.start(100);
-    }
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        stop = Stop::Deadline;
-        loop.quit();
-    });
-    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
-        stop = Stop::Idle;
-        loop.quit();
-    });
-    const auto moving = [&](qint64 received, qint64 total) {
-        idle.start(limits.idleMs);
-        if (received > limits.maxBytes || total > limits.maxBytes ||
-            reply->bytesAvailable() > limits.maxBytes) {
-            stop = Stop::TooLarge;
-            loop.quit();
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, moving);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop,
-                     [&](qint64, qint64) { idle.start(limits.idleMs); });
-    timer.start(limits.totalMs);
-    idle.start(limits.idleMs);
-    if (!reply->isFinished())
-        loop.exec(limits.cancelled ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-    HttpAnswer answer;
-    if (stop != Stop::None &&
-        (stop == Stop::TooLarge || stop == Stop::Cancelled || !reply->isFinished())) {
-        reply->abort();
-        reply->deleteLater();
-        const QString where =
-            request.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
-        if (stop == Stop::Cancelled)
-            throw TransportCancelled();
-        if (stop == Stop::TooLarge)
-            throw TransportError(QStringLiteral("the answer from %1 is larger than %2 bytes")
-                                     .arg(where)
-                                     .arg(limits.maxBytes));
-        if (stop == Stop::Idle)
-            throw TransportError(QStringLiteral("%1 sent nothing for %2 s")
-                                     .arg(where)
-                                     .arg(limits.idleMs / 1000.0));
-        throw TransportError(QStringLiteral("no answer from %1 within %2 s")
-                                 .arg(where)
-                                 .arg(limits.totalMs / 1000.0));
-    }
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.error = reply->error();
-    answer.errorText = reply->errorString();
-    answer.body = reply->readAll();
-    reply->deleteLater();
-    if (answer.body.size() > limits.maxBytes)
-        throw TransportError(QStringLiteral("the answer is larger than %1 bytes")
-                                 .arg(limits.maxBytes));
-    return answer;
-}
 
 qint64 megabytesSetting(const char *key, int defaultMb)
 {
@@ -184,7 +93,7 @@ int TransportTimeoutMs()
 
 taliron750Soap::taliron750Soap(const QUrl &endpoint, const QString &serviceNamespace)
     : m_endpoint(endpoint), m_namespace(serviceNamespace), m_limits(TransportLimits::forService()),
-      m_network(std::make_unique<QNetworkAccessManager>())
+      m_http(std::make_unique<HttpClient>())
 {
     if (!m_namespace.endsWith(QLatin1Char('/')))
         m_namespace += QLatin1Char('/');
@@ -198,19 +107,19 @@ QMap<QString, QString> taliron750Soap::call(const QString &operation, const Para
         throw TransportError(QStringLiteral("no server address for the transport service"));
     const QByteArray body = SoapEnvelope(m_namespace, operation, params);
 
-    QNetworkRequest request(m_endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("text/xml; charset=utf-8"));
-    request.setRawHeader("SOAPAction", '"' + (m_namespace + operation).toUtf8() + '"');
-    const HttpAnswer answer = perform(*m_network, request, &body, m_limits);
+    const HttpReply answer = m_http->post(
+        m_endpoint, body,
+        {QByteArrayLiteral("Content-Type: text/xml; charset=utf-8"),
+         "SOAPAction: \"" + (m_namespace + operation).toUtf8() + '"'},
+        m_limits);
 
     const QString fault = soapFaultText(answer.body);
     if (!fault.isEmpty())
         throw TransportError(QStringLiteral("SOAP fault from the server: ") + fault);
-    if (answer.error != QNetworkReply::NoError)
-        throw TransportError(answer.errorText);
     if (answer.status != 200)
-        throw TransportError(QStringLiteral("HTTP status %1 from the server").arg(answer.status));
+        throw TransportError(QStringLiteral("HTTP status %1 (%2) from the server")
+                                 .arg(answer.status)
+                                 .arg(QString::fromLatin1(answer.reason)));
 
     return ParseSoapResponse(answer.body, operation);
 }
@@ -404,10 +313,13 @@ TALIRON_VRL_CALL(taliron6_vrl_1cstatement)
 
 QByteArray FetchUrl(const QUrl &url, const TransportLimits &limits)
 {
-    QNetworkAccessManager network;
-    const HttpAnswer answer = perform(network, QNetworkRequest(url), nullptr, limits);
-    if (answer.error != QNetworkReply::NoError)
-        throw TransportError(answer.errorText);
+    HttpClient http;
+    const HttpReply answer = http.get(url, limits);
+    if (!url.isLocalFile() && (answer.status < 200 || answer.status > 299))
+        throw TransportError(QStringLiteral("HTTP status %1 (%2) for %3")
+                                 .arg(answer.status)
+                                 .arg(QString::fromLatin1(answer.reason),
+                                      url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
     return answer.body;
 }
 

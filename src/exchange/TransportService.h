@@ -1,24 +1,13 @@
 #pragma once
 
-#include "data/AppError.h"
+#include "exchange/HttpClient.h"
 
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
 #include <QUrl>
-#include <functional>
 #include <memory>
-
-class QNetworkAccessManager;
-
-// A transport or SOAP error of a service call, a malformed answer, or no
-// answer within the time-out. text() is the reason, fit for the log.
-class TransportError : public AppError
-{
-public:
-    using AppError::AppError;
-};
 
 // The namespace of the service; SOAP actions are this + the operation name.
 // A configuration value (`service.namespace`, TALIRON_SERVICE_NAMESPACE).
@@ -32,25 +21,6 @@ int TransportTimeoutMs();
 // The setting `taliron.idletimeout` in seconds (default 30): the longest
 // silence of the server within a call; in milliseconds.
 int TransportIdleTimeoutMs();
-
-// What one HTTP exchange may take: a total deadline, a longest silence and
-// the size of the answer kept in memory. A call that passes any of them is
-// cut off with a TransportError.
-struct TransportLimits
-{
-    int totalMs = 120000;
-    int idleMs = 30000;
-    qint64 maxBytes = 16 * 1024 * 1024;
-    // Asked ten times a second while the call waits; true cuts the call off.
-    // With it the wait also lets the user press a Stop button.
-    std::function<bool()> cancelled;
-    // Service calls: TransportTimeoutMs, TransportIdleTimeoutMs and the
-    // setting `taliron.maxreplymb` (default 16 MiB).
-    static TransportLimits forService();
-    // Downloads (archives, descriptions): the same times and the setting
-    // `download.maxmb` (default 64 MiB).
-    static TransportLimits forDownload();
-};
 
 // The bank's transport service: SOAP 1.1, document/literal, UTF-8. Every call
 // blocks until the answer (or the time-out) and returns the out-parameters;
@@ -128,7 +98,7 @@ private:
     QUrl m_endpoint;
     QString m_namespace;
     TransportLimits m_limits;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<HttpClient> m_http;
 };
 
 // The SOAP 1.1 request envelope of one call: the operation element in the
@@ -140,13 +110,6 @@ QByteArray SoapEnvelope(const QString &serviceNamespace, const QString &operatio
 // "<operation>Response" element by name. Throws TransportError for an answer
 // that is malformed or answers something else.
 QMap<QString, QString> ParseSoapResponse(const QByteArray &body, const QString &operation);
-
-// A call cut off by its limits' cancelled() check.
-class TransportCancelled : public TransportError
-{
-public:
-    TransportCancelled() : TransportError(QStringLiteral("stopped by the user")) {}
-};
 
 // Fetches a text by HTTP GET within the limits; throws TransportError.
 QByteArray FetchUrl(const QUrl &url,
