@@ -3,8 +3,8 @@
 // code, executed by the bank, and its status, statement and balance back.
 #include "BankSimProcess.h"
 #include "common/CliProcess.h"
+#include "common/TestInstallation.h"
 
-#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -35,6 +35,11 @@ struct ExchangeCli : ::testing::Test
         const CliResult load =
             runCliTrimmed({QStringLiteral("load-config"), QStringLiteral("--db"), db, clientIni});
         ASSERT_EQ(load.code, 0) << load.err.toStdString();
+        // The bank directory, so the order's checks know the beneficiary's bank.
+        const CliResult directory = runCliTrimmed(
+            {QStringLiteral("bnkseek"), QStringLiteral("import"), QStringLiteral("--db"), db,
+             testDataPath(QStringLiteral("ed807/20230518_ED807_full.xml"))});
+        ASSERT_EQ(directory.code, 0) << directory.err.toStdString();
     }
 
     QString sql(const QString &statement)
@@ -53,18 +58,27 @@ struct ExchangeCli : ::testing::Test
                       more);
     }
 
+    // A payment order made with "document new" as a user would, then queued.
     QString queuedPayment(int number, const QString &amount)
     {
-        sql(QStringLiteral(
-                "INSERT INTO Documents (AccountID, DocClass, DocNumber, TheDate, OperType, Queue, "
-                "Amount, Originator, OriginatorINN, OriginatorAccount, Beneficiary, BeneficiaryINN, "
-                "BeneficiaryAccount, BeneficiaryBankBIC, Details, Direction) SELECT ID, 101, %1, "
-                "#%2#, 1, 5, %3, 'OOO Alpha', '7701234567', Designation, 'OOO Beta', '7702345678', "
-                "'%4', '%5', 'оплата по счету 5', 0 FROM Accounts WHERE Designation='%6'")
-                .arg(number)
-                .arg(QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")), amount, kRubB,
-                     kBic, kRubA));
-        const QString id = sql(QStringLiteral("SELECT MAX(ID) FROM Documents"));
+        const QString accountId =
+            sql(QStringLiteral("SELECT ID FROM Accounts WHERE Designation='") + kRubA +
+                QLatin1Char('\''));
+        QStringList args = {QStringLiteral("document"), QStringLiteral("new"),
+                            QStringLiteral("--db"),     db,
+                            QStringLiteral("--user"),   QStringLiteral("Admin"),
+                            QStringLiteral("--account"), accountId,
+                            QStringLiteral("--class"),  QStringLiteral("101")};
+        for (const QString &set :
+             {QStringLiteral("DocNumber=%1").arg(number), QStringLiteral("Amount=") + amount,
+              QStringLiteral("Beneficiary=OOO Beta"), QStringLiteral("BeneficiaryINN=7702345678"),
+              QStringLiteral("BeneficiaryAccount=") + kRubB,
+              QStringLiteral("BeneficiaryBankBIC=") + kBic,
+              QStringLiteral("Details=оплата по счету 5")})
+            args << QStringLiteral("--set") << set;
+        const CliResult made = runCliTrimmed(args);
+        EXPECT_EQ(made.code, 0) << made.out.toStdString() << made.err.toStdString();
+        const QString id = made.out.trimmed();
         const CliResult queued = runCliTrimmed({QStringLiteral("queue"), QStringLiteral("--db"), db,
                                          QStringLiteral("--user"), QStringLiteral("Admin"),
                                          QStringLiteral("--document"), id});
