@@ -1,13 +1,9 @@
 // Exchange sessions against taliron-banksim: the send step with the SMS
 // code, the receive step, the bank's letters, and what a lost answer, a
 // failed confirmation or a service error leave behind.
-#include "BankSimProcess.h"
-#include "common/TestInstallation.h"
+#include "SimClientTest.h"
 
-#include "SourceDir.h"
 #include "app/MainData.h"
-#include "data/Query.h"
-#include "data/Settings.h"
 #include "documents/DocumentQueue.h"
 #include "exchange/ExchangeSession.h"
 #include "exchange/MailboxActions.h"
@@ -46,19 +42,13 @@ struct RecordingUi : ExchangeUi
     void BankMailArrived(int count) override { mailArrived += count; }
 };
 
-struct ExchangeSession : ::testing::Test
+struct ExchangeSession : SimClientTest
 {
-    BankSimProcess sim{SimOptions{-1, 300, {}, {}, {}}};
-    TestInstallation inst{{QStringLiteral(TALIRON_SOURCE_DIR "/db/seed")}};
-    qint64 account = 0;
     RecordingUi ui;
 
     void SetUp() override
     {
-        TableRecord row(QStringLiteral("Accounts"));
-        row.setValue(QStringLiteral("Designation"), kRubA);
-        account = row.insert();
-        SetSetting(QStringLiteral("client.number"), QStringLiteral("1"));
+        SimClientTest::SetUp();
         SetSetting(QStringLiteral("netuid"), kClientA);
         SetSetting(QStringLiteral("netpass"), kPassA);
         SetSetting(QStringLiteral("taliron.server"), sim.base());
@@ -69,22 +59,7 @@ struct ExchangeSession : ::testing::Test
 
     qint64 queuedPayment(int number, double amount)
     {
-        TableRecord row(QStringLiteral("Documents"));
-        row.setValue(QStringLiteral("AccountID"), account);
-        row.setValue(QStringLiteral("DocClass"), 101);
-        row.setValue(QStringLiteral("DocNumber"), number);
-        row.setValue(QStringLiteral("TheDate"), QDate::currentDate());
-        row.setValue(QStringLiteral("OperType"), 1);
-        row.setValue(QStringLiteral("Queue"), 5);
-        row.setValue(QStringLiteral("Amount"), amount);
-        row.setValue(QStringLiteral("Originator"), QStringLiteral("ООО \"Альфа\""));
-        row.setValue(QStringLiteral("OriginatorINN"), QStringLiteral("7701234567"));
-        row.setValue(QStringLiteral("OriginatorAccount"), kRubA);
-        row.setValue(QStringLiteral("Beneficiary"), QStringLiteral("ООО Бета"));
-        row.setValue(QStringLiteral("BeneficiaryINN"), QStringLiteral("7702345678"));
-        row.setValue(QStringLiteral("BeneficiaryAccount"), kRubB);
-        row.setValue(QStringLiteral("BeneficiaryBankBIC"), kBic);
-        row.setValue(QStringLiteral("Details"), QStringLiteral("оплата по счету 5"));
+        TableRecord row = paymentRow(number, amount);
         row.setValue(QStringLiteral("Direction"), 0);
         const qint64 id = row.insert();
         const SendResult queued = SendDocument(id);

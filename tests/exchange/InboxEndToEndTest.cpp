@@ -5,15 +5,11 @@
 //
 // With TALIRON_WRITE_MESSAGES=DIR set, every message fetched is also written
 // to DIR (how tests/data/messages was made).
-#include "BankSimProcess.h"
-#include "common/TestInstallation.h"
+#include "SimClientTest.h"
 
-#include "SourceDir.h"
 #include "app/MainData.h"
 #include "data/Codepage.h"
-#include "data/Query.h"
 #include "data/References.h"
-#include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "exchange/InboxProcessing.h"
 #include "exchange/MessageBuilders.h"
@@ -47,38 +43,12 @@ struct QuietNotices : InboxNotices
     void Log(const QString &line) override { log.append(line); }
 };
 
-struct EndToEnd : ::testing::Test
+struct EndToEnd : SimClientTest
 {
-    BankSimProcess sim{SimOptions{-1, 300, {}, {}, {}}};
-    TestInstallation inst{{QStringLiteral(TALIRON_SOURCE_DIR "/db/seed")}};
-    qint64 account = 0;
-
-    void SetUp() override
-    {
-        TableRecord row(QStringLiteral("Accounts"));
-        row.setValue(QStringLiteral("Designation"), kRubA);
-        account = row.insert();
-        SetSetting(QStringLiteral("client.number"), QStringLiteral("1"));
-        LoadSettingsPool();
-    }
-
     qint64 addPayment(int number, double amount)
     {
-        TableRecord row(QStringLiteral("Documents"));
-        row.setValue(QStringLiteral("AccountID"), account);
-        row.setValue(QStringLiteral("DocClass"), 101);
-        row.setValue(QStringLiteral("DocNumber"), number);
-        row.setValue(QStringLiteral("TheDate"), QDate::currentDate());
-        row.setValue(QStringLiteral("OperType"), 1);
-        row.setValue(QStringLiteral("Queue"), 5);
-        row.setValue(QStringLiteral("Amount"), amount);
-        row.setValue(QStringLiteral("Originator"), QStringLiteral("ООО \"Альфа\""));
-        row.setValue(QStringLiteral("OriginatorINN"), QStringLiteral("7701234567"));
-        row.setValue(QStringLiteral("OriginatorAccount"), kRubA);
+        TableRecord row = paymentRow(number, amount);
         row.setValue(QStringLiteral("Beneficiary"), kLongName);
-        row.setValue(QStringLiteral("BeneficiaryINN"), QStringLiteral("7702345678"));
-        row.setValue(QStringLiteral("BeneficiaryAccount"), kRubB);
-        row.setValue(QStringLiteral("BeneficiaryBankBIC"), kBic);
         row.setValue(QStringLiteral("BeneficiaryBank"), QStringLiteral("Bank Test"));
         row.setValue(QStringLiteral("Details"), kLongDetails);
         return row.insert();
