@@ -18,6 +18,7 @@
 #include "documents/ui/dg_Tax.h"
 #include "documents/ui/pd_Payment.h"
 #include "documents/ui/pd_V138.h"
+#include "exchange/ui/dg_Smscode.h"
 #include "exchange/ui/dg_Tablo.h"
 #include "data/Codepage.h"
 #include "exchange/TransportService.h"
@@ -274,6 +275,13 @@ int main(int argc, char **argv)
         board.show();
         ok &= save(&board, out + QStringLiteral("/exit-question.png"));
         board.hide();
+        {
+            // The second try at the code of a payment's confirmation, half typed.
+            TdgSmscode sms(QStringLiteral("No 31 - 05.03.2024 - 250.50"), 2, &form);
+            sms.show();
+            sms.codeEdit()->setText(QStringLiteral("4242"));
+            ok &= save(&sms, out + QStringLiteral("/sms-code.png"));
+        }
         ok &= shootVireline(form, out, dir.path());
         TdgTablo offer(QStringLiteral("В конфигурации TALIRON не обнаружены\rучетные записи лицевых "
                                       "счетов.\rПроизвести загрузку из конфигурационного файла ?"),
