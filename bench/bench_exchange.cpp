@@ -1,7 +1,9 @@
 // A whole exchange session against taliron-banksim over loopback: queued
 // payments sent with the (fixed) SMS code, then waiting messages received
 // and processed. Prints the time per message beside the time of the bare
-// service round trips, so one sees whether our code or the wire dominates.
+// service round trips, and the processor time each side spent (this process
+// and the simulator's, from /proc), so one sees whether our code or the
+// simulator dominates; what neither spent is waiting (disk syncs, scheduling).
 //
 //   bench_exchange [PAYMENTS=1000] [MESSAGES=10000]
 #include "app/Installation.h"
@@ -20,6 +22,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +42,35 @@ struct Quiet : ExchangeUi
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     }
     void BankNotice(const QString &, const QString &) override {}
+};
+
+// Processor time of a process so far, in milliseconds (user + system).
+double cpuMs(qint64 pid)
+{
+    QFile stat(pid ? QStringLiteral("/proc/%1/stat").arg(pid) : QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name in parentheses; utime and stime are 14 and 15.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// The processor time of both sides over one phase.
+struct CpuSplit
+{
+    qint64 simPid = 0;
+    double self0 = 0, sim0 = 0;
+    explicit CpuSplit(qint64 pid) : simPid(pid), self0(cpuMs(0)), sim0(cpuMs(pid)) {}
+    void print(const char *phase, double wallMs) const
+    {
+        const double self = cpuMs(0) - self0, sim = cpuMs(simPid) - sim0;
+        std::printf("  %s: wall %.0f ms; workstation CPU %.0f ms (%.0f%%), simulator CPU %.0f ms "
+                    "(%.0f%%), neither %.0f%%\n",
+                    phase, wallMs, self, 100 * self / wallMs, sim, 100 * sim / wallMs,
+                    qMax(0.0, 100 - 100 * (self + sim) / wallMs));
+    }
 };
 
 QString payment(int number)
@@ -140,11 +172,13 @@ int main(int argc, char **argv)
     const double barePaymentMs = timer.nsecsElapsed() / 1e6 / kBare;
 
     ExchangeSummary sent;
+    const CpuSplit sendCpu(sim.processId());
     const double sendMs = runSession(true, false, sent);
     std::printf("send:    %d payments in %.0f ms, %.2f ms each; the simulator's 4 calls alone "
                 "%.2f ms -> simulator share %.0f%%\n",
                 sent.sent, sendMs, sendMs / qMax(1, sent.sent), barePaymentMs,
                 100.0 * barePaymentMs * sent.sent / qMax(1.0, sendMs));
+    sendCpu.print("send", sendMs);
 
     // Waiting messages: notices queued at the bank through its control API.
     HttpClient http;
@@ -153,11 +187,13 @@ int main(int argc, char **argv)
                   QStringLiteral("{\"netuid\":\"bench\",\"text\":\"notice %1\"}").arg(i).toUtf8(),
                   {QByteArrayLiteral("Content-Type: application/json")}, TransportLimits());
     ExchangeSummary received;
+    const CpuSplit receiveCpu(sim.processId());
     const double receiveMs = runSession(false, true, received);
     std::printf("receive: %d messages received and processed in %.0f ms, %.2f ms each; "
                 "a bare call %.2f ms -> share of its 2 calls %.0f%%\n",
                 received.received, receiveMs, receiveMs / qMax(1, received.received), callMs,
                 100.0 * (2 * received.received + 1) * callMs / qMax(1.0, receiveMs));
+    receiveCpu.print("receive", receiveMs);
     TData::instance().CloseDatabase();
     sim.terminate();
     sim.waitForFinished(5000);
