@@ -55,6 +55,9 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
         const qsizetype code = line.indexOf(' ');
         const qsizetype reason = code < 0 ? -1 : line.indexOf(' ', code + 1);
         transfer->reply.reason = reason < 0 ? QByteArray() : line.mid(reason + 1);
+        transfer->reply.contentType.clear();
+    } else if (line.toLower().startsWith("content-type:")) {
+        transfer->reply.contentType = line.mid(13).trimmed();
     }
     transfer->moved();
     return bytes;

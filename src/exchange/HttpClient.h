@@ -43,11 +43,13 @@ struct TransportLimits
 };
 
 // The answer to one HTTP request: its status, the reason phrase of its
-// status line and its body (decoded when the server compressed it).
+// status line, its content type and its body (decoded when the server
+// compressed it).
 struct HttpReply
 {
     int status = 0;
     QByteArray reason;
+    QByteArray contentType;
     QByteArray body;
 };
 

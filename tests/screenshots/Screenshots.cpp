@@ -40,8 +40,6 @@
 #include <QPlainTextEdit>
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -117,21 +115,16 @@ bool shootVireline(TMainForm &form, const QString &out, const QString &folder)
     // Two credits, so the statement has rows.
     const char *credits[][3] = {{"15320.00", "12", "ООО \"Вектор\""},
                                 {"4800.50", "37", "ИП Сидоров А.А."}};
+    HttpClient http;
     for (const auto &credit : credits) {
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:") +
-                                     QString::fromLatin1(port) + QStringLiteral("/sim/credit")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         const QByteArray body =
             QByteArrayLiteral("{\"account\":\"40702810900000002851\",\"amount\":") + credit[0] +
             QByteArrayLiteral(",\"docnumber\":\"") + credit[1] +
             QByteArrayLiteral("\",\"details\":\"Оплата по договору\",\"payer_name\":\"") +
             QByteArray(credit[2]).replace("\"", "\\\"") + QByteArrayLiteral("\"}");
-        QNetworkReply *reply = network.post(request, body);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        delete reply;
+        http.post(QUrl(QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(port) +
+                       QStringLiteral("/sim/credit")),
+                  body, {QByteArrayLiteral("Content-Type: application/json")}, TransportLimits());
     }
     form.OpenModule(185, QStringLiteral("Vireline"));
     if (auto *module = qobject_cast<TpiVireline *>(form.CurrentModule())) {

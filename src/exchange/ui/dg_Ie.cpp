@@ -1,20 +1,20 @@
 #include "exchange/ui/dg_Ie.h"
 
 #include "exchange/Connectivity.h"
+#include "exchange/HttpClient.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
-TdgIe::TdgIe(QWidget *parent) : QDialog(parent), m_network(new QNetworkAccessManager(this))
+TdgIe::TdgIe(QWidget *parent) : QDialog(parent), m_http(std::make_unique<HttpClient>())
 {
     setObjectName(QStringLiteral("TdgIe"));
     setWindowTitle(QStringLiteral("проверка доступности сервера"));
@@ -40,36 +40,45 @@ TdgIe::TdgIe(QWidget *parent) : QDialog(parent), m_network(new QNetworkAccessMan
     resize(720, 520);
 }
 
+TdgIe::~TdgIe() = default;
+
 void TdgIe::Check()
 {
+    if (m_checking)
+        return;
     const QString host = BankServerHost();
     if (host.isEmpty()) {
         m_browser->setPlainText(QStringLiteral("Адрес сервера банка не задан в настройках."));
         emit checked();
         return;
     }
-    const QUrl url(QStringLiteral("http://") + host);
-    m_browser->setPlainText(QStringLiteral("Соединение с ") + url.toString() + QStringLiteral(" ..."));
-    QNetworkRequest request(url);
-    request.setTransferTimeout(30000);
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        const QByteArray body = reply->readAll();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError && status == 0) {
-            m_browser->setPlainText(url.toString() + QStringLiteral("\n") + reply->errorString());
-        } else if (reply->header(QNetworkRequest::ContentTypeHeader).toString().contains(
-                       QStringLiteral("html"), Qt::CaseInsensitive)) {
-            m_browser->setHtml(QString::fromUtf8(body));
-        } else {
+    m_checking = true;
+    m_browser->setPlainText(QStringLiteral("Соединение с http://") + host + QStringLiteral(" ..."));
+    QTimer::singleShot(0, this, &TdgIe::fetch);
+}
+
+void TdgIe::fetch()
+{
+    const QUrl url(QStringLiteral("http://") + BankServerHost());
+    TransportLimits limits;
+    limits.totalMs = 30000;
+    limits.idleMs = 30000;
+    limits.maxBytes = 1024 * 1024;
+    limits.cancelled = [] { return false; }; // the window takes clicks meanwhile
+    try {
+        const HttpReply reply = m_http->get(url, limits);
+        if (reply.contentType.toLower().contains("html"))
+            m_browser->setHtml(QString::fromUtf8(reply.body));
+        else
             m_browser->setPlainText(QStringLiteral("%1\nHTTP %2\n\n%3")
                                         .arg(url.toString())
-                                        .arg(status)
-                                        .arg(QString::fromUtf8(body.left(20000))));
-        }
-        emit checked();
-    });
+                                        .arg(reply.status)
+                                        .arg(QString::fromUtf8(reply.body.left(20000))));
+    } catch (const TransportError &error) {
+        m_browser->setPlainText(url.toString() + QStringLiteral("\n") + error.message());
+    }
+    m_checking = false;
+    emit checked();
 }
 
 void PingServerConsole(QWidget *parent)

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
-class QNetworkAccessManager;
+class HttpClient;
 class QTextBrowser;
 
 // The server check window: connect or disconnect the VPN, and fetch the
@@ -12,8 +13,11 @@ class TdgIe : public QDialog
     Q_OBJECT
 public:
     explicit TdgIe(QWidget *parent = nullptr);
+    ~TdgIe() override;
 
-    // Fetches "http://" + the server host and shows the answer (or the error).
+    // Fetches "http://" + the server host, with the exchange's HTTP client,
+    // and shows the answer (or the error); checked() follows. The fetch starts
+    // from the event loop, and a click while one runs is ignored.
     void Check();
     QTextBrowser *browser() const { return m_browser; }
 
@@ -21,8 +25,11 @@ signals:
     void checked();
 
 private:
+    void fetch();
+
     QTextBrowser *m_browser;
-    QNetworkAccessManager *m_network;
+    std::unique_ptr<HttpClient> m_http;
+    bool m_checking = false;
 };
 
 // A window that shows the live output of the system's ping to the server;
