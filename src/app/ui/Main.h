@@ -97,6 +97,9 @@ private:
     void tabChanged(int index);
     void hideCurrent();
     void updateClock();
+    // Every five seconds: the clock and the count of the out-box.
+    void timerTick();
+    bool m_outBoxFailing = false; // a failed count has been reported
     bool askCloseAll(const QString &heading);
 
     // Menus and actions, named as the user knows them.
