@@ -57,6 +57,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char16_t kNotAvailable[] = u"Команда пока недоступна в этой версии программы";
@@ -712,9 +714,11 @@ void TMainForm::OpenModule(int code, const QString &caption, const QString &pare
                            bool readOnly, bool start, const QPixmap &icon)
 {
     hideCurrent();
-    TCustomPlugin *module = CreateModule(code);
-    if (!module)
+    std::unique_ptr<TCustomPlugin> created = CreateModule(code);
+    if (!created)
         return;
+    TCustomPlugin *module = created.get();
+    m_modules.push_back(std::move(created));
     m_tabs->blockSignals(true);
     m_tabs->setCurrentIndex(-1);
     m_tabs->blockSignals(false);
@@ -789,11 +793,16 @@ void TMainForm::CloseModule()
         m_tabs->blockSignals(false);
         m_current = nullptr;
         m_client->removeWidget(module->panPlugin());
-        delete module;
+        destroyModule(module);
     }
     m_client->setCurrentWidget(m_background);
     m_records->clear();
     setWindowTitle(m_appCaption);
+}
+
+void TMainForm::destroyModule(TCustomPlugin *module)
+{
+    std::erase_if(m_modules, [module](const auto &owned) { return owned.get() == module; });
 }
 
 void TMainForm::CloseFixedModules()
@@ -805,7 +814,7 @@ void TMainForm::CloseFixedModules()
         if (module == m_current)
             m_current = nullptr;
         m_client->removeWidget(module->panPlugin());
-        delete module;
+        destroyModule(module);
     }
     m_fixed.clear();
     m_tabs->blockSignals(true);

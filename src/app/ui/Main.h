@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -136,6 +139,10 @@ private:
     QTimer *m_timer = nullptr;
 
     TApplicationMenu *m_startMenu = nullptr;
+    // The window owns every module it shows: the current one and the fixed
+    // ones. m_current and m_fixed (in tab order) only point into it.
+    std::vector<std::unique_ptr<TCustomPlugin>> m_modules;
+    void destroyModule(TCustomPlugin *module);
     TCustomPlugin *m_current = nullptr;
     QList<TCustomPlugin *> m_fixed;
     QString m_appCaption;

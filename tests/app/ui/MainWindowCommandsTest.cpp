@@ -71,8 +71,9 @@ protected:
 
 TEST_F(MainWindowCommands, AFailingCommandShowsOneBoxAndGivesTheCursorBack)
 {
-    SetModuleFactory(
-        [](int) -> TCustomPlugin * { throw DbError(QStringLiteral("no such table: Accounts")); });
+    SetModuleFactory([](int) -> std::unique_ptr<TCustomPlugin> {
+        throw DbError(QStringLiteral("no such table: Accounts"));
+    });
     ErrorBoxCloser boxes;
     m_form->findChild<QAction *>(QStringLiteral("mAccounts"))->trigger();
     spinEventLoop(50);

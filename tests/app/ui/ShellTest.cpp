@@ -198,8 +198,10 @@ protected:
     void SetUp() override
     {
         SetSetting(QStringLiteral("client.name"), QStringLiteral("ООО Ромашка"));
-        SetModuleFactory([](int code) -> TCustomPlugin * {
-            return code == 1 || code == 20 ? new ProbeModule : nullptr;
+        SetModuleFactory([](int code) -> std::unique_ptr<TCustomPlugin> {
+            if (code == 1 || code == 20)
+                return std::make_unique<ProbeModule>();
+            return nullptr;
         });
         ProbeModule::saved = 0;
         m_form = std::make_unique<TMainForm>();
