@@ -1,7 +1,7 @@
 #include "app/ui/Main.h"
 #include "exchange/ui/ExchangeCommands.h"
 
-#include "app/Installation.h"
+#include "app/DatabaseFiles.h"
 #include "app/MainData.h"
 #include "app/ui/ClickableLabel.h"
 #include "app/ui/ConfigCommands.h"
@@ -954,21 +954,13 @@ void TMainForm::RenameDatabase()
 {
     if (!askCloseAll(QStringLiteral("Переприсоединение к базе")))
         return;
-    const QString name = FilterNameChars(PoolValue(QStringLiteral("client.name"))).trimmed();
+    const QString clientName = PoolValue(QStringLiteral("client.name"));
     CloseModule();
     CloseFixedModules();
-    TData &dataModule = TData::instance();
-    const QString oldPath = dataModule.DatabasePath();
-    dataModule.CloseDatabase();
-    // A client name with no usable character would give a nameless file;
-    // the database then keeps its name.
-    if (!name.isEmpty()) {
-        const QString newPath =
-            QFileInfo(oldPath).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".db");
-        if (QFile::rename(oldPath, newPath)) {
-            RememberDatabase(newPath);
-        }
-    }
+    const QString oldPath = TData::instance().DatabasePath();
+    const QString path = CloseAndRenameDatabase(clientName);
+    if (path != oldPath)
+        RememberDatabase(path);
     if (Login(this, {}) != LoginResult::Accepted)
         HaltProcess();
     ApplyUser();
@@ -980,11 +972,8 @@ void TMainForm::CompressDatabase()
         return;
     CloseModule();
     CloseFixedModules();
-    TData &dataModule = TData::instance();
-    const QString path = dataModule.DatabasePath();
-    dataModule.CloseDatabase();
     try {
-        CompactDatabase(path);
+        CloseAndCompactDatabase();
     } catch (const DbError &e) {
         QMessageBox::critical(
             this, QStringLiteral("Сжатие базы данных"),
