@@ -178,39 +178,3 @@ void CreateInstallation(const QString &path, const QString &adminName, const QSt
     BuildInstallationFile(built, adminName, adminPassword, seedFolders);
     PublishInstallation(built, path);
 }
-
-void CompactDatabase(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    const QString compacted =
-        folder + QStringLiteral("/~") + info.completeBaseName() + QStringLiteral(".compact.tmp");
-    const QString previous = folder + QStringLiteral("/~") + info.completeBaseName() +
-                             QStringLiteral(".before-compact.tmp");
-    QFile::remove(compacted);
-    {
-        auto database = Database::open(path);
-        Query vacuum(*database, QStringLiteral("VACUUM INTO :target"));
-        vacuum.setJetDialect(false);
-        vacuum.bind(QStringLiteral("target"), compacted);
-        try {
-            vacuum.exec();
-        } catch (const DbError &) {
-            QFile::remove(compacted);
-            throw;
-        }
-    }
-    // The copy is complete; swap it in, keeping the original until it is.
-    QFile::remove(previous);
-    if (!QFile::rename(path, previous)) {
-        QFile::remove(compacted);
-        throw DbError(QStringLiteral("cannot replace ") + path);
-    }
-    if (!QFile::rename(compacted, path)) {
-        QFile::rename(previous, path);
-        throw DbError(QStringLiteral("cannot replace ") + path);
-    }
-    QFile::remove(previous);
-    for (const char *suffix : {"-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-}

@@ -51,8 +51,3 @@ void RemoveDatabaseFiles(const QString &path);
 // (type 2), all others text templates (type 1). A template of the same name
 // is replaced. Throws DbError.
 void LoadTemplateFolder(Database &database, const QString &folder);
-
-// Compacts a database file that no connection holds: the compacted copy is
-// written next to it under a temporary name and takes the file's place only
-// when complete, so a failure leaves the original as it was. Throws DbError.
-void CompactDatabase(const QString &path);

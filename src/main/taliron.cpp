@@ -6,18 +6,22 @@
 #include "app/ui/PlugSet.h"
 #include "app/ui/dg_Login.h"
 #include "data/BusyHook.h"
-#include "data/DbError.h"
+#include "data/AppError.h"
 #include "data/TextUtils.h"
 #include "update/ui/UpdateCommands.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QDebug>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-// The one place where a database error of a user command ends up: the
-// platform's error box with the engine's text. The command is abandoned; the
-// program goes on.
+// The last net. Window commands catch their own errors (RunCommand) and
+// show them; an exception that still reaches the event loop is a fault of the
+// program: it is written to the log and the program ends, since the state it
+// left behind cannot be trusted.
 class TalironApplication : public QApplication
 {
 public:
@@ -27,19 +31,24 @@ public:
     {
         try {
             return QApplication::notify(receiver, event);
-        } catch (const DbError &e) {
-            QMessageBox::critical(
-                activeWindow(), QStringLiteral("Ошибка"),
-                ErrorBoxText(QStringLiteral("Ошибка при работе с базой данных."), e.message()));
         } catch (const AppError &e) {
-            QMessageBox::critical(activeWindow(), QStringLiteral("Ошибка"),
-                                  ErrorBoxText(e.message(), e.detail()));
+            fail(ErrorBoxText(e.message(), e.detail()));
         } catch (const std::exception &e) {
-            QMessageBox::critical(activeWindow(), QStringLiteral("Ошибка"),
-                                  ErrorBoxText(QStringLiteral("Операция не выполнена."),
-                                               QString::fromLocal8Bit(e.what())));
+            fail(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            fail(QStringLiteral("unknown exception"));
         }
-        return false;
+    }
+
+private:
+    [[noreturn]] static void fail(const QString &text)
+    {
+        qCritical().noquote() << "taliron: an error escaped its command; the program stops:"
+                              << QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        // The database keeps its journal; an unfinished transaction is rolled
+        // back when the file is next opened.
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
     }
 };
 

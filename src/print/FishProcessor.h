@@ -2,12 +2,8 @@
 
 #include "data/AppError.h"
 #include "print/FishFormat.h"
+#include "print/FishLayout.h"
 
-#include <QFont>
-#include <QFontMetrics>
-#include <QHash>
-#include <QImage>
-#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -15,11 +11,7 @@
 
 class QIODevice;
 class QPagedPaintDevice;
-class QPainter;
-class QPaintDevice;
 class TFishProcessor;
-class TFishSection;
-class TFishInfo;
 
 // The printer is already printing another job; its message is "Принтер занят".
 class PrinterBusyError : public AppError
@@ -28,278 +20,10 @@ public:
     PrinterBusyError();
 };
 
-// The value of one field: its text and colour (0x00BBGGRR, 0 is black).
-struct TFishReturn
-{
-    QString text;
-    int color = 0;
-};
-
 // The field event: the handler fills value's text and may set its colour.
 using TEventFishReturnField =
     std::function<void(TFishProcessor &sender, const QString &section, const QString &field,
                        const QString &format, TFishReturn &value)>;
-
-struct TFishFont
-{
-    QString face;
-    int size = 0;
-    int style = 0;
-    int charset = 0;
-    int color = 0;
-    int background = 0;
-};
-
-struct TFishField
-{
-    QString name;
-    QString note;
-    int unused = 0;
-    QString format;
-    int flags = 0;
-    QString defaultText;
-};
-
-// The values of one addition of a section, one per field of the section.
-struct TFishData
-{
-    TFishSection *section = nullptr;
-    std::vector<TFishReturn> returns;
-};
-
-// One drawing operation of a print job, as the engine issued it, in device pixels.
-// Text: the text cell (baseline − ascent, width, ascent + descent); picture and
-// rectangle: their box; line: its start and extent (one of w, h is 0).
-struct FishDrawOp
-{
-    enum class Kind { Text, Picture, Line, Rect };
-    int page = 1;
-    Kind kind = Kind::Text;
-    QRect rect;
-    QString text;
-
-    // "page kind x y w h text"
-    QString toLine() const;
-};
-
-class TFishObject
-{
-public:
-    virtual ~TFishObject() = default;
-    virtual bool IsEmpty() const { return false; }
-    virtual void Draw(TFishInfo &) {}
-    // Lays the object out for the given width; sets its height.
-    virtual void Measure(TFishInfo &, int width) { m_width = width; }
-    virtual void Place(int x, int y)
-    {
-        m_x = x;
-        m_y = y;
-    }
-
-    int width() const { return m_width; }
-    int height() const { return m_height; }
-    int x() const { return m_x; }
-    int y() const { return m_y; }
-
-    // Geometry in device pixels, relative to the owner after Place.
-    int m_width = 0;
-    int m_height = 0;
-    int m_x = 0;
-    int m_y = 0;
-};
-
-// A run: literal text, a field or a picture. Field index −1 for literal text and
-// pictures, ≥ 0 for a field, −2 for the continuation piece of a split field.
-class TFishPart : public TFishObject
-{
-public:
-    bool IsEmpty() const override { return m_text.isEmpty(); }
-    void Draw(TFishInfo &info) override;
-    void Place(int x, int y) override
-    {
-        m_x += x;
-        m_baseline += y;
-    }
-
-    bool isPicture() const { return m_isPicture; }
-
-    int m_font = 0;
-    int m_fieldIndex = -1;
-    QString m_text;
-    int m_color = -1; // −1: the font's colour; else the field value's colour
-    bool m_isPicture = false;
-    QImage m_picture;
-    int m_pictureWidth = 0;
-    int m_pictureHeight = 0;
-    int m_ascent = 0;
-    int m_descent = 0;
-    int m_baseline = 0;
-};
-
-class TFishText : public TFishObject
-{
-public:
-    bool IsEmpty() const override;
-    void Draw(TFishInfo &info) override;
-    void Measure(TFishInfo &info, int width) override;
-    void Place(int x, int y) override;
-
-    // True when the paragraph prints nothing for these values.
-    bool printsNothing(const TFishData *data) const;
-
-    int m_leftIndent = 0;
-    int m_rightIndent = 0;
-    int m_spaceBefore = 0;
-    int m_spaceAfter = 0;
-    int m_firstLineIndent = 0;
-    int m_lineSpacing = 0;
-    int m_alignment = 0;
-    int m_bullet = 0;
-    // The runs as the template holds them; every layout starts again from these.
-    std::vector<TFishPart> m_parts;
-    // The runs of the last layout (split, joined, with field texts).
-    std::vector<TFishPart> m_lines;
-
-private:
-    int breakPosition(const QFontMetrics &fm, const QString &text, int room) const;
-};
-
-class TFishTable;
-
-class TFishCell : public TFishObject
-{
-public:
-    void Draw(TFishInfo &info) override;
-    void Measure(TFishInfo &info, int width) override;
-    void Place(int x, int y) override;
-    // The height the table gives the cell after row layout.
-    void setHeight(int height) { m_height = height; }
-
-    TFishTable *m_table = nullptr;
-    int m_firstRow = 0;
-    int m_lastRow = 0;
-    int m_firstColumn = 0;
-    int m_lastColumn = 0;
-    int m_verticalAlignment = 0;
-    std::vector<std::unique_ptr<TFishText>> m_paragraphs;
-};
-
-class TFishTable : public TFishObject
-{
-public:
-    void Draw(TFishInfo &info) override;
-    void Measure(TFishInfo &info, int width) override;
-    void Place(int x, int y) override;
-
-    int horizontalBorder(int line, int column) const
-    {
-        return m_borders[size_t(line) * size_t(m_columns) + size_t(column)];
-    }
-    int verticalBorder(int row, int boundary) const
-    {
-        return m_borders[size_t(m_rows + 1) * size_t(m_columns) + size_t(row) * size_t(m_columns + 1)
-                         + size_t(boundary)];
-    }
-    const TFishCell *cellAt(int row, int column) const
-    {
-        return m_grid[size_t(row) * size_t(m_columns) + size_t(column)];
-    }
-    // The bottom line's width (fine units) when all its segments share it, else −1.
-    int uniformBottomBorder() const;
-
-    int m_rows = 0;
-    int m_columns = 0;
-    int m_spaceBefore = 0;
-    int m_spaceAfter = 0;
-    int m_leftIndent = 0;
-    int m_rightIndent = 0;
-    int m_padding = 0;
-    std::vector<std::unique_ptr<TFishCell>> m_cells;
-    std::vector<int> m_borders;
-    std::vector<int> m_columnWidths;
-    std::vector<int> m_rowHeights;
-    std::vector<int> m_columnX; // C+1 device positions, from 0
-    std::vector<int> m_rowY;    // R+1 device positions, from 0
-    std::vector<const TFishCell *> m_grid;
-    std::vector<int> m_thickest; // per line, at least 1, fine units
-    // The context of the current layout; Place needs its unit scales.
-    const TFishInfo *m_info = nullptr;
-};
-
-class TFishSection
-{
-public:
-    // No table, no picture, no literal text, and no field text in these values.
-    bool printsNothing(const TFishData &data) const;
-
-    QString m_name;
-    QString m_second;
-    bool m_newPageBefore = false;
-    int m_breakMode = 0;
-    int m_reserved = 1;
-    std::vector<std::unique_ptr<TFishObject>> m_objects;
-    std::vector<TFishField> m_fields;
-    bool m_noPageBreaks = false;
-    int m_count = 0;
-};
-
-// The drawing context of a print job: the page canvas, the current position and
-// the unit scales of the device.
-class TFishInfo
-{
-public:
-    virtual ~TFishInfo() = default;
-
-    // Metric (1/100 mm) and fine (1/14 400 inch) lengths in device pixels.
-    int X(qint64 n) const;
-    int Y(qint64 n) const;
-    int FX(qint64 n) const;
-    int FY(qint64 n) const;
-
-    const QFont &font(int index) const;
-    const QFontMetrics &metrics(int index) const;
-    const TFishFont &fishFont(int index) const;
-    const TFishReturn *value(int fieldIndex) const;
-    // The advance of a text in a font; measured once per job (shaping is costly).
-    int textWidth(int font, const QString &text);
-
-    void drawText(int x, int baseline, const TFishPart &part);
-    void drawPicture(const QRect &box, const QImage &picture);
-    void drawLine(int x1, int y1, int x2, int y2);
-    void fillRect(int left, int top, int right, int bottom);
-
-    QPainter *m_painter = nullptr;
-    int m_x = 0;
-    int m_y = 0;
-    int m_width = 0;
-    TFishData *m_data = nullptr;
-    int m_lastBorder = -1;
-    int m_px = 0, m_py = 0, m_tx = 0, m_ty = 0;
-    int m_page = 1;
-    std::vector<FishDrawOp> *m_operations = nullptr;
-
-protected:
-    struct FontEntry
-    {
-        TFishFont fish;
-        QFont font;
-        QFontMetrics metrics{QFont()};
-    };
-    std::vector<FontEntry> m_fonts; // the template's fonts, then one fallback
-    QHash<QPair<int, QString>, int> m_widths;
-};
-
-class TFishInfoPrint : public TFishInfo
-{
-public:
-    // Sets the scales and prepares the template's fonts for the device.
-    TFishInfoPrint(QPagedPaintDevice &device, QPainter &painter,
-                   const std::vector<TFishFont> &fonts);
-
-    int m_bottomLimit = 0;
-    int m_topY = 0;
-    int m_bottomMargin = 0;
-};
 
 // The print template engine: one object per print job. Load a template, add
 // sections by name (each addition takes the field values at that moment), print.
@@ -369,6 +93,3 @@ private:
     bool m_inFrame = false;
     QPagedPaintDevice *m_device = nullptr;
 };
-
-// Round(a * b / c) in 64 bits, halves away from zero.
-int MulDiv(qint64 a, qint64 b, qint64 c);

@@ -37,5 +37,8 @@ QByteArray FishSourceText(const QJsonObject &source);
 // Parses source text; throws FishSourceError naming the line of a syntax error.
 QJsonObject ParseFishSource(const QByteArray &text);
 
+// The words of the font style bits 0 to 3 in the source form.
+inline constexpr const char *kFishStyleWords[] = {"bold", "italic", "underline", "strikeout"};
+
 // Converts an image to the BMP form the template stores (24 bits per pixel).
 QByteArray FishImageToBmp(const QImage &image);

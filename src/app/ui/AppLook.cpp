@@ -6,17 +6,18 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <memory>
+
 bool InstallRussianTranslations(QCoreApplication &app)
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    // The translator lives as long as the application object.
-    auto *translator = new QTranslator(&app);
+    auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
-    }
-    return QCoreApplication::installTranslator(translator);
+    // A loaded translator lives as long as the application object.
+    translator->setParent(&app);
+    return QCoreApplication::installTranslator(translator.release());
 }
 
 void InstallIconTheme()

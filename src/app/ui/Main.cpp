@@ -1,7 +1,7 @@
 #include "app/ui/Main.h"
 #include "exchange/ui/ExchangeCommands.h"
 
-#include "app/Installation.h"
+#include "app/DatabaseFiles.h"
 #include "app/MainData.h"
 #include "app/ui/ClickableLabel.h"
 #include "app/ui/ConfigCommands.h"
@@ -14,6 +14,7 @@
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "directory/ui/DirectoryCommands.h"
+#include "exchange/ui/CommandRunner.h"
 #include "exchange/ui/UpdateTemplatesDialog.h"
 #include "exchange/ui/dg_Ie.h"
 #include "exchange/ui/dg_StmtRequest.h"
@@ -56,6 +57,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char16_t kNotAvailable[] = u"Команда пока недоступна в этой версии программы";
@@ -63,6 +66,7 @@ const char16_t kReconnectQuestion[] =
     u"Перед попыткой переопределить базу данных\rвсе текущие приложения будут закрыты.\r"
     u"Вы уверены, что хотите переприсоединиться к базе?";
 const char16_t kDefaultBankSite[] = u"https://www.cbr.ru/";
+constexpr QSize kToolbarIconSize(24, 24);
 
 QAction *namedAction(QObject *owner, const char16_t *name, const QString &text,
                      const QString &hint = {})
@@ -134,8 +138,11 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_tabs->setExpanding(false);
     // A tab bar always has a selected tab, so a click on the selected one
     // must switch too.
-    connect(m_tabs, &QTabBar::currentChanged, this, &TMainForm::tabChanged);
-    connect(m_tabs, &QTabBar::tabBarClicked, this, &TMainForm::tabChanged);
+    const auto switchTab = [this](int index) {
+        RunCommand(this, [this, index] { tabChanged(index); });
+    };
+    connect(m_tabs, &QTabBar::currentChanged, this, switchTab);
+    connect(m_tabs, &QTabBar::tabBarClicked, this, switchTab);
 
     createStatusBars();
     auto *central = new QWidget(this);
@@ -168,16 +175,14 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connect(m_startMenu, &TApplicationMenu::openRequested, this,
             [this](int code, const QString &caption, const QString &parentCaption,
                    const QPixmap &icon) {
-                OpenModule(code, caption, parentCaption, false, true, icon);
+                RunCommand(this,
+                           [&] { OpenModule(code, caption, parentCaption, false, true, icon); });
             });
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(5000);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        UpdateOutBoxCount();
-        updateClock();
-    });
+    connect(m_timer, &QTimer::timeout, this, &TMainForm::timerTick);
     m_timer->start();
     updateClock();
     resize(1024, 720);
@@ -191,124 +196,148 @@ TMainForm::~TMainForm()
 
 void TMainForm::createActions()
 {
-    auto add = [this](const char16_t *name, const QString &text, const QString &hint = {}) {
-        return namedAction(this, name, text, hint);
+    // Flags of a command beyond its caption.
+    enum : unsigned { Checkable = 1, Hidden = 2, Unavailable = 4, Disabled = 8 };
+    constexpr int noIcon = -1;
+    struct Command
+    {
+        const char16_t *name;
+        QString caption;
+        QString hint;
+        QKeySequence shortcut;
+        int icon;                  // the QStyle::StandardPixmap of its toolbar button
+        std::function<void()> run; // empty: connected by the exchange commands or the toolbar
+        unsigned flags = 0;
     };
-    QAction *a;
-    a = add(u"mMainMenu", QStringLiteral("Главное меню"), QStringLiteral("Главное меню"));
-    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
-    connect(a, &QAction::triggered, this, [this] {
-        QAction *start = findChild<QAction *>(QStringLiteral("bMainMenu"));
-        start->setChecked(!start->isChecked());
-        m_startMenu->setVisible(start->isChecked());
-        if (start->isChecked())
-            StartButtonToggled(true);
-    });
-    a = add(u"bMainMenu", QStringLiteral("Старт"), QStringLiteral("Главное меню"));
-    a->setCheckable(true);
-    connect(a, &QAction::triggered, this, &TMainForm::StartButtonToggled);
-    connect(add(u"mCloseModule", QStringLiteral("Закрыть модуль")), &QAction::triggered, this,
-            [this] {
-                if (!m_current)
-                    return;
-                if (m_current->Fixed)
-                    ToggleFixModule();
-                CloseModule();
-                if (!m_fixed.isEmpty())
-                    tabChanged(0);
-            });
-    a = add(u"mFixupModule", QStringLiteral("Зафиксировать модуль"));
-    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    a->setCheckable(true);
-    connect(a, &QAction::triggered, this, [this] { ToggleFixModule(); });
-    connect(add(u"mAccounts", QStringLiteral("Список лицевых счетов")), &QAction::triggered, this,
-            [this] { OpenModule(1, GetSetting(QStringLiteral("Client.Name")), {}, true); });
-    connect(add(u"mSettings", QStringLiteral("Настройки")), &QAction::triggered, this,
-            [this] { ShowSettings(*this); });
-    connect(add(u"bSettings", QStringLiteral("Настройки"), QStringLiteral("Настройки")),
-            &QAction::triggered, this, [this] { ShowSettings(*this); });
-    connect(add(u"mUsers", QStringLiteral("Пользователи")), &QAction::triggered, this,
-            [this] { OpenModule(91, QStringLiteral("Пользователи")); });
-    connect(add(u"mExecUpdate", QStringLiteral("Выполнить обновление")), &QAction::triggered, this,
-            [this] { ExecUpdate(*this); });
-    a = add(u"N10", QStringLiteral("Шаблоны сообщений"));
-    a->setVisible(false);
-    connect(a, &QAction::triggered, this, [this] {
-        try {
-            UpdateTemplatesDialog(this);
-        } catch (const std::exception &e) {
-            QMessageBox::critical(this, QStringLiteral("Шаблоны сообщений"),
-                                  QString::fromUtf8(e.what()));
-        }
-    });
-    connect(add(u"mDBRename", QStringLiteral("Переименовать базу данных")), &QAction::triggered,
-            this, &TMainForm::RenameDatabase);
-    connect(add(u"mDBCompress", QStringLiteral("Сжать базу данных")), &QAction::triggered, this,
-            &TMainForm::CompressDatabase);
-    connect(add(u"mInit", QStringLiteral("Загрузить данные из файла инициализации")),
-            &QAction::triggered, this, [this] { LoadInitialDataWithChoice(*this); });
-    connect(add(u"mLoadIni", QStringLiteral("Перезагрузить конфигурационный файл")),
-            &QAction::triggered, this, [this] { ReloadConfigurationWithChoice(*this); });
-    connect(add(u"mReconfig", QStringLiteral("Реконфигурация")), &QAction::triggered, this,
-            [this] { ReconfigureWithChoice(this); });
-    connect(add(u"mViewEd807", QStringLiteral("Просмотр справочника банков")), &QAction::triggered,
-            this, &TMainForm::ViewDirectory);
-    connect(add(u"mDownloadEd807",
-                QStringLiteral("Скачать справочник банков с сайта ЦБ РФ и загрузить")),
-            &QAction::triggered, this, [this] { DownloadDirectory(this); });
-    connect(add(u"mOpenEd807page",
-                QStringLiteral("Перейти на сайт ЦБ РФ на страницу  получения справочника банков")),
-            &QAction::triggered, this, [] { OpenDirectoryPage(); });
-    connect(add(u"mReloadEd807", QStringLiteral("Загрузить справочник банков")),
-            &QAction::triggered, this, [this] { ImportDirectoryWithChoice(this); });
-    add(u"mSendmail", QStringLiteral("Отправить документы и сообщения в банк"));
-    add(u"mReceivemail", QStringLiteral("Принять документы и сообщения из бана"));
-    a = add(u"mSendAndReceivemail", QStringLiteral("Отправить и принять документы и сообщения"));
-    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
-    add(u"mParseOnly", QStringLiteral("Только обработка принятых"));
-    a = add(u"mPostStat", QStringLiteral("Статистика"));
-    a->setShortcut(QKeySequence(Qt::Key_F11));
-    connect(add(u"mLoginasdifferentuser1", QStringLiteral("Сменить базу данных")),
-            &QAction::triggered, this, &TMainForm::Reconnect);
-    a = add(u"mExit", QStringLiteral("Выход"));
-    a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
-    connect(a, &QAction::triggered, this, &TMainForm::ExitWithConfirmation);
-    markUnavailable(add(u"mHelp", QStringLiteral("Справка")));
-    connect(add(u"mUpdate", QStringLiteral("Обновление программы")), &QAction::triggered, this,
-            [this] { WebUpdateCommand(*this); });
-    a = add(u"mDownloadHash", QStringLiteral("Получить контрольный хеш-файл"));
-    connect(a, &QAction::triggered, this, [this] { DownloadHashCommand(*this); });
-    a->setVisible(false);
-    a->setEnabled(false);
-    auto openSite = [] {
+    const auto openSite = [] {
         ShellOpen(
             GetSettingNonEmpty(QStringLiteral("bank.www"), QString::fromUtf16(kDefaultBankSite)));
     };
-    connect(add(u"mGoweb1", QStringLiteral("Перейти на web-сайт банка")), &QAction::triggered, this,
-            openSite);
-    connect(add(u"bWeb", QStringLiteral("Web-сайт банка"), QStringLiteral("Web-сайт банка")),
-            &QAction::triggered, this, openSite);
-    connect(add(u"mServerCheck", QStringLiteral("Проверка доступности сервера")),
-            &QAction::triggered, this, [this] {
-                TdgIe check(this);
-                check.exec();
-            });
-    connect(add(u"mAbout", QStringLiteral("О программе...")), &QAction::triggered, this,
-            &TMainForm::ShowAbout);
-    connect(add(u"bAbout", QStringLiteral("О программе..."), QStringLiteral("О программе...")),
-            &QAction::triggered, this, &TMainForm::ShowAbout);
-    connect(add(u"bExit", QStringLiteral("Выход"), QStringLiteral("Выход")), &QAction::triggered,
-            this, &TMainForm::ExitWithConfirmation);
-    connect(add(u"bBNKSEEK", QStringLiteral("BNKSEEK"),
-                QStringLiteral("Скачать и перезагрузить BNKSEEK")),
-            &QAction::triggered, this, &TMainForm::ViewDirectory);
-    add(u"bDatabase", QStringLiteral("База данных"), QStringLiteral("Сменить базу данных"));
-    add(u"bSendAndReceive", QStringLiteral("Обмен"),
-        QStringLiteral("Отправить и принять документы и сообщения"));
-    add(u"bSend", QStringLiteral("Отправить"), QStringLiteral("Отправить документы и сообщения в банк"));
-    add(u"bReceive", QStringLiteral("Принять"), QStringLiteral("Принять документы и сообщения из банка"));
-    connect(add(u"bStatement", QStringLiteral("Выписка"), QStringLiteral("Запрос выписки")),
-            &QAction::triggered, this, [this] { RequestStatement(0); });
+    const auto about = [this] { ShowAbout(); };
+    const auto exitProgram = [this] { ExitWithConfirmation(); };
+    const auto settings = [this] { ShowSettings(*this); };
+    const auto directory = [this] { ViewDirectory(); };
+    // One command a row.
+    // clang-format off
+    const Command commands[] = {
+        {u"mMainMenu", QStringLiteral("Главное меню"), QStringLiteral("Главное меню"),
+         QKeySequence(Qt::CTRL | Qt::Key_Down), noIcon,
+         [this] {
+             QAction *start = findChild<QAction *>(QStringLiteral("bMainMenu"));
+             start->setChecked(!start->isChecked());
+             m_startMenu->setVisible(start->isChecked());
+             if (start->isChecked())
+                 StartButtonToggled(true);
+         }},
+        {u"bMainMenu", QStringLiteral("Старт"), QStringLiteral("Главное меню"), {},
+         QStyle::SP_ComputerIcon,
+         [this] {
+             StartButtonToggled(findChild<QAction *>(QStringLiteral("bMainMenu"))->isChecked());
+         },
+         Checkable},
+        {u"mCloseModule", QStringLiteral("Закрыть модуль"), {}, {}, noIcon,
+         [this] {
+             if (!m_current)
+                 return;
+             if (m_current->Fixed)
+                 ToggleFixModule();
+             CloseModule();
+             if (!m_fixed.empty())
+                 tabChanged(0);
+         }},
+        {u"mFixupModule", QStringLiteral("Зафиксировать модуль"), {},
+         QKeySequence(Qt::CTRL | Qt::Key_L), noIcon, [this] { ToggleFixModule(); }, Checkable},
+        {u"mAccounts", QStringLiteral("Список лицевых счетов"), {}, {}, noIcon,
+         [this] { OpenModule(1, GetSetting(QStringLiteral("Client.Name")), {}, true); }},
+        {u"mSettings", QStringLiteral("Настройки"), {}, {}, noIcon, settings},
+        {u"bSettings", QStringLiteral("Настройки"), QStringLiteral("Настройки"), {},
+         QStyle::SP_FileDialogDetailedView, settings},
+        {u"mUsers", QStringLiteral("Пользователи"), {}, {}, noIcon,
+         [this] { OpenModule(91, QStringLiteral("Пользователи")); }},
+        {u"mExecUpdate", QStringLiteral("Выполнить обновление"), {}, {}, noIcon,
+         [this] { ExecUpdate(*this); }},
+        {u"N10", QStringLiteral("Шаблоны сообщений"), {}, {}, noIcon,
+         [this] { UpdateTemplatesDialog(this); }, Hidden},
+        {u"mDBRename", QStringLiteral("Переименовать базу данных"), {}, {}, noIcon,
+         [this] { RenameDatabase(); }},
+        {u"mDBCompress", QStringLiteral("Сжать базу данных"), {}, {}, noIcon,
+         [this] { CompressDatabase(); }},
+        {u"mInit", QStringLiteral("Загрузить данные из файла инициализации"), {}, {}, noIcon,
+         [this] { LoadInitialDataWithChoice(*this); }},
+        {u"mLoadIni", QStringLiteral("Перезагрузить конфигурационный файл"), {}, {}, noIcon,
+         [this] { ReloadConfigurationWithChoice(*this); }},
+        {u"mReconfig", QStringLiteral("Реконфигурация"), {}, {}, noIcon,
+         [this] { ReconfigureWithChoice(this); }},
+        {u"mViewEd807", QStringLiteral("Просмотр справочника банков"), {}, {}, noIcon, directory},
+        {u"mDownloadEd807", QStringLiteral("Скачать справочник банков с сайта ЦБ РФ и загрузить"),
+         {}, {}, noIcon, [this] { DownloadDirectory(this); }},
+        {u"mOpenEd807page",
+         QStringLiteral("Перейти на сайт ЦБ РФ на страницу  получения справочника банков"), {}, {},
+         noIcon, [] { OpenDirectoryPage(); }},
+        {u"mReloadEd807", QStringLiteral("Загрузить справочник банков"), {}, {}, noIcon,
+         [this] { ImportDirectoryWithChoice(this); }},
+        {u"mSendmail", QStringLiteral("Отправить документы и сообщения в банк"), {}, {}, noIcon, {}},
+        {u"mReceivemail", QStringLiteral("Принять документы и сообщения из бана"), {}, {}, noIcon,
+         {}},
+        {u"mSendAndReceivemail", QStringLiteral("Отправить и принять документы и сообщения"), {},
+         QKeySequence(Qt::CTRL | Qt::Key_F12), noIcon, {}},
+        {u"mParseOnly", QStringLiteral("Только обработка принятых"), {}, {}, noIcon, {}},
+        {u"mPostStat", QStringLiteral("Статистика"), {}, QKeySequence(Qt::Key_F11), noIcon, {}},
+        {u"mLoginasdifferentuser1", QStringLiteral("Сменить базу данных"), {}, {}, noIcon,
+         [this] { Reconnect(); }},
+        {u"mExit", QStringLiteral("Выход"), {}, QKeySequence(Qt::ALT | Qt::Key_X), noIcon,
+         exitProgram},
+        {u"mHelp", QStringLiteral("Справка"), {}, {}, noIcon, {}, Unavailable},
+        {u"mUpdate", QStringLiteral("Обновление программы"), {}, {}, noIcon,
+         [this] { WebUpdateCommand(*this); }},
+        {u"mDownloadHash", QStringLiteral("Получить контрольный хеш-файл"), {}, {}, noIcon,
+         [this] { DownloadHashCommand(*this); }, Hidden | Disabled},
+        {u"mGoweb1", QStringLiteral("Перейти на web-сайт банка"), {}, {}, noIcon, openSite},
+        {u"bWeb", QStringLiteral("Web-сайт банка"), QStringLiteral("Web-сайт банка"), {},
+         QStyle::SP_DriveNetIcon, openSite},
+        {u"mServerCheck", QStringLiteral("Проверка доступности сервера"), {}, {}, noIcon,
+         [this] {
+             TdgIe check(this);
+             check.exec();
+         }},
+        {u"mAbout", QStringLiteral("О программе..."), {}, {}, noIcon, about},
+        {u"bAbout", QStringLiteral("О программе..."), QStringLiteral("О программе..."), {},
+         QStyle::SP_MessageBoxInformation, about},
+        {u"bExit", QStringLiteral("Выход"), QStringLiteral("Выход"), {},
+         QStyle::SP_DialogCloseButton, exitProgram},
+        {u"bBNKSEEK", QStringLiteral("BNKSEEK"), QStringLiteral("Скачать и перезагрузить BNKSEEK"),
+         {}, QStyle::SP_FileDialogContentsView, directory},
+        {u"bDatabase", QStringLiteral("База данных"), QStringLiteral("Сменить базу данных"), {},
+         QStyle::SP_DriveHDIcon, [this] { Reconnect(); }},
+        {u"bSendAndReceive", QStringLiteral("Обмен"),
+         QStringLiteral("Отправить и принять документы и сообщения"), {}, QStyle::SP_BrowserReload,
+         {}},
+        {u"bSend", QStringLiteral("Отправить"),
+         QStringLiteral("Отправить документы и сообщения в банк"), {}, QStyle::SP_ArrowUp, {}},
+        {u"bReceive", QStringLiteral("Принять"),
+         QStringLiteral("Принять документы и сообщения из банка"), {}, QStyle::SP_ArrowDown, {}},
+        {u"bStatement", QStringLiteral("Выписка"), QStringLiteral("Запрос выписки"), {},
+         QStyle::SP_FileIcon, [this] { RequestStatement(0); }},
+    };
+    // clang-format on
+    for (const Command &command : commands) {
+        QAction *action = namedAction(this, command.name, command.caption, command.hint);
+        action->setShortcut(command.shortcut);
+        action->setCheckable(command.flags & Checkable);
+        if (command.icon != noIcon)
+            action->setIcon(toolbarIcon(
+                style()->standardIcon(static_cast<QStyle::StandardPixmap>(command.icon)),
+                kToolbarIconSize));
+        if (command.flags & Hidden)
+            action->setVisible(false);
+        if (command.flags & Disabled)
+            action->setEnabled(false);
+        if (command.flags & Unavailable)
+            markUnavailable(action);
+        if (command.run)
+            connect(action, &QAction::triggered, this,
+                    [this, run = command.run] { RunCommand(this, run); });
+    }
 }
 
 void TMainForm::ViewDirectory()
@@ -376,33 +405,23 @@ void TMainForm::createToolbar()
     m_toolbar->setObjectName(QStringLiteral("SystemToolbar"));
     m_toolbar->setMovable(false);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setIconSize(QSize(24, 24));
-    struct Button
-    {
-        const char *name;
-        QStyle::StandardPixmap icon;
-    };
-    const Button buttons[] = {
-        {"bMainMenu", QStyle::SP_ComputerIcon}, {"bSettings", QStyle::SP_FileDialogDetailedView},
-        {"bWeb", QStyle::SP_DriveNetIcon},      {"bBNKSEEK", QStyle::SP_FileDialogContentsView},
-        {"bDatabase", QStyle::SP_DriveHDIcon},  {"bSendAndReceive", QStyle::SP_BrowserReload},
-        {"bSend", QStyle::SP_ArrowUp},          {"bReceive", QStyle::SP_ArrowDown},
-        {"bStatement", QStyle::SP_FileIcon},    {"bAbout", QStyle::SP_MessageBoxInformation},
-        {"bExit", QStyle::SP_DialogCloseButton}};
-    for (const Button &b : buttons) {
+    m_toolbar->setIconSize(kToolbarIconSize);
+    // The buttons in their order; "|" is a separator.
+    for (const char *name :
+         {"bMainMenu", "bSettings", "bWeb", "bBNKSEEK", "bDatabase", "bSendAndReceive", "|",
+          "bSend", "bReceive", "bStatement", "|", "bAbout", "|", "bExit"}) {
+        if (qstrcmp(name, "|") == 0) {
+            m_toolbar->addSeparator();
+            continue;
+        }
         QAction *action =
-            findChild<QAction *>(QString::fromLatin1(b.name), Qt::FindDirectChildrenOnly);
-        action->setIcon(toolbarIcon(style()->standardIcon(b.icon), m_toolbar->iconSize()));
+            findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
         m_toolbar->addAction(action);
-        if (qstrcmp(b.name, "bDatabase") == 0) {
+        if (qstrcmp(name, "bDatabase") == 0) {
             action->setMenu(pmDatabases);
-            connect(action, &QAction::triggered, this, &TMainForm::Reconnect);
             if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(action)))
                 button->setPopupMode(QToolButton::MenuButtonPopup);
         }
-        if (qstrcmp(b.name, "bSendAndReceive") == 0 || qstrcmp(b.name, "bStatement") == 0 ||
-            qstrcmp(b.name, "bAbout") == 0)
-            m_toolbar->addSeparator();
     }
     // Every button as tall as the tallest, so the labels stand on one line.
     const QList<QToolButton *> toolButtons = m_toolbar->findChildren<QToolButton *>();
@@ -433,7 +452,9 @@ void TMainForm::createStatusBars()
     m_sbMail = new QStatusBar(this);
     m_sbMail->setObjectName(QStringLiteral("sbMail"));
     ClickableLabel *outBox = pane(m_sbMail, u"spOutBox", QStringLiteral("На отправку"));
-    outBox->onDoubleClick = [this] { OpenModule(20, QStringLiteral("Отправка")); };
+    outBox->onDoubleClick = [this] {
+        RunCommand(this, [this] { OpenModule(20, QStringLiteral("Отправка")); });
+    };
     m_outBox = outBox;
     m_outBoxIcon = new QLabel(m_sbMail);
     m_outBoxIcon->setObjectName(QStringLiteral("spOutBoxIcon"));
@@ -499,6 +520,24 @@ void TMainForm::createToolWindows()
         addDockWidget(Qt::RightDockWidgetArea, dock);
         dock->hide();
     }
+}
+
+void TMainForm::timerTick()
+{
+    updateClock();
+    // A count that cannot be read is reported once; the ticks after it stay
+    // quiet until the count reads again.
+    if (m_outBoxFailing) {
+        try {
+            UpdateOutBoxCount();
+            m_outBoxFailing = false;
+        } catch (const AppError &) {
+        }
+        return;
+    }
+    m_outBoxFailing = true; // the ticks while the box is open are quiet ones
+    m_outBoxFailing = !RunCommand(
+        this, [this] { UpdateOutBoxCount(); }, {}, {}, CommandCursor::Unchanged);
 }
 
 void TMainForm::updateClock()
@@ -601,7 +640,8 @@ void TMainForm::fillDatabaseMenu()
         QAction *item = pmDatabases->addAction(m_gallery.value(1), caption);
         // The file as it is spelt on disk; the menu shows its name upper-cased.
         const QString path = current.absoluteDir().filePath(file);
-        connect(item, &QAction::triggered, this, [this, path] { SwitchDatabase(path); });
+        connect(item, &QAction::triggered, this,
+                [this, path] { RunCommand(this, [this, path] { SwitchDatabase(path); }); });
     }
 }
 
@@ -674,9 +714,11 @@ void TMainForm::OpenModule(int code, const QString &caption, const QString &pare
                            bool readOnly, bool start, const QPixmap &icon)
 {
     hideCurrent();
-    TCustomPlugin *module = CreateModule(code);
-    if (!module)
+    std::unique_ptr<TCustomPlugin> created = CreateModule(code);
+    if (!created)
         return;
+    TCustomPlugin *module = created.get();
+    m_modules.push_back(std::move(created));
     m_tabs->blockSignals(true);
     m_tabs->setCurrentIndex(-1);
     m_tabs->blockSignals(false);
@@ -751,11 +793,16 @@ void TMainForm::CloseModule()
         m_tabs->blockSignals(false);
         m_current = nullptr;
         m_client->removeWidget(module->panPlugin());
-        delete module;
+        destroyModule(module);
     }
     m_client->setCurrentWidget(m_background);
     m_records->clear();
     setWindowTitle(m_appCaption);
+}
+
+void TMainForm::destroyModule(TCustomPlugin *module)
+{
+    std::erase_if(m_modules, [module](const auto &owned) { return owned.get() == module; });
 }
 
 void TMainForm::CloseFixedModules()
@@ -767,7 +814,7 @@ void TMainForm::CloseFixedModules()
         if (module == m_current)
             m_current = nullptr;
         m_client->removeWidget(module->panPlugin());
-        delete module;
+        destroyModule(module);
     }
     m_fixed.clear();
     m_tabs->blockSignals(true);
@@ -805,7 +852,6 @@ void TMainForm::tabChanged(int index)
 {
     if (index < 0 || index >= m_fixed.size() || m_fixed[index] == m_current)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     hideCurrent();
     TCustomPlugin *module = m_fixed[index];
     m_current = module;
@@ -823,7 +869,6 @@ void TMainForm::tabChanged(int index)
     m_tabs->setCurrentIndex(index);
     m_tabs->blockSignals(false);
     m_records->clear();
-    QApplication::restoreOverrideCursor();
 }
 
 void TMainForm::SetModuleTitle(TCustomPlugin *module, const QString &text)
@@ -909,21 +954,13 @@ void TMainForm::RenameDatabase()
 {
     if (!askCloseAll(QStringLiteral("Переприсоединение к базе")))
         return;
-    const QString name = FilterNameChars(PoolValue(QStringLiteral("client.name"))).trimmed();
+    const QString clientName = PoolValue(QStringLiteral("client.name"));
     CloseModule();
     CloseFixedModules();
-    TData &dataModule = TData::instance();
-    const QString oldPath = dataModule.DatabasePath();
-    dataModule.CloseDatabase();
-    // A client name with no usable character would give a nameless file;
-    // the database then keeps its name.
-    if (!name.isEmpty()) {
-        const QString newPath =
-            QFileInfo(oldPath).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".db");
-        if (QFile::rename(oldPath, newPath)) {
-            RememberDatabase(newPath);
-        }
-    }
+    const QString oldPath = TData::instance().DatabasePath();
+    const QString path = CloseAndRenameDatabase(clientName);
+    if (path != oldPath)
+        RememberDatabase(path);
     if (Login(this, {}) != LoginResult::Accepted)
         HaltProcess();
     ApplyUser();
@@ -935,11 +972,8 @@ void TMainForm::CompressDatabase()
         return;
     CloseModule();
     CloseFixedModules();
-    TData &dataModule = TData::instance();
-    const QString path = dataModule.DatabasePath();
-    dataModule.CloseDatabase();
     try {
-        CompactDatabase(path);
+        CloseAndCompactDatabase();
     } catch (const DbError &e) {
         QMessageBox::critical(
             this, QStringLiteral("Сжатие базы данных"),

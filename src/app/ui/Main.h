@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -97,6 +100,9 @@ private:
     void tabChanged(int index);
     void hideCurrent();
     void updateClock();
+    // Every five seconds: the clock and the count of the out-box.
+    void timerTick();
+    bool m_outBoxFailing = false; // a failed count has been reported
     bool askCloseAll(const QString &heading);
 
     // Menus and actions, named as the user knows them.
@@ -133,6 +139,10 @@ private:
     QTimer *m_timer = nullptr;
 
     TApplicationMenu *m_startMenu = nullptr;
+    // The window owns every module it shows: the current one and the fixed
+    // ones. m_current and m_fixed (in tab order) only point into it.
+    std::vector<std::unique_ptr<TCustomPlugin>> m_modules;
+    void destroyModule(TCustomPlugin *module);
     TCustomPlugin *m_current = nullptr;
     QList<TCustomPlugin *> m_fixed;
     QString m_appCaption;

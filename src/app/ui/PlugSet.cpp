@@ -15,33 +15,33 @@
 
 namespace {
 
-TCustomPlugin *createModule(int code)
+std::unique_ptr<TCustomPlugin> createModule(int code)
 {
     switch (code) {
     case 1:
-        return new TpiAccounts;
+        return std::make_unique<TpiAccounts>();
     case 10:
-        return new TpiDocuments;
+        return std::make_unique<TpiDocuments>();
     case 11:
-        return new TpiStatements;
+        return std::make_unique<TpiStatements>();
     case 20:
-        return new TpiOutBox;
+        return std::make_unique<TpiOutBox>();
     case 21:
-        return new TpiInBox;
+        return std::make_unique<TpiInBox>();
     case 22:
-        return new TpiMail;
+        return std::make_unique<TpiMail>();
     case 41:
-        return new TpiV138_svo;
+        return std::make_unique<TpiV138_svo>();
     case 42:
-        return new TpiV138_spd;
+        return std::make_unique<TpiV138_spd>();
     case 90:
-        return new TpiBnkSeek;
+        return std::make_unique<TpiBnkSeek>();
     case 91:
-        return new TpiUsers;
+        return std::make_unique<TpiUsers>();
     case 92:
-        return new TpiDocTemplates;
+        return std::make_unique<TpiDocTemplates>();
     case 185:
-        return new TpiVireline;
+        return std::make_unique<TpiVireline>();
     default:
         return nullptr;
     }

@@ -24,5 +24,8 @@ private:
 // and the underlying text. The sentence is `sentence` when given, else the
 // error's own message ("Ошибка при работе с базой данных." for the engine's
 // errors). Returns true when the command ran through. Nothing escapes it.
-bool RunCommand(QWidget *parent, const std::function<void()> &command,
-                const QString &sentence = {}, const QString &caption = {});
+// A quick command run by a timer asks for no hourglass (CommandCursor::Unchanged),
+// so the cursor does not flicker.
+enum class CommandCursor { Busy, Unchanged };
+bool RunCommand(QWidget *parent, const std::function<void()> &command, const QString &sentence = {},
+                const QString &caption = {}, CommandCursor cursor = CommandCursor::Busy);

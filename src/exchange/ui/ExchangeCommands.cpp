@@ -3,6 +3,7 @@
 #include "app/ui/ClickableLabel.h"
 #include "app/ui/Main.h"
 #include "data/LoginState.h"
+#include "exchange/ui/CommandRunner.h"
 #include "exchange/ui/InboxWindowNotices.h"
 #include "exchange/ui/dg_Smscode.h"
 
@@ -52,9 +53,11 @@ TExchangeCommands::TExchangeCommands(TMainForm *main) : QObject(main), m_main(ma
     }
     if (auto *view = m_main->findChild<QPushButton *>(QStringLiteral("bViewMail"))) {
         connect(view, &QPushButton::clicked, this, [this] {
-            m_main->OpenModule(22, QStringLiteral("Сообщения банка"));
-            if (auto *mail = m_main->findChild<QDockWidget *>(QStringLiteral("twMail")))
-                mail->hide();
+            RunCommand(m_main, [this] {
+                m_main->OpenModule(22, QStringLiteral("Сообщения банка"));
+                if (auto *mail = m_main->findChild<QDockWidget *>(QStringLiteral("twMail")))
+                    mail->hide();
+            });
         });
     }
 }
@@ -100,7 +103,7 @@ void TExchangeCommands::watch(TPostThread *session)
     ++m_running;
     connect(session, &TPostThread::finished, this, [this] {
         --m_running;
-        ExchangeFinished();
+        RunCommand(m_main, [this] { ExchangeFinished(); });
     });
 }
 
@@ -272,9 +275,10 @@ void TExchangeCommands::ProgressReset()
 void ConnectExchangeCommands(TMainForm *main)
 {
     auto *commands = new TExchangeCommands(main);
-    auto on = [main](const char *name, auto handler) {
+    auto on = [main](const char *name, const std::function<void()> &handler) {
         if (auto *action = main->findChild<QAction *>(QString::fromLatin1(name)))
-            QObject::connect(action, &QAction::triggered, main, handler);
+            QObject::connect(action, &QAction::triggered, main,
+                             [main, handler] { RunCommand(main, handler); });
     };
     for (const char *name : {"mSendAndReceivemail", "bSendAndReceive"})
         on(name, [commands] { commands->SendAndReceive(); });
@@ -286,8 +290,8 @@ void ConnectExchangeCommands(TMainForm *main)
     on("mPostStat", [commands] { commands->ToggleStatistics(); });
     // The status panes of the main window are ClickableLabels.
     if (auto *pane = main->findChild<QLabel *>(QStringLiteral("spNewmail")))
-        static_cast<ClickableLabel *>(pane)->onDoubleClick = [commands] {
-            commands->NewMailClicked();
+        static_cast<ClickableLabel *>(pane)->onDoubleClick = [main, commands] {
+            RunCommand(main, [commands] { commands->NewMailClicked(); });
         };
     commands->FetchAddress();
 }

@@ -19,7 +19,7 @@ ModuleFactory &factory()
 } // namespace
 
 TCustomPlugin::TCustomPlugin(QObject *parent)
-    : QObject(parent), m_panel(new QWidget)
+    : QObject(parent), m_ownPanel(std::make_unique<QWidget>()), m_panel(m_ownPanel.get())
 {
     m_panel->setObjectName(QStringLiteral("panPlugin"));
     auto *layout = new QVBoxLayout(m_panel);
@@ -43,7 +43,7 @@ TCustomPlugin::TCustomPlugin(QObject *parent)
 
 QMenu *TCustomPlugin::addModuleMenu(const QString &title)
 {
-    auto *menu = new QMenu(title);
+    auto *menu = new QMenu(title, m_panel);
     m_menus.append(menu);
     return menu;
 }
@@ -76,20 +76,15 @@ void TCustomPlugin::SetModuleTitle(const QString &text)
     emit titleChanged(m_caption);
 }
 
-TCustomPlugin::~TCustomPlugin()
-{
-    // The panel may have been re-parented into the client area; it goes with
-    // the module either way.
-    delete m_panel;
-    qDeleteAll(m_menus);
-}
+// The panel, hosted or not, goes with the module (m_ownPanel), its menus with it.
+TCustomPlugin::~TCustomPlugin() = default;
 
 void SetModuleFactory(ModuleFactory f)
 {
     factory() = std::move(f);
 }
 
-TCustomPlugin *CreateModule(int code)
+std::unique_ptr<TCustomPlugin> CreateModule(int code)
 {
     return factory() ? factory()(code) : nullptr;
 }

@@ -6,7 +6,20 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
+// Who owns what, for every module and window of the program:
+// - A module is created by CreateModule and owned by one std::unique_ptr
+//   (the main window keeps its open and fixed modules so); it is never
+//   deleted by hand.
+// - The module owns its panel (a std::unique_ptr). While the main window
+//   hosts it the panel sits in the client area as a child widget; the window
+//   always destroys the module first, which takes the panel with it.
+// - Every other widget, menu and action has a parent: the module's menus,
+//   toolbars and pages are children of its panel, its actions children of
+//   the module. A raw pointer never owns; a modal dialog lives on the stack
+//   of the command that opens it.
+//
 // The root of every module shown in the main window's client area. The main
 // window hosts the module's panel, merges its menu, fixes it into a tab and
 // drives its life through these operations; the module kinds override them.
@@ -20,7 +33,7 @@ public:
     explicit TCustomPlugin(QObject *parent = nullptr);
     ~TCustomPlugin() override;
 
-    // The panel shown in the client area; owned by the module until hosted.
+    // The panel shown in the client area; the module owns it, hosted or not.
     QWidget *panPlugin() const { return m_panel; }
     // The module's own menus, merged into the main menu while it is current.
     const QList<QMenu *> &menus() const { return m_menus; }
@@ -69,9 +82,12 @@ signals:
     // The main window's statement request, refresh and similar shell calls.
     void refreshModulesRequested();
 
+private:
+    std::unique_ptr<QWidget> m_ownPanel; // first: m_panel is made from it
+
 protected:
-    QWidget *m_panel;
-    QList<QMenu *> m_menus;
+    QWidget *const m_panel;
+    QList<QMenu *> m_menus; // children of the panel
     QToolBar *m_controls;
     QAction *m_fixup;
 
@@ -80,8 +96,8 @@ private:
     bool m_readOnly = false;
 };
 
-// Creates the module of a catalogue code, or nullptr for an unknown code.
+// Creates the module of a catalogue code, or nothing for an unknown code.
 // The catalogue installs its factory at start-up.
-using ModuleFactory = std::function<TCustomPlugin *(int code)>;
+using ModuleFactory = std::function<std::unique_ptr<TCustomPlugin>(int code)>;
 void SetModuleFactory(ModuleFactory factory);
-TCustomPlugin *CreateModule(int code);
+std::unique_ptr<TCustomPlugin> CreateModule(int code);

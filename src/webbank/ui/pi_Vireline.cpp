@@ -78,7 +78,7 @@ TpiVireline::TpiVireline()
 
 QWidget *TpiVireline::buildConnectTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new QWidget(m_panel);
     tab->setObjectName(QStringLiteral("tab0"));
     auto *layout = new QVBoxLayout(tab);
     auto *picture = new QLabel;
@@ -108,7 +108,7 @@ QWidget *TpiVireline::buildConnectTab()
 
 QWidget *TpiVireline::buildAccountsTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new QWidget(m_panel);
     tab->setObjectName(QStringLiteral("tab1"));
     auto *layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -127,7 +127,7 @@ QWidget *TpiVireline::buildAccountsTab()
 
 QWidget *TpiVireline::buildStatementTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new QWidget(m_panel);
     tab->setObjectName(QStringLiteral("tab2"));
     auto *layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);

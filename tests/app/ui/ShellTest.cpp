@@ -198,8 +198,10 @@ protected:
     void SetUp() override
     {
         SetSetting(QStringLiteral("client.name"), QStringLiteral("ООО Ромашка"));
-        SetModuleFactory([](int code) -> TCustomPlugin * {
-            return code == 1 || code == 20 ? new ProbeModule : nullptr;
+        SetModuleFactory([](int code) -> std::unique_ptr<TCustomPlugin> {
+            if (code == 1 || code == 20)
+                return std::make_unique<ProbeModule>();
+            return nullptr;
         });
         ProbeModule::saved = 0;
         m_form = std::make_unique<TMainForm>();
@@ -343,33 +345,6 @@ TEST_F(MainWindow, SwitchesToAnotherDatabaseOfTheFolderAsTheSameUser)
     EXPECT_TRUE(m_form->findChild<QLabel *>(QStringLiteral("ssUser"))
                     ->text()
                     .startsWith(QFileInfo(other).absoluteFilePath()));
-}
-
-TEST(CompactDatabase, ReplacesTheFileOnlyWithAWholeCopy)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("t.db"));
-    CreateInstallation(path, QStringLiteral("Admin"), QStringLiteral("pw"), {});
-    {
-        auto db = Database::open(path);
-        Query(*db, QStringLiteral("INSERT INTO [Documents] ([Details]) VALUES ('x')")).exec();
-        Query(*db, QStringLiteral("DELETE FROM [Documents]")).exec();
-    }
-    CompactDatabase(path);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("t.db")});
-    auto db = Database::open(path);
-    Query users(*db, QStringLiteral("SELECT COUNT(*) FROM [Users]"));
-    users.open();
-    EXPECT_EQ(users.field(0).asInteger(), 1);
-
-    // A file that is not a database stays as it was.
-    const QString text = dir.filePath(QStringLiteral("notes.db"));
-    QFile file(text);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(2048, 'n'));
-    file.close();
-    EXPECT_THROW(CompactDatabase(text), DbError);
-    EXPECT_EQ(QFileInfo(text).size(), 2048);
 }
 
 } // namespace

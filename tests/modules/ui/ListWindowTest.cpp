@@ -234,7 +234,7 @@ TEST_F(ListWindow, CommandsWithoutADialogAreDisabledWithTheHint)
     EXPECT_FALSE(open(1)->action("bPrint")->isEnabled());
 
     addDocument(1, QDate(2026, 3, 4), 100);
-    SetModuleFactory([](int) -> TCustomPlugin * { return new ProbeWithoutDialog; });
+    SetModuleFactory([](int) { return std::make_unique<ProbeWithoutDialog>(); });
     TCustomDBPlugin *documents = open(10);
     ASSERT_EQ(documents->Dataset()->rowCount(), 1);
     for (const char *name : {"bNewRecord", "bEditRecord", "bDuplicateRecord"}) {
@@ -358,7 +358,7 @@ public:
 TEST_F(ListWindow, EnterOpensTheRecordAndTheGridHasTheRecordMenu)
 {
     const qint64 id = addDocument(1, QDate::currentDate(), 100);
-    SetModuleFactory([](int) -> TCustomPlugin * { return new ProbeWithDialog; });
+    SetModuleFactory([](int) { return std::make_unique<ProbeWithDialog>(); });
     auto *probe = static_cast<ProbeWithDialog *>(open(10));
     ASSERT_EQ(probe->Dataset()->rowCount(), 1);
     EXPECT_TRUE(probe->action("bNewRecord")->isEnabled());

@@ -56,16 +56,16 @@ protected:
         UserSettings().remove(QStringLiteral("FORMS"));
         ExecSQL(QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES "
                                "('40702810600000000001')"));
-        SetModuleFactory([](int code) -> TCustomPlugin * {
+        SetModuleFactory([](int code) -> std::unique_ptr<TCustomPlugin> {
             switch (code) {
             case 11:
-                return new TpiStatements;
+                return std::make_unique<TpiStatements>();
             case 20:
-                return new TpiOutBox;
+                return std::make_unique<TpiOutBox>();
             case 21:
-                return new TpiInBox;
+                return std::make_unique<TpiInBox>();
             case 22:
-                return new TpiMail;
+                return std::make_unique<TpiMail>();
             default:
                 return nullptr;
             }

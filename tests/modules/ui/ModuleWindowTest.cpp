@@ -75,8 +75,11 @@ protected:
                     .arg(i * 4, 2, 10, QLatin1Char('0'))
                     .arg(i * 100));
         transaction.commit();
-        SetModuleFactory(
-            [](int code) -> TCustomPlugin * { return code == 10 ? new ProbeDocuments : nullptr; });
+        SetModuleFactory([](int code) -> std::unique_ptr<TCustomPlugin> {
+            if (code == 10)
+                return std::make_unique<ProbeDocuments>();
+            return nullptr;
+        });
         m_form = std::make_unique<TMainForm>();
         m_form->show();
     }

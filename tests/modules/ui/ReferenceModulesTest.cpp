@@ -66,9 +66,9 @@ protected:
 TEST_F(ReferenceModules, CatalogueOpensTheModulesWithTheirCommands)
 {
     InstallModuleCatalogue();
-    std::unique_ptr<TCustomPlugin> accounts(CreateModule(1));
-    std::unique_ptr<TCustomPlugin> users(CreateModule(91));
-    std::unique_ptr<TCustomPlugin> templates(CreateModule(92));
+    const std::unique_ptr<TCustomPlugin> accounts = CreateModule(1);
+    const std::unique_ptr<TCustomPlugin> users = CreateModule(91);
+    const std::unique_ptr<TCustomPlugin> templates = CreateModule(92);
     auto *pi = qobject_cast<TpiAccounts *>(accounts.get());
     ASSERT_NE(pi, nullptr);
     EXPECT_NE(qobject_cast<TpiUsers *>(users.get()), nullptr);

@@ -10,7 +10,8 @@ flags="-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -DQT_NO_CAST_
 qt=$(pkg-config --cflags --libs Qt6Core Qt6Gui)
 clang++ $flags -I"$root/src" \
   "$root/tools/fishc/fuzz/fuzz_fish.cpp" "$root/src/print/FishFormat.cpp" \
-  "$root/src/print/FishProcessor.cpp" "$root/src/data/Codepage.cpp" \
+  "$root/src/print/FishProcessor.cpp" "$root/src/print/FishLayout.cpp" \
+  "$root/src/data/Codepage.cpp" \
   $qt -o "$out/fuzz_fish"
 # Seeds: the test fixtures compiled to templates.
 if [ -x "$root/build/fishc" ]; then

@@ -1,0 +1,74 @@
+#include "app/DatabaseFiles.h"
+
+#include "app/MainData.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Query.h"
+#include "data/TextUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+void CompactDatabase(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    const QString compacted =
+        folder + QStringLiteral("/~") + info.completeBaseName() + QStringLiteral(".compact.tmp");
+    const QString previous = folder + QStringLiteral("/~") + info.completeBaseName() +
+                             QStringLiteral(".before-compact.tmp");
+    QFile::remove(compacted);
+    {
+        auto database = Database::open(path);
+        Query vacuum(*database, QStringLiteral("VACUUM INTO :target"));
+        vacuum.setJetDialect(false);
+        vacuum.bind(QStringLiteral("target"), compacted);
+        try {
+            vacuum.exec();
+        } catch (const DbError &) {
+            QFile::remove(compacted);
+            throw;
+        }
+    }
+    // The copy is complete; swap it in, keeping the original until it is.
+    QFile::remove(previous);
+    if (!QFile::rename(path, previous)) {
+        QFile::remove(compacted);
+        throw DbError(QStringLiteral("cannot replace ") + path);
+    }
+    if (!QFile::rename(compacted, path)) {
+        QFile::rename(previous, path);
+        throw DbError(QStringLiteral("cannot replace ") + path);
+    }
+    QFile::remove(previous);
+    for (const char *suffix : {"-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+QString DatabasePathForClient(const QString &path, const QString &clientName)
+{
+    const QString name = FilterNameChars(clientName).trimmed();
+    if (name.isEmpty())
+        return {};
+    return QFileInfo(path).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".db");
+}
+
+QString CloseAndRenameDatabase(const QString &clientName)
+{
+    TData &data = TData::instance();
+    const QString path = data.DatabasePath();
+    data.CloseDatabase();
+    const QString renamed = DatabasePathForClient(path, clientName);
+    // QFile::rename never replaces an existing file.
+    if (!renamed.isEmpty() && QFile::rename(path, renamed))
+        return renamed;
+    return path;
+}
+
+void CloseAndCompactDatabase()
+{
+    TData &data = TData::instance();
+    const QString path = data.DatabasePath();
+    data.CloseDatabase();
+    CompactDatabase(path);
+}
