@@ -5,6 +5,7 @@
 #include "app/MainData.h"
 #include "data/Codepage.h"
 #include "data/Database.h"
+#include "data/ProgramConfig.h"
 #include "data/Query.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,10 @@ QStringList DefaultSeedFolders()
     const QString configured = qEnvironmentVariable("TALIRON_SEED_DIR");
     if (!configured.isEmpty())
         return configured.split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    // An installed program carries one seed folder holding both parts.
+    const QString share = ProgramShareFolder();
+    if (!share.isEmpty())
+        return {share + QStringLiteral("/seed")};
     QString generated = QCoreApplication::applicationDirPath() + QStringLiteral("/seed");
 #ifdef TALIRON_GENERATED_SEED_DIR
     if (!QFileInfo::exists(generated))

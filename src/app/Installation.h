@@ -11,7 +11,8 @@ class Database;
 QString InstallationSchema();
 
 // The seed folders used when none are given: the folders of TALIRON_SEED_DIR
-// (separated like PATH), else the source tree's db/seed and the generated
+// (separated like PATH), else the installed program's share/taliron/seed,
+// else the source tree's db/seed and the generated
 // seed (currencies, countries, pictures): the "seed" folder next to the
 // program, else the one of the build tree.
 QStringList DefaultSeedFolders();

@@ -1,4 +1,6 @@
 #include "app/ui/Main.h"
+#include "app/HelpGuide.h"
+#include "app/ui/HelpWindow.h"
 #include "exchange/ui/ExchangeCommands.h"
 
 #include "app/Installation.h"
@@ -273,7 +275,11 @@ void TMainForm::createActions()
     a = add(u"mExit", QStringLiteral("Выход"));
     a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(a, &QAction::triggered, this, &TMainForm::ExitWithConfirmation);
-    markUnavailable(add(u"mHelp", QStringLiteral("Справка")));
+    a = add(u"mHelp", QStringLiteral("Справка"));
+    a->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(a, &QAction::triggered, this, [this] {
+        ShowHelp(this, m_current ? HelpTopicFor(m_current->objectName()) : QString());
+    });
     connect(add(u"mUpdate", QStringLiteral("Обновление программы")), &QAction::triggered, this,
             [this] { WebUpdateCommand(*this); });
     a = add(u"mDownloadHash", QStringLiteral("Получить контрольный хеш-файл"));
