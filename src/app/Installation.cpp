@@ -179,6 +179,10 @@ void CreateInstallation(const QString &path, const QString &adminName, const QSt
 {
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("the file already exists: ") + path);
+    // A first database goes into a data folder that may not exist yet.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw DbError(QStringLiteral("cannot create the folder ") + folder);
     const QString built = InstallationBuildPath(path);
     BuildInstallationFile(built, adminName, adminPassword, seedFolders);
     PublishInstallation(built, path);

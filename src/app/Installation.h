@@ -26,7 +26,7 @@ void StorePrintForms(Database &database, const QString &folder);
 // folders (all of them in file-name order; missing folders are skipped), the
 // message templates of their "templates" subfolders, the compiled printed
 // forms of their "forms" subfolders and one user holding both
-// rights. The file is built beside the target (InstallationBuildPath) and
+// rights. Missing folders of path are made. The file is built beside the target (InstallationBuildPath) and
 // renamed into place at the end, so a build that fails or is killed never
 // leaves a file at path that blocks the next try. Throws DbError; the file
 // exists only when everything succeeded.

@@ -135,7 +135,6 @@ void TdgNewDatabase::accept()
     }
     try {
         const WaitCursor wait;
-        QDir().mkpath(QFileInfo(Database()).absolutePath());
         CreateInstallation(Database(), AdminName(), Password(), DefaultSeedFolders());
     } catch (const DbError &e) {
         QMessageBox::critical(this, kCaption,

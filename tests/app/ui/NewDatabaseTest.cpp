@@ -31,10 +31,12 @@ void answerNextBox(QString *text)
 
 TEST(NewDatabase, MadeFromTheLoginDialogLogsInAndAsksForTheConfiguration)
 {
+    // The user's data folder of a first start does not exist yet.
     QTemporaryDir home;
-    qputenv("TALIRON_HOME", home.path().toUtf8());
+    const QString folder = home.filePath(QStringLiteral("share/taliron"));
+    qputenv("TALIRON_HOME", folder.toUtf8());
     TData::instance().CloseDatabase();
-    const QString expected = home.filePath(QStringLiteral("taliron.db"));
+    const QString expected = folder + QStringLiteral("/taliron.db");
 
     QString mismatch;
     QString existing;
