@@ -59,7 +59,6 @@ const QList<QPair<QString, QString>> &HelpTopics()
         {QStringLiteral("TpdDocValmove"), QStringLiteral("currency.md")},
         {QStringLiteral("TpdAbstractDocument"), QStringLiteral("currency.md")},
         {QStringLiteral("TdgSmscode"), QStringLiteral("exchange.md#код-из-sms")},
-        {QStringLiteral("TdgProcessing"), QStringLiteral("exchange.md")},
         {QStringLiteral("TdgIe"), QStringLiteral("exchange.md#если-обмен-не-проходит")},
         {QStringLiteral("TdgStmtRequest"), QStringLiteral("statements.md#выписки")},
         {QStringLiteral("TdgUpdate"), QStringLiteral("updates.md")},
