@@ -318,6 +318,12 @@ void TPostThread::runNext()
         schedule(kRetryMs);
         return;
     }
+    if (m_stopRequested) {
+        m_summary.stopped = true;
+        status(QStringLiteral("Обмен остановлен"));
+        finish();
+        return;
+    }
     try {
         switch (m_phase) {
         case Phase::Sending:

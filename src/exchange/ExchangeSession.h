@@ -83,6 +83,7 @@ struct ExchangeSummary
     int received = 0;   // messages stored in InBox
     int statements = 0; // statements among the processed messages
     bool cancelled = false; // the code entry was cancelled
+    bool stopped = false;   // stopped by the user (TPostThread::stop)
     bool failed = false;    // a service or database error ended the session
     QString error;          // its text
 };
@@ -104,6 +105,10 @@ public:
     // itself after finished() when autoDelete is set (the default).
     void start();
     void setAutoDelete(bool on) { m_autoDelete = on; }
+    // Ends the session after the message it is on: what was sent or stored so
+    // far stays done (each message is its own commit), the rest waits for the
+    // next session; processing and pauses still ahead are skipped.
+    void stop() { m_stopRequested = true; }
 
     QString protocol() const { return m_protocol; }
     const ExchangeSummary &summary() const { return m_summary; }
@@ -148,6 +153,7 @@ private:
     bool m_send, m_receive, m_process;
     bool m_pauses = true;
     bool m_autoDelete = true;
+    bool m_stopRequested = false;
     bool m_running = false;
     bool m_holdsStep = false;
     QString m_protocol;
