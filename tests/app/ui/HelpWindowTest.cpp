@@ -3,12 +3,16 @@
 #include "app/HelpGuide.h"
 #include "app/MainData.h"
 #include "app/ui/HelpWindow.h"
+#include "app/ui/Main.h"
+#include "app/ui/PlugSet.h"
+#include "modules/ui/CustPlug.h"
 #include "app/ui/dg_Settings.h"
 #include "common/TestInstallation.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "documents/ui/pd_Payment.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -91,4 +95,26 @@ TEST(HelpWindow, SettingsHelpButtonOpensTheSettingsHeading)
     EXPECT_EQ(currentHeading(help), QStringLiteral("Код из SMS"));
     help->ShowTopic(QString());
     EXPECT_EQ(help->browser()->source().fileName(), QStringLiteral("README.md"));
+}
+
+TEST(HelpWindow, HelpMenuOpensTheMainWindowOrTheOpenModulesSection)
+{
+    TestInstallation installation;
+    ExecSQL(QStringLiteral("INSERT INTO Accounts (Designation) VALUES ('40702810900000000002')"));
+    InstallModuleCatalogue();
+    TMainForm form;
+    form.show();
+    QAction *help = form.findChild<QAction *>(QStringLiteral("mHelp"));
+    ASSERT_TRUE(help->isEnabled());
+    help->trigger();
+    auto *window = form.findChild<THelpWindow *>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->browser()->source().fileName(), QStringLiteral("main-window.md"));
+
+    form.OpenModule(10, QStringLiteral("Документы"), QStringLiteral("40702810900000000002"));
+    help->trigger();
+    EXPECT_EQ(form.findChildren<THelpWindow *>().size(), 1);
+    EXPECT_EQ(currentHeading(window), QStringLiteral("Списки"));
+    form.CloseModule();
+    SetModuleFactory({});
 }
