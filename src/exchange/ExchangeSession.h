@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -107,8 +108,8 @@ public:
     void setAutoDelete(bool on) { m_autoDelete = on; }
     // Ends the session after the message it is on: what was sent or stored so
     // far stays done (each message is its own commit), the rest waits for the
-    // next session; processing and pauses still ahead are skipped.
-    void stop() { m_stopRequested = true; }
+    // next session; a pause in progress and the steps still ahead are skipped.
+    void stop();
 
     QString protocol() const { return m_protocol; }
     const ExchangeSummary &summary() const { return m_summary; }
@@ -157,6 +158,7 @@ private:
     bool m_running = false;
     bool m_holdsStep = false;
     QString m_protocol;
+    QTimer *m_next; // the next step's wait (a child: goes with the session)
     int m_letter = 0;
     int m_stepResult = 0;
     Phase m_phase = Phase::Letters;
