@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= demo
 
-.PHONY: all deps configure build test bench run screenshots clean
+.PHONY: all deps configure build test bench run screenshots package clean
 
 all: build
 
@@ -28,6 +28,11 @@ run: build
 screenshots: build
 	mkdir -p $(BUILD_DIR)/screenshots
 	xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD_DIR)/tests/taliron-screenshots $(BUILD_DIR)/screenshots
+
+# A .deb of the installed tree (cmake --install), with the guide's pictures
+# taken fresh by the screenshot program.
+package: screenshots
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -5,6 +5,7 @@
 #include "app/MainData.h"
 #include "data/Codepage.h"
 #include "data/Database.h"
+#include "data/ProgramConfig.h"
 #include "data/Query.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,10 @@ QStringList DefaultSeedFolders()
     const QString configured = qEnvironmentVariable("TALIRON_SEED_DIR");
     if (!configured.isEmpty())
         return configured.split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    // An installed program carries one seed folder holding both parts.
+    const QString share = ProgramShareFolder();
+    if (!share.isEmpty())
+        return {share + QStringLiteral("/seed")};
     QString generated = QCoreApplication::applicationDirPath() + QStringLiteral("/seed");
 #ifdef TALIRON_GENERATED_SEED_DIR
     if (!QFileInfo::exists(generated))
@@ -174,6 +179,10 @@ void CreateInstallation(const QString &path, const QString &adminName, const QSt
 {
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("the file already exists: ") + path);
+    // A first database goes into a data folder that may not exist yet.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw DbError(QStringLiteral("cannot create the folder ") + folder);
     const QString built = InstallationBuildPath(path);
     BuildInstallationFile(built, adminName, adminPassword, seedFolders);
     PublishInstallation(built, path);

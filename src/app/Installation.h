@@ -11,7 +11,8 @@ class Database;
 QString InstallationSchema();
 
 // The seed folders used when none are given: the folders of TALIRON_SEED_DIR
-// (separated like PATH), else the source tree's db/seed and the generated
+// (separated like PATH), else the installed program's share/taliron/seed,
+// else the source tree's db/seed and the generated
 // seed (currencies, countries, pictures): the "seed" folder next to the
 // program, else the one of the build tree.
 QStringList DefaultSeedFolders();
@@ -25,7 +26,7 @@ void StorePrintForms(Database &database, const QString &folder);
 // folders (all of them in file-name order; missing folders are skipped), the
 // message templates of their "templates" subfolders, the compiled printed
 // forms of their "forms" subfolders and one user holding both
-// rights. The file is built beside the target (InstallationBuildPath) and
+// rights. Missing folders of path are made. The file is built beside the target (InstallationBuildPath) and
 // renamed into place at the end, so a build that fails or is killed never
 // leaves a file at path that blocks the next try. Throws DbError; the file
 // exists only when everything succeeded.

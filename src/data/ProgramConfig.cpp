@@ -9,13 +9,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+QString ProgramShareFolder()
+{
+    if (!QCoreApplication::instance())
+        return QString();
+    const QString folder =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/taliron"));
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+QString UserDataFolder()
+{
+    // One folder for every program of the installation, whatever name each
+    // gives its application object.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/taliron");
+}
+
 QString ProgramFolder()
 {
     QString folder = qEnvironmentVariable("TALIRON_HOME");
     if (folder.isEmpty()) {
         folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-        if (folder.isEmpty() || !QFileInfo(folder).isWritable())
-            folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isWritable() || !ProgramShareFolder().isEmpty())
+            folder = UserDataFolder();
     }
     folder = QDir::cleanPath(folder);
     if (!folder.endsWith(QLatin1Char('/')))

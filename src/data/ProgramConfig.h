@@ -8,9 +8,17 @@
 // the section [program] of taliron.ini in the program folder, else the
 // built-in default.
 
-// The program folder, with a trailing separator: TALIRON_HOME when set, else
-// the folder of the executable when writable, else the application data folder.
+// The program folder, with a trailing separator: TALIRON_HOME when set; for an
+// installed program (see ProgramShareFolder) the user's data folder
+// (XDG_DATA_HOME/taliron), where the database and taliron.ini live by default;
+// else the folder of the executable when writable, else that data folder.
 QString ProgramFolder();
+// The read-only files an installed program carries (seed, forms, guide):
+// <prefix>/share/taliron beside <prefix>/bin; empty when the program runs from
+// a build folder.
+QString ProgramShareFolder();
+// The user's data folder of the program: XDG_DATA_HOME/taliron.
+QString UserDataFolder();
 QString ProgramVersionText(); // major.minor.release.build
 int ProgramBuild();
 

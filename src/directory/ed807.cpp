@@ -306,8 +306,13 @@ int ReadEd807(QIODevice &device, const QString &source,
             sink(entry);
             ++handed;
         }
-        if (progress && position % kProgressEvery == 0)
+        if (progress && position % kProgressEvery == 0) {
             progress->entriesRead(position);
+            // Safe to stop: the rows go in one transaction, rolled back when
+            // this leaves, so the directory stays as it was.
+            if (progress->cancelled())
+                throw DirectoryError(QStringLiteral("Загрузка справочника банков остановлена"));
+        }
     }
     // Reading ends with the root element; whatever follows it is not read.
     if (xml.hasError()) {

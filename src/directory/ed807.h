@@ -33,7 +33,8 @@ public:
     virtual void stage(const QString &text) = 0;
     // The number of entries read so far; called after every 20th entry.
     virtual void entriesRead(int count) = 0;
-    // The user pressed Stop: asked while the download waits for the server.
+    // The user pressed Stop: asked while the download waits for the server
+    // and after every 20th entry read. Stopping leaves the directory as it was.
     virtual bool cancelled() { return false; }
 };
 

@@ -268,8 +268,10 @@ TPostThread::TPostThread(ExchangeUi &ui, bool sendStep, bool receiveStep, bool p
                          QObject *parent)
     : QObject(parent), m_ui(ui), m_send(sendStep), m_receive(receiveStep),
       m_process(processStep || receiveStep),
-      m_protocol(ProtocolFor(sendStep, receiveStep))
+      m_protocol(ProtocolFor(sendStep, receiveStep)), m_next(new QTimer(this))
 {
+    m_next->setSingleShot(true);
+    connect(m_next, &QTimer::timeout, this, &TPostThread::runNext);
 }
 
 TPostThread::~TPostThread()
@@ -302,7 +304,15 @@ void TPostThread::start()
 
 void TPostThread::schedule(int delayMs)
 {
-    QTimer::singleShot(delayMs, this, &TPostThread::runNext);
+    m_next->start(delayMs);
+}
+
+void TPostThread::stop()
+{
+    m_stopRequested = true;
+    // A pause ends now; a step under way ends where it would have gone on.
+    if (m_running && m_next->isActive())
+        m_next->start(0);
 }
 
 void TPostThread::status(const QString &text, const QString &icon)
@@ -316,6 +326,12 @@ void TPostThread::runNext()
     // Steps of all sessions run one at a time: wait for another's to end.
     if (g_stepOwner && g_stepOwner != this) {
         schedule(kRetryMs);
+        return;
+    }
+    if (m_stopRequested) {
+        m_summary.stopped = true;
+        status(QStringLiteral("Обмен остановлен"));
+        finish();
         return;
     }
     try {

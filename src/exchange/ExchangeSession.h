@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -83,6 +84,7 @@ struct ExchangeSummary
     int received = 0;   // messages stored in InBox
     int statements = 0; // statements among the processed messages
     bool cancelled = false; // the code entry was cancelled
+    bool stopped = false;   // stopped by the user (TPostThread::stop)
     bool failed = false;    // a service or database error ended the session
     QString error;          // its text
 };
@@ -104,6 +106,10 @@ public:
     // itself after finished() when autoDelete is set (the default).
     void start();
     void setAutoDelete(bool on) { m_autoDelete = on; }
+    // Ends the session after the message it is on: what was sent or stored so
+    // far stays done (each message is its own commit), the rest waits for the
+    // next session; a pause in progress and the steps still ahead are skipped.
+    void stop();
 
     QString protocol() const { return m_protocol; }
     const ExchangeSummary &summary() const { return m_summary; }
@@ -148,9 +154,11 @@ private:
     bool m_send, m_receive, m_process;
     bool m_pauses = true;
     bool m_autoDelete = true;
+    bool m_stopRequested = false;
     bool m_running = false;
     bool m_holdsStep = false;
     QString m_protocol;
+    QTimer *m_next; // the next step's wait (a child: goes with the session)
     int m_letter = 0;
     int m_stepResult = 0;
     Phase m_phase = Phase::Letters;

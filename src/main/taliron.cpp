@@ -2,6 +2,7 @@
 #include "app/MainData.h"
 #include "app/ui/AppLook.h"
 #include "app/ui/ConfigCommands.h"
+#include "app/ui/HelpWindow.h"
 #include "app/ui/Main.h"
 #include "app/ui/PlugSet.h"
 #include "app/ui/dg_Login.h"
@@ -61,6 +62,8 @@ int main(int argc, char **argv)
     // No display name: Qt would append it to every window's caption.
     InstallRussianTranslations(app);
     InstallIconTheme();
+    // F1 opens the guide at the section of the window in front.
+    InstallHelpKey(app);
     QApplication::setApplicationVersion(QStringLiteral(TALIRON_VERSION_TEXT));
     // Long statements of the data layer show the hourglass.
     SetBusyHook([](bool busy) {

@@ -32,6 +32,9 @@ public:
     virtual void notice(const QString &text, const QString &heading, int level) = 0;
     // The busy notice for a long download; an empty text hides it.
     virtual void busy(const QString &text) = 0;
+    // True once the user asked to stop the download the busy notice shows:
+    // asked while it waits and when it is in, and nothing of it is installed.
+    virtual bool downloadStopped() { return false; }
     // Closes every open module window before packages change the database.
     virtual void closeModules() = 0;
 };

@@ -9,6 +9,7 @@
 #include "update/UpdateSignature.h"
 
 #include <QCryptographicHash>
+#include <functional>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -33,13 +34,14 @@ QDomDocument parseXml(const QByteArray &body, const QString &what)
 // an unreachable update server does not hold the program's start for minutes.
 constexpr int kSilentFirstAnswerMs = 10000;
 
-QByteArray fetch(const QString &url, int totalMs = 0)
+QByteArray fetch(const QString &url, int totalMs = 0, std::function<bool()> stopped = {})
 {
     TransportLimits limits = TransportLimits::forDownload();
     if (totalMs > 0) {
         limits.totalMs = totalMs;
         limits.idleMs = qMin(limits.idleMs, totalMs);
     }
+    limits.cancelled = std::move(stopped);
     return FetchUrl(QUrl(url), limits);
 }
 
@@ -127,8 +129,18 @@ private:
         QByteArray data;
         m_host.busy(QStringLiteral("Загрузка обновления..."));
         try {
-            data = fetch(m_base + element.attribute(QStringLiteral("file")));
+            data = fetch(m_base + element.attribute(QStringLiteral("file")), 0,
+                         [this] { return m_host.downloadStopped(); });
+            // Stop pressed as the last bytes came in still means stop.
+            if (m_host.downloadStopped())
+                throw TransportCancelled();
             writeFile(newPath, data);
+        } catch (const TransportCancelled &) {
+            m_host.busy(QString());
+            QFile::remove(newPath);
+            m_host.notice(QStringLiteral("Загрузка обновления остановлена. Программа не изменена."),
+                          QStringLiteral("Обновление программы"), 0);
+            return false;
         } catch (...) {
             m_host.busy(QString());
             QFile::remove(newPath);

@@ -268,3 +268,24 @@ TEST_F(Ed807Import, FindBanksByBicAndByName)
     EXPECT_EQ(FindBanks(BankSearchMode::Name, QString()).size(), 1627);
     EXPECT_TRUE(FindBanks(BankSearchMode::Bic, QStringLiteral("сбербанк")).isEmpty());
 }
+
+TEST_F(Ed807Import, StopDuringTheImportKeepsTheDirectoryAsItWas)
+{
+    ImportDirectoryFile(ed807(QStringLiteral("awkward_ED807.xml")));
+    const int before = bankCount();
+    ASSERT_GT(before, 0);
+    // Stop is pressed once the first entries are counted.
+    class StoppingProgress : public RecordingProgress
+    {
+    public:
+        bool cancelled() override { return !counts.isEmpty(); }
+    } progress;
+    try {
+        ImportDirectoryFile(ed807(kRealXml), &progress);
+        ADD_FAILURE() << "the import was not stopped";
+    } catch (const DirectoryError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Загрузка справочника банков остановлена"));
+    }
+    EXPECT_EQ(progress.counts, QList<int>{20});
+    EXPECT_EQ(bankCount(), before);
+}

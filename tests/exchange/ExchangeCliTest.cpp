@@ -5,9 +5,13 @@
 #include "common/CliProcess.h"
 #include "common/TestInstallation.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 using namespace banksim;
 
@@ -141,6 +145,39 @@ TEST_F(ExchangeCli, ExitCodesForACancelledCodeAndASessionThatCannotStart)
     EXPECT_TRUE(down.err.contains(QStringLiteral("Ошибка соединения с транспортным сервером банка")))
         << down.err.toStdString();
     EXPECT_EQ(exchange({QStringLiteral("--receive"), QStringLiteral("--send")}).code, 2);
+}
+
+TEST_F(ExchangeCli, InterruptStopsTheSessionAfterTheMessageOnItsWay)
+{
+    queuedPayment(1, QStringLiteral("10"));
+    // The protocol pauses after sending (30 seconds by default): the
+    // interrupt comes while the session waits there.
+    QProcess cli;
+    cli.start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"),
+              {QStringLiteral("exchange"), QStringLiteral("--db"), db, QStringLiteral("--user"),
+               QStringLiteral("Admin"), QStringLiteral("--password-file"), password,
+               QStringLiteral("--both"), QStringLiteral("--sms-code"), kSmsCode});
+    ASSERT_TRUE(cli.waitForStarted(10000));
+    QByteArray out;
+    QElapsedTimer waited;
+    waited.start();
+    while (!out.contains(">>Пауза ") && waited.elapsed() < 15000 &&
+           cli.state() == QProcess::Running) {
+        cli.waitForReadyRead(200);
+        out += cli.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains(">>Пауза ")) << out.toStdString();
+    ::kill(pid_t(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    out += cli.readAllStandardOutput();
+    // The pause is cut short, and nothing is received after it.
+    EXPECT_LT(waited.elapsed(), 20000);
+    EXPECT_FALSE(out.contains("*RECEIVE")) << out.toStdString();
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 3) << out.toStdString();
+    EXPECT_TRUE(out.contains(">>Обмен остановлен")) << out.toStdString();
+    EXPECT_TRUE(out.contains("sent 1,")) << out.toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM OutBox")), QStringLiteral("0"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace banksim;
@@ -23,6 +24,7 @@ struct RecordingUi : ExchangeUi
     QStringList asked;   // "description|attempt"
     QStringList errors, log, statuses;
     int mailArrived = 0;
+    std::function<void(const QString &)> onStatus; // called with each status text
 
     bool SmsCode(const QString &description, int attempt, QString &code) override
     {
@@ -35,6 +37,8 @@ struct RecordingUi : ExchangeUi
     void ShowStatus(const QString &text, const QString &icon) override
     {
         statuses.append(text + QLatin1Char('|') + icon);
+        if (onStatus)
+            onStatus(text);
     }
     void ShowError(const QString &text) override { errors.append(text); }
     void Log(const QString &line) override { log.append(line); }
@@ -284,3 +288,39 @@ TEST_F(ExchangeSession, NoConnectionAndNoRightDoNotStart)
 }
 
 } // namespace
+
+TEST_F(ExchangeSession, StopEndsTheSessionAfterTheMessageItIsOn)
+{
+    queuedPayment(1, 10);
+    queuedPayment(2, 20);
+    queuedPayment(3, 30);
+    sim.control(QStringLiteral("notice"), {{QStringLiteral("netuid"), kClientA},
+                                           {QStringLiteral("text"), QStringLiteral("Внимание")}});
+    // Stop is pressed while the first payment is on its way.
+    TPostThread *running = nullptr;
+    ui.onStatus = [&running](const QString &text) {
+        if (running && text == u"Отправка : 1 из 3")
+            running->stop();
+    };
+    TPostThread *session = StartExchange(true, true, ui);
+    ASSERT_NE(session, nullptr);
+    running = session;
+    session->setPausesEnabled(false);
+    ExchangeSummary summary;
+    QEventLoop loop;
+    QObject::connect(session, &TPostThread::finished, &loop, [&](const ExchangeSummary &done) {
+        summary = done;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_FALSE(summary.failed) << summary.error.toStdString();
+    // The message it was on went through; the other two wait, still queued,
+    // and the bank's notice waits for the next session.
+    EXPECT_EQ(summary.sent, 1);
+    EXPECT_EQ(bankPayments(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OutBox")), 2);
+    EXPECT_EQ(summary.received, 0);
+    EXPECT_TRUE(ui.log.contains(QStringLiteral(">>Обмен остановлен")));
+}

@@ -3,6 +3,7 @@
 #include "app/Installation.h"
 #include "app/MainData.h"
 #include "app/ui/AppLook.h"
+#include "app/ui/HelpWindow.h"
 #include "app/ui/Main.h"
 #include "app/ui/MainMenu.h"
 #include "app/ui/PlugSet.h"
@@ -10,6 +11,8 @@
 #include "modules/ui/CustDataPlug.h"
 #include "modules/ui/CustDBPlug.h"
 #include "app/ui/dg_Login.h"
+#include "app/ui/dg_NewDatabase.h"
+#include <QLineEdit>
 #include "data/Query.h"
 #include "data/Scramble.h"
 #include "data/Settings.h"
@@ -166,6 +169,11 @@ int main(int argc, char **argv)
         login.setPassword(QStringLiteral("demo"));
         login.show();
         ok &= save(&login, out + QStringLiteral("/login.png"));
+        TdgNewDatabase created(QStringLiteral("/home/buh/.local/share/taliron/taliron.db"), &login);
+        created.edPassword->setText(QStringLiteral("secret"));
+        created.edPassword2->setText(QStringLiteral("secret"));
+        created.show();
+        ok &= save(&created, out + QStringLiteral("/new-database.png"));
     }
 
     TData &data = TData::instance();
@@ -297,12 +305,18 @@ int main(int argc, char **argv)
                    ScrambleSettingValue(QStringLiteral("demo-password"), QStringLiteral("SALT1234")));
         TdgSettings settings(&form);
         settings.show();
-        const char *pages[] = {"general", "server", "other", "1c"};
+        // Whole names, so the guide's check finds every picture named here.
+        const char *pages[] = {"/settings-1-general.png", "/settings-2-server.png",
+                               "/settings-3-other.png", "/settings-4-1c.png"};
         for (int i = 0; i < settings.pages()->count(); ++i) {
             settings.pages()->setCurrentIndex(i);
-            ok &= save(&settings, out + QStringLiteral("/settings-%1-%2.png")
-                                            .arg(i + 1)
-                                            .arg(QString::fromLatin1(pages[i])));
+            ok &= save(&settings, out + QString::fromLatin1(pages[i]));
+        }
+        {
+            // The guide at the settings dialog's section, as its Help button opens it.
+            THelpWindow *help = ShowHelp(&settings);
+            ok &= save(help, out + QStringLiteral("/help-window.png"));
+            help->close();
         }
     }
     {

@@ -325,3 +325,25 @@ TEST(UpdateSignatureTest, VerifiesOnlyTheSignedBytesWithTheRightKey)
 }
 
 } // namespace
+
+TEST_F(WebUpdateTest, StoppedDownloadInstallsNothing)
+{
+    start(Server{ProgramBuild() + 1, {}, {}});
+    struct StoppingHost : UpdateHostRecorder
+    {
+        QStringList busyTexts;
+        void busy(const QString &text) override { busyTexts.append(text); }
+        // Stop is pressed while the download runs.
+        bool downloadStopped() override { return !busyTexts.isEmpty(); }
+    } host;
+    const WebUpdateResult result = check(host);
+    EXPECT_FALSE(result.programReplaced);
+    EXPECT_FALSE(result.failed) << result.error.toStdString();
+    EXPECT_EQ(host.busyTexts, (QStringList{QStringLiteral("Загрузка обновления..."), QString()}));
+    EXPECT_EQ(host.notices, QStringList{QStringLiteral(
+                                "Обновление программы|Загрузка обновления остановлена. "
+                                "Программа не изменена.")});
+    EXPECT_EQ(readFile(program()), kOldProgram);
+    EXPECT_FALSE(QFile::exists(program() + QStringLiteral(".new")));
+    EXPECT_FALSE(QFile::exists(program() + QStringLiteral(".delete")));
+}

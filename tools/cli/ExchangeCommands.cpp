@@ -8,11 +8,25 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
 
 namespace {
 
 constexpr int kExitCouldNotStart = 1;
 constexpr int kExitCancelled = 3;
+
+// Ctrl+C (or SIGTERM) asks the session to stop after the message it is on;
+// a second one ends the program at once, as the handler gives the signal
+// back to the system.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void askStop(int signalNumber)
+{
+    g_stopSignal = 1;
+    std::signal(signalNumber, SIG_DFL);
+}
 
 // Status and log lines go to stdout as the log window shows them; errors
 // and refusals too, prefixed so a script can tell them apart.
@@ -132,13 +146,30 @@ int exchange(const QStringList &words)
                          summary = done;
                          loop.quit();
                      });
+    // Each line as it happens, so a log file or a terminal follows the session.
+    std::fflush(stdout);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    g_stopSignal = 0;
+    std::signal(SIGINT, askStop);
+    std::signal(SIGTERM, askStop);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&watch, session] {
+        if (g_stopSignal) {
+            watch.stop();
+            session->stop();
+        }
+    });
+    watch.start(100);
     loop.exec();
+    watch.stop();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     cliOut(QStringLiteral("sent %1, refused %2, received %3, statements %4")
                .arg(summary.sent)
                .arg(summary.refused)
                .arg(summary.received)
                .arg(summary.statements));
-    return summary.cancelled ? kExitCancelled : 0;
+    return summary.cancelled || summary.stopped ? kExitCancelled : 0;
 }
 
 const CliRegistration exchangeCommand(
@@ -146,7 +177,8 @@ const CliRegistration exchangeCommand(
     QStringLiteral("exchange --db PATH --user NAME [--password-file F] "
                    "(--send | --receive | --both | --process-only) "
                    "[--sms-code CODE | --sms-code-command CMD] [--no-pause]   "
-                   "(password on standard input without --password-file)"),
+                   "(password on standard input without --password-file; Ctrl+C stops after "
+                   "the message on its way, exit 3)"),
     exchange);
 
 } // namespace

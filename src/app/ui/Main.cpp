@@ -1,4 +1,6 @@
 #include "app/ui/Main.h"
+#include "app/HelpGuide.h"
+#include "app/ui/HelpWindow.h"
 #include "exchange/ui/ExchangeCommands.h"
 
 #include "app/DatabaseFiles.h"
@@ -287,7 +289,8 @@ void TMainForm::createActions()
          [this] { Reconnect(); }},
         {u"mExit", QStringLiteral("Выход"), {}, QKeySequence(Qt::ALT | Qt::Key_X), noIcon,
          exitProgram},
-        {u"mHelp", QStringLiteral("Справка"), {}, {}, noIcon, {}, Unavailable},
+        {u"mHelp", QStringLiteral("Справка"), {}, QKeySequence(Qt::Key_F1), noIcon,
+         [this] { ShowHelp(this, m_current ? HelpTopicFor(m_current->objectName()) : QString()); }},
         {u"mUpdate", QStringLiteral("Обновление программы"), {}, {}, noIcon,
          [this] { WebUpdateCommand(*this); }},
         {u"mDownloadHash", QStringLiteral("Получить контрольный хеш-файл"), {}, {}, noIcon,

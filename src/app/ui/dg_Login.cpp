@@ -3,6 +3,8 @@
 
 #include "app/MainData.h"
 #include "app/ui/ClickableLabel.h"
+#include "app/ui/HelpWindow.h"
+#include "app/ui/dg_NewDatabase.h"
 #include "data/ProgramConfig.h"
 
 #include <QApplication>
@@ -73,6 +75,12 @@ TdgLogin::TdgLogin(const QStringList &parameters, QWidget *parent)
     choose->setToolTip(QStringLiteral("База данных"));
     connect(choose, &QToolButton::clicked, this, &TdgLogin::chooseDatabase);
 
+    // First start: no file to choose yet.
+    auto *create = new QPushButton(QStringLiteral("Создать новую базу"), this);
+    create->setObjectName(QStringLiteral("bNewDatabase"));
+    create->setAutoDefault(false);
+    connect(create, &QPushButton::clicked, this, &TdgLogin::createDatabase);
+
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("bOK"));
     QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
@@ -82,11 +90,7 @@ TdgLogin::TdgLogin(const QStringList &parameters, QWidget *parent)
     help->setText(QStringLiteral("Справка"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TdgLogin::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] {
-        QMessageBox::information(this, windowTitle(),
-                                 QStringLiteral("Введите имя пользователя и пароль, выданные "
-                                                "администратором, и выберите файл базы данных."));
-    });
+    connect(help, &QPushButton::clicked, this, [this] { ShowHelp(this); });
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Пользователь:"), m_user);
@@ -97,6 +101,7 @@ TdgLogin::TdgLogin(const QStringList &parameters, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(pathRow);
+    layout->addWidget(create, 0, Qt::AlignRight);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -155,6 +160,32 @@ void TdgLogin::chooseDatabase()
     dialog.selectFile(current.fileName());
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         setDatabase(dialog.selectedFiles().first());
+}
+
+QString TdgLogin::newDatabasePath() const
+{
+    if (!Database().isEmpty() && !QFileInfo::exists(Database()))
+        return Database();
+    const QString standard = defaultDatabasePath();
+    if (!QFileInfo::exists(standard))
+        return standard;
+    const QDir folder = QFileInfo(standard).dir();
+    for (int n = 2;; ++n) {
+        const QString candidate = folder.filePath(QStringLiteral("taliron-%1.db").arg(n));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+void TdgLogin::createDatabase()
+{
+    TdgNewDatabase dialog(newDatabasePath(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    setDatabase(dialog.Database());
+    setUserName(dialog.AdminName());
+    setPassword(dialog.Password());
+    accept();
 }
 
 void TdgLogin::accept()

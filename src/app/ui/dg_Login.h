@@ -31,6 +31,13 @@ public:
 
     void accept() override;
 
+    // "Создать новую базу": makes a database (TdgNewDatabase) and, once it
+    // exists, logs in to it as its administrator.
+    void createDatabase();
+    // Where a new database is proposed: the shown path when no file is there,
+    // else the default one, else a free "taliron-N.db" beside it.
+    QString newDatabasePath() const;
+
 private:
     void chooseDatabase();
 

@@ -1,4 +1,5 @@
 #include "app/ui/dg_Settings.h"
+#include "app/ui/HelpWindow.h"
 
 #include "data/Database.h"
 #include "data/Settings.h"
@@ -74,14 +75,7 @@ TdgSettings::TdgSettings(QWidget *parent) : QDialog(parent)
     help->setText(QStringLiteral("Справка"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TdgSettings::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] {
-        QMessageBox::information(
-            this, kCaption,
-            QStringLiteral("Реквизиты клиента и банка и пароль транспортного сервера обычно "
-                           "приходят из конфигурационного файла банка. Здесь их можно "
-                           "исправить; OK сохраняет все страницы, Отмена — ничего, кроме "
-                           "уже выбранного каталога файлов 1с."));
-    });
+    connect(help, &QPushButton::clicked, this, [this] { ShowHelp(this); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
     layout->addWidget(buttons);

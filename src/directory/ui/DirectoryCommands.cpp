@@ -18,16 +18,20 @@
 namespace {
 
 // Shows the stages and the count of entries read in the progress window and
-// lets the window repaint and answer while the import runs.
+// lets the window repaint and answer while the work runs: the window is modal,
+// so its Stop button is the only control that takes a click meanwhile.
 class ProcessingProgress : public DirectoryProgress
 {
 public:
-    explicit ProcessingProgress(TdgProcessing &window) : m_window(window) {}
+    explicit ProcessingProgress(TdgProcessing &window) : m_window(window)
+    {
+        m_window.setStopEnabled(true);
+    }
 
     void stage(const QString &text) override
     {
         m_window.AddLine(text);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QApplication::processEvents();
     }
     void entriesRead(int count) override
     {
@@ -38,11 +42,9 @@ public:
         bar->setValue(count);
         bar->setFormat(QStringLiteral("Записей: %v"));
         bar->setTextVisible(true);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QApplication::processEvents();
     }
     bool cancelled() override { return m_window.Stopped(); }
-    // The download waits on the server: the Stop button works during it.
-    void enableStop() { m_window.setStopEnabled(true); }
 
 private:
     TdgProcessing &m_window;
@@ -56,6 +58,7 @@ bool runWithProgress(QWidget *parent, const std::function<void(DirectoryProgress
 {
     try {
         TdgProcessing window(parent);
+        window.setWindowModality(Qt::ApplicationModal);
         window.show();
         ProcessingProgress progress(window);
         operation(progress);
@@ -75,7 +78,6 @@ bool runWithProgress(QWidget *parent, const std::function<void(DirectoryProgress
 bool DownloadDirectory(QWidget *parent)
 {
     return runWithProgress(parent, [](DirectoryProgress &progress) {
-        static_cast<ProcessingProgress &>(progress).enableStop();
         DownloadAndImportDirectory(ProgramFolder(), DirectoryDownloadLocation(),
                                    QDate::currentDate(), &progress);
     });

@@ -8,6 +8,7 @@
 #include "exchange/ui/dg_Smscode.h"
 
 #include <QAction>
+#include <QToolButton>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
@@ -50,6 +51,24 @@ TExchangeCommands::TExchangeCommands(TMainForm *main) : QObject(main), m_main(ma
         m_picture->setObjectName(QStringLiteral("spPostPicture"));
         bar->insertWidget(0, m_glyph);
         bar->insertWidget(1, m_picture);
+        // A running session stops after the message it is on.
+        m_stop = new QToolButton(bar);
+        m_stop->setObjectName(QStringLiteral("bStopExchange"));
+        m_stop->setText(QStringLiteral("Остановить обмен"));
+        m_stop->setToolTip(QStringLiteral("Остановить обмен после текущего сообщения; "
+                                          "остальное уйдет при следующем обмене"));
+        m_stop->setIcon(m_stop->style()->standardIcon(QStyle::SP_BrowserStop));
+        m_stop->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_stop->setAutoRaise(true);
+        m_stop->hide();
+        bar->addPermanentWidget(m_stop);
+        connect(m_stop, &QToolButton::clicked, this, [this] {
+            for (const QPointer<TPostThread> &session : std::as_const(m_sessions)) {
+                if (session)
+                    session->stop();
+            }
+            m_stop->setEnabled(false);
+        });
     }
     if (auto *view = m_main->findChild<QPushButton *>(QStringLiteral("bViewMail"))) {
         connect(view, &QPushButton::clicked, this, [this] {
@@ -101,10 +120,23 @@ void TExchangeCommands::ParseOnly()
 void TExchangeCommands::watch(TPostThread *session)
 {
     ++m_running;
-    connect(session, &TPostThread::finished, this, [this] {
+    m_sessions.append(session);
+    connect(session, &TPostThread::finished, this, [this, session] {
         --m_running;
+        m_sessions.removeAll(session);
         RunCommand(m_main, [this] { ExchangeFinished(); });
+        updateStopButton();
     });
+    updateStopButton();
+}
+
+void TExchangeCommands::updateStopButton()
+{
+    if (!m_stop)
+        return;
+    m_sessions.removeAll(nullptr);
+    m_stop->setVisible(!m_sessions.isEmpty());
+    m_stop->setEnabled(!m_sessions.isEmpty());
 }
 
 void TExchangeCommands::ExchangeFinished()

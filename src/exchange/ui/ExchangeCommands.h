@@ -8,6 +8,7 @@
 class TMainForm;
 class QAction;
 class QLabel;
+class QToolButton;
 
 // The exchange commands of the main window: the three start commands and
 // "Только обработка принятых", the statistics window, the status pane with
@@ -60,7 +61,12 @@ private:
     void fillStatistics();
     QList<QAction *> exchangeActions() const;
 
+    // Shows the stop button while a session runs.
+    void updateStopButton();
+
     TMainForm *m_main;
+    QPointer<QToolButton> m_stop; // "Остановить обмен" in the status bar
+    QList<QPointer<TPostThread>> m_sessions;
     QPointer<QLabel> m_glyph;
     QPointer<QLabel> m_picture;
     int m_running = 0;

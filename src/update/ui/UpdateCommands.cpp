@@ -3,6 +3,7 @@
 #include "app/ui/Main.h"
 #include "data/ProgramConfig.h"
 #include "data/TextUtils.h"
+#include "exchange/ui/dg_Processing.h"
 #include "exchange/ui/dg_Tablo.h"
 #include "update/UpdateScript.h"
 #include "update/WebUpdate.h"
@@ -20,21 +21,6 @@ namespace {
 QString programPath()
 {
     return QCoreApplication::applicationFilePath();
-}
-
-// The busy notice of long downloads: a small frameless window on top.
-std::unique_ptr<QLabel> makeSplash(const QString &text, QWidget *parent)
-{
-    auto splash = std::make_unique<QLabel>(
-        text, parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    splash->setObjectName(QStringLiteral("TdgSplash1"));
-    splash->setAlignment(Qt::AlignCenter);
-    splash->setFixedSize(392, 69);
-    splash->setStyleSheet(QStringLiteral("background: white; border: 4px solid teal;"));
-    splash->show();
-    splash->repaint();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return splash;
 }
 
 // The update work's questions and messages as the main window shows them.
@@ -69,12 +55,19 @@ public:
     {
         ShowBoard(text, heading, level, &m_form);
     }
+    // The download shows in a modal progress window whose Stop button ends it.
     void busy(const QString &text) override
     {
-        m_splash.reset();
-        if (!text.isEmpty())
-            m_splash = makeSplash(text, &m_form);
+        m_progress.reset();
+        if (text.isEmpty())
+            return;
+        m_progress = std::make_unique<TdgProcessing>(&m_form);
+        m_progress->setWindowModality(Qt::ApplicationModal);
+        m_progress->AddLine(text);
+        m_progress->setStopEnabled(true);
+        m_progress->show();
     }
+    bool downloadStopped() override { return m_progress && m_progress->Stopped(); }
     void closeModules() override
     {
         m_form.CloseModule();
@@ -83,7 +76,7 @@ public:
 
 private:
     TMainForm &m_form;
-    std::unique_ptr<QLabel> m_splash;
+    std::unique_ptr<TdgProcessing> m_progress;
 };
 
 void showFailure(QWidget *parent, const QString &sentence, const AppError &error)

@@ -238,8 +238,8 @@ TEST_F(MainWindow, OpensWithCaptionToolbarAndRights)
     EXPECT_EQ(action("mExit")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
     EXPECT_EQ(action("mSendAndReceivemail")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F12));
     // Commands waiting for later parts are present, disabled and say so.
-    EXPECT_FALSE(action("mHelp")->isEnabled());
-    EXPECT_FALSE(action("mHelp")->toolTip().isEmpty());
+    EXPECT_TRUE(action("mHelp")->isEnabled());
+    EXPECT_EQ(action("mHelp")->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_TRUE(action("mDBCompress")->isEnabled());
     EXPECT_FALSE(action("N10")->isVisible());
     EXPECT_TRUE(m_form->findChild<QMenu *>(QStringLiteral("mTools"))->isEnabled());

@@ -7,7 +7,9 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "directory/ed807.h"
+#include "directory/ui/DirectoryCommands.h"
 #include "directory/ui/dg_SelectBIC.h"
+#include "exchange/ui/dg_Processing.h"
 #include "directory/ui/pi_BnkSeek.h"
 #include "modules/RowModel.h"
 
@@ -261,4 +263,30 @@ TEST_F(DirectoryWindows, DirectoryCommandsOfTheMainWindow)
     // The directory opened from the menu is there to be read.
     EXPECT_TRUE(module->ReadOnly());
     EXPECT_EQ(module->caption(), QStringLiteral("Справочник банков (Read Only)"));
+}
+
+TEST_F(DirectoryWindows, StopInTheProgressWindowEndsTheImportAndKeepsTheDirectory)
+{
+    ImportDirectoryFile(ed807(QStringLiteral("awkward_ED807.xml")));
+    const qint64 before = bankCount();
+    // Stop is pressed as soon as the progress window shows; being modal, it
+    // is the window in front while the file is read.
+    bool stopped = false;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&stopped] {
+        auto *window = qobject_cast<TdgProcessing *>(QApplication::activeModalWidget());
+        auto *stop = window ? window->findChild<QPushButton *>(QStringLiteral("bStop")) : nullptr;
+        if (stop && stop->isEnabled()) {
+            stop->click();
+            stopped = true;
+        }
+    });
+    stopper.start(0);
+    QString text;
+    answerBox(QStringLiteral("OK"), nullptr, &text);
+    EXPECT_FALSE(ImportDirectory(nullptr, ed807(QStringLiteral("20230518_ED807_full.xml"))));
+    stopper.stop();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(text, QStringLiteral("Загрузка справочника банков остановлена"));
+    EXPECT_EQ(bankCount(), before);
 }

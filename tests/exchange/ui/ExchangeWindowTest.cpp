@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -101,6 +102,38 @@ TEST(ExchangeWindow, ActionsDisabledDuringTheSessionAndTheLettersShown)
               QString::number(PostCounters().at(CounterReceived).CounterValue));
     action("mPostStat")->trigger();
     EXPECT_FALSE(stats->isVisible());
+}
+
+TEST(ExchangeWindow, StopButtonShownWhileTheSessionRunsEndsIt)
+{
+    BankSimProcess sim;
+    TestInstallation inst{{QStringLiteral(TALIRON_SOURCE_DIR "/db/seed")}};
+    SetSetting(QStringLiteral("netuid"), kClientA);
+    SetSetting(QStringLiteral("netpass"), kPassA);
+    SetSetting(QStringLiteral("taliron.server"), sim.base());
+    SetSetting(QStringLiteral("T.PAUSE"), QStringLiteral("0"));
+    sim.control(QStringLiteral("notice"), {{QStringLiteral("netuid"), kClientA},
+                                           {QStringLiteral("text"), QStringLiteral("Извещение")}});
+    TMainForm form;
+    form.show();
+    form.ApplyUser();
+    auto *stop = form.findChild<QToolButton *>(QStringLiteral("bStopExchange"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->isVisible());
+    auto *exchange = form.findChild<QAction *>(QStringLiteral("mReceivemail"));
+    exchange->trigger();
+    ASSERT_TRUE(stop->isVisible());
+    ASSERT_TRUE(stop->isEnabled());
+    stop->click();
+    EXPECT_FALSE(stop->isEnabled());
+    for (int i = 0; i < 300 && !exchange->isEnabled(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(exchange->isEnabled());
+    EXPECT_FALSE(stop->isVisible());
+    // Stopped before the receiving step: the notice waits at the bank.
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM InBox")), 0);
 }
 
 } // namespace
