@@ -43,6 +43,9 @@ check_tree() {
     for binary in $(sed -n 's:.*<binary>\(.*\)</binary>.*:\1:p' "$metainfo"); do
       [ -x "$prefix/bin/$binary" ] || fail "the metadata names $binary, which is not installed"
     done
+    if command -v appstreamcli > /dev/null; then
+      appstreamcli validate --no-net "$metainfo" > /dev/null || fail "appstreamcli refuses the metadata"
+    fi
   fi
   # Every page another manual page refers to, and every installed file it names.
   local page ref path

@@ -50,14 +50,20 @@ TEST(SmsCodeDialog, ShowsTheDocumentAndTheAttemptAndReturnsTheCode)
     EXPECT_FALSE(TdgSmscode::Ask(QStringLiteral("No 1"), 3, code));
 }
 
-TEST(ExchangeWindow, ActionsDisabledDuringTheSessionAndTheLettersShown)
+// The installation as client A of the simulated bank, without pauses.
+void pointAtBank(const BankSimProcess &sim)
 {
-    BankSimProcess sim;
-    TestInstallation inst{{QStringLiteral(TALIRON_SOURCE_DIR "/db/seed")}};
     SetSetting(QStringLiteral("netuid"), kClientA);
     SetSetting(QStringLiteral("netpass"), kPassA);
     SetSetting(QStringLiteral("taliron.server"), sim.base());
     SetSetting(QStringLiteral("T.PAUSE"), QStringLiteral("0"));
+}
+
+TEST(ExchangeWindow, ActionsDisabledDuringTheSessionAndTheLettersShown)
+{
+    BankSimProcess sim;
+    TestInstallation inst{{QStringLiteral(TALIRON_SOURCE_DIR "/db/seed")}};
+    pointAtBank(sim);
     sim.control(QStringLiteral("letter"), {{QStringLiteral("netuid"), kClientA},
                                            {QStringLiteral("text"), QStringLiteral("Письмо")}});
     sim.control(QStringLiteral("notice"), {{QStringLiteral("netuid"), kClientA},
@@ -108,10 +114,7 @@ TEST(ExchangeWindow, StopButtonShownWhileTheSessionRunsEndsIt)
 {
     BankSimProcess sim;
     TestInstallation inst{{QStringLiteral(TALIRON_SOURCE_DIR "/db/seed")}};
-    SetSetting(QStringLiteral("netuid"), kClientA);
-    SetSetting(QStringLiteral("netpass"), kPassA);
-    SetSetting(QStringLiteral("taliron.server"), sim.base());
-    SetSetting(QStringLiteral("T.PAUSE"), QStringLiteral("0"));
+    pointAtBank(sim);
     sim.control(QStringLiteral("notice"), {{QStringLiteral("netuid"), kClientA},
                                            {QStringLiteral("text"), QStringLiteral("Извещение")}});
     TMainForm form;
