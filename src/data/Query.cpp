@@ -4,6 +4,7 @@
 #include "data/SqlDialect.h"
 #include "data/TextUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <sqlite3.h>
@@ -132,6 +133,94 @@ struct Statement
 };
 
 } // namespace
+
+// One statement on a connection, the one road by which rows are read: the
+// Jet text translated, the :parameters bound, the rows stepped, and what each
+// column holds decided - from its declared type, or, for a computed column,
+// from its first value. Query and QueryCursor both read through it, so a
+// column reads the same in a list, a print and the grid.
+class PreparedStatement
+{
+public:
+    PreparedStatement(Database &database, const QString &sql, bool jet)
+        : m_db(database.handle()), m_sql(sql)
+    {
+        const QString translated = jet ? SqlDialect::translate(sql) : sql;
+        if (sqlite3_prepare16_v2(m_db, translated.utf16(), int(translated.size() * 2), &m_stmt,
+                                 nullptr) != SQLITE_OK) {
+            const QString error = QString::fromUtf8(sqlite3_errmsg(m_db));
+            sqlite3_finalize(m_stmt);
+            throw DbError(error, sql);
+        }
+        if (!m_stmt)
+            throw DbError(QStringLiteral("empty statement"), sql);
+        const int columns = sqlite3_column_count(m_stmt);
+        m_fields.resize(columns);
+        m_declared.resize(columns);
+        for (int c = 0; c < columns; ++c) {
+            m_fields[c].name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
+            const char *decl = sqlite3_column_decltype(m_stmt, c);
+            m_declared[c] = decl ? QString::fromUtf8(decl) : QString();
+            m_fields[c].kind = kindFromDeclaredType(m_declared[c], SQLITE_TEXT);
+        }
+    }
+    ~PreparedStatement() { sqlite3_finalize(m_stmt); }
+    PreparedStatement(const PreparedStatement &) = delete;
+    PreparedStatement &operator=(const PreparedStatement &) = delete;
+
+    // Binds every :parameter of the statement from the list, names compared
+    // without regard to case; a parameter with no value is an error.
+    void bind(const QList<QPair<QString, QVariant>> &bindings)
+    {
+        const int parameterCount = sqlite3_bind_parameter_count(m_stmt);
+        for (int p = 1; p <= parameterCount; ++p) {
+            const char *raw = sqlite3_bind_parameter_name(m_stmt, p);
+            const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
+            const auto binding = std::find_if(bindings.begin(), bindings.end(), [&](const auto &b) {
+                return b.first.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (binding == bindings.end())
+                throw DbError(QStringLiteral("no value given for the parameter :") + name, m_sql);
+            bindValue(m_stmt, p, binding->second);
+        }
+    }
+
+    // Steps to the next row; false at the end, which also ends the read at
+    // once (the connection keeps no read transaction). Throws DbError.
+    bool step()
+    {
+        const int step = sqlite3_step(m_stmt);
+        if (step == SQLITE_DONE) {
+            sqlite3_reset(m_stmt);
+            return false;
+        }
+        if (step != SQLITE_ROW)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), m_sql);
+        if (!m_kindsKnown) {
+            // A computed column has no declared type; its first value tells.
+            for (int c = 0; c < columnCount(); ++c) {
+                if (m_declared[c].isEmpty())
+                    m_fields[c].kind =
+                        kindFromDeclaredType(QString(), sqlite3_column_type(m_stmt, c));
+            }
+            m_kindsKnown = true;
+        }
+        return true;
+    }
+
+    int columnCount() const { return int(m_fields.size()); }
+    const std::vector<FieldDef> &fields() const { return m_fields; }
+    // A column of the current row as its kind reads it; a null QVariant for NULL.
+    QVariant value(int column) const { return columnValue(m_stmt, column, m_fields[column].kind); }
+
+private:
+    sqlite3 *m_db;
+    QString m_sql;
+    sqlite3_stmt *m_stmt = nullptr;
+    std::vector<FieldDef> m_fields;
+    QStringList m_declared; // the declared types, empty for computed columns
+    bool m_kindsKnown = false;
+};
 
 QString storedDateTimeText(const QDateTime &value)
 {
@@ -277,122 +366,47 @@ int Query::exec()
 
 void Query::run(bool collectRows)
 {
-    const QString translated = m_jet ? SqlDialect::translate(m_sql) : m_sql;
-    sqlite3 *db = m_database->handle();
-    Statement st;
-    const int rc =
-        sqlite3_prepare16_v2(db, translated.utf16(), int(translated.size() * 2), &st.stmt, nullptr);
-    if (rc != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), m_sql);
-    if (!st.stmt)
-        throw DbError(QStringLiteral("empty statement"), m_sql);
-
-    const int parameterCount = sqlite3_bind_parameter_count(st.stmt);
-    for (int p = 1; p <= parameterCount; ++p) {
-        const char *raw = sqlite3_bind_parameter_name(st.stmt, p);
-        const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
-        bool bound = false;
-        for (const auto &binding : std::as_const(m_bindings)) {
-            if (binding.first.compare(name, Qt::CaseInsensitive) == 0) {
-                bindValue(st.stmt, p, binding.second);
-                bound = true;
-                break;
-            }
-        }
-        if (!bound)
-            throw DbError(QStringLiteral("no value given for the parameter :") + name, m_sql);
-    }
-
-    const int columns = sqlite3_column_count(st.stmt);
-    bool kindsKnown = false;
-    m_fields.resize(columns);
-    for (int c = 0; c < columns; ++c)
-        m_fields[c].name = QString::fromUtf8(sqlite3_column_name(st.stmt, c));
-
-    for (;;) {
-        const int step = sqlite3_step(st.stmt);
-        if (step == SQLITE_DONE)
-            break;
-        if (step != SQLITE_ROW)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), m_sql);
+    PreparedStatement statement(*m_database, m_sql, m_jet);
+    statement.bind(m_bindings);
+    const int columns = statement.columnCount();
+    while (statement.step()) {
         if (!collectRows)
             continue;
-        if (!kindsKnown) {
-            for (int c = 0; c < columns; ++c) {
-                const char *decl = sqlite3_column_decltype(st.stmt, c);
-                m_fields[c].kind = kindFromDeclaredType(decl ? QString::fromUtf8(decl) : QString(),
-                                                        sqlite3_column_type(st.stmt, c));
-            }
-            kindsKnown = true;
-        }
         for (int c = 0; c < columns; ++c)
-            m_cells.push_back(columnValue(st.stmt, c, m_fields[c].kind));
+            m_cells.push_back(statement.value(c));
         ++m_rowCount;
     }
-    if (!kindsKnown) {
-        for (int c = 0; c < columns; ++c) {
-            const char *decl = sqlite3_column_decltype(st.stmt, c);
-            m_fields[c].kind =
-                kindFromDeclaredType(decl ? QString::fromUtf8(decl) : QString(), SQLITE_TEXT);
-        }
-    }
+    m_fields = statement.fields();
+    sqlite3 *db = m_database->handle();
     m_rowsAffected = columns == 0 ? sqlite3_changes(db) : 0;
     m_lastInsertId = sqlite3_last_insert_rowid(db);
 }
 
-QueryCursor::QueryCursor(Database &database, const QString &sql) : m_database(database), m_sql(sql)
+QueryCursor::QueryCursor(Database &database, const QString &sql)
+    : m_statement(std::make_unique<PreparedStatement>(database, sql, true))
 {
-    const QString translated = SqlDialect::translate(sql);
-    sqlite3 *db = database.handle();
-    if (sqlite3_prepare16_v2(db, translated.utf16(), int(translated.size() * 2), &m_stmt,
-                             nullptr) != SQLITE_OK ||
-        !m_stmt) {
-        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        throw DbError(error, sql);
-    }
-    const int columns = sqlite3_column_count(m_stmt);
-    m_fields.resize(columns);
-    for (int c = 0; c < columns; ++c) {
-        m_fields[c].name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
-        const char *decl = sqlite3_column_decltype(m_stmt, c);
-        m_fields[c].kind =
-            kindFromDeclaredType(decl ? QString::fromUtf8(decl) : QString(), SQLITE_TEXT);
-    }
 }
 
-QueryCursor::~QueryCursor()
+QueryCursor::~QueryCursor() = default;
+
+const std::vector<FieldDef> &QueryCursor::fields() const
 {
-    sqlite3_finalize(m_stmt);
+    return m_statement->fields();
 }
 
 bool QueryCursor::next(QList<QVariant> &values)
 {
     if (m_atEnd)
         return false;
-    const int step = sqlite3_step(m_stmt);
-    if (step == SQLITE_DONE) {
+    if (!m_statement->step()) {
         m_atEnd = true;
-        // Ends the read transaction at once.
-        sqlite3_reset(m_stmt);
         return false;
     }
-    if (step != SQLITE_ROW)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_database.handle())), m_sql);
-    const int columns = int(m_fields.size());
-    if (!m_kindsKnown) {
-        // A computed column has no declared type; its first value tells.
-        for (int c = 0; c < columns; ++c) {
-            if (!sqlite3_column_decltype(m_stmt, c))
-                m_fields[c].kind = kindFromDeclaredType(QString(), sqlite3_column_type(m_stmt, c));
-        }
-        m_kindsKnown = true;
-    }
+    const int columns = m_statement->columnCount();
     values.clear();
     values.reserve(columns);
     for (int c = 0; c < columns; ++c)
-        values.append(columnValue(m_stmt, c, m_fields[c].kind));
+        values.append(m_statement->value(c));
     return true;
 }
 

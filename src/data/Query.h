@@ -11,6 +11,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+class PreparedStatement; // Query.cpp: what Query and QueryCursor read through
 
 // What a column holds, taken from its declared type in the schema (or, for a
 // computed view column, from the stored value).
@@ -163,9 +164,10 @@ bool IsServiceField(const QString &name);
 QString RecordAttrs(const Query &query);
 
 // A statement read row by row as the caller asks, for lists too long to read
-// at once. Keep it on a connection of its own (see Database::openReader):
-// while it is open its connection keeps a read transaction, which on a shared
-// connection would hold back the commit of every write.
+// at once. While it is open its connection keeps a read transaction, which on
+// the shared connection would hold back the commit of every write: keep it on
+// a connection of its own, a second Database::open of the same file (as the
+// grid's RowModel does). Columns read as Query reads them.
 class QueryCursor
 {
 public:
@@ -174,17 +176,14 @@ public:
     QueryCursor(const QueryCursor &) = delete;
     QueryCursor &operator=(const QueryCursor &) = delete;
 
-    const std::vector<FieldDef> &fields() const { return m_fields; }
+    // The columns; the kind of a computed one is known after the first row.
+    const std::vector<FieldDef> &fields() const;
     // Reads the next row into values; false at the end. Throws DbError.
     bool next(QList<QVariant> &values);
     bool atEnd() const { return m_atEnd; }
 
 private:
-    Database &m_database;
-    QString m_sql;
-    sqlite3_stmt *m_stmt = nullptr;
-    std::vector<FieldDef> m_fields;
-    bool m_kindsKnown = false;
+    std::unique_ptr<PreparedStatement> m_statement;
     bool m_atEnd = false;
 };
 

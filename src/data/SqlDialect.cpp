@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -124,6 +125,9 @@ struct Token
 };
 
 constexpr int kMaxNesting = 200;
+// Selects with TOP n PERCENT inside one another: the text doubles per level,
+// and the engine's parser takes no more than three.
+constexpr int kMaxPercentNesting = 3;
 
 std::vector<Token> lexJet(const QString &text)
 {
@@ -207,32 +211,42 @@ public:
 
     // The text with every chain rewritten; unbalanced text is left alone for
     // the engine to report.
-    QString result(int nesting)
+    QString result() const
     {
         if (!m_balanced || m_tokens.empty())
             return m_text;
+        return rewrite(0, qsizetype(m_tokens.size()), 0);
+    }
+
+private:
+    // Tokens [from, to) with every chain rewritten. The insides of groups are
+    // rewritten over the same token list: lexing each group's text again kept
+    // a token list per level alive at once (hundreds of megabytes for a long,
+    // deeply nested statement).
+    QString rewrite(qsizetype from, qsizetype to, int nesting) const
+    {
+        if (from >= to)
+            return {};
         if (nesting > kMaxNesting)
             throw DbError(QStringLiteral("the statement is nested too deeply"), m_text);
-        m_nesting = nesting;
         QString out;
-        const qsizetype n = qsizetype(m_tokens.size());
-        for (qsizetype i = 0; i < n;) {
+        for (qsizetype i = from; i < to;) {
             qsizetype chainStart = -1, chainEnd = -1;
             std::vector<std::pair<qsizetype, qsizetype>> operands;
-            if (findChain(i, &chainStart, &chainEnd, &operands)) {
-                out += spanText(i, chainStart);
+            if (findChain(i, to, &chainStart, &chainEnd, &operands)) {
+                out += spanText(i, chainStart, nesting);
                 out += QLatin1Char('(');
                 for (size_t k = 0; k < operands.size(); ++k) {
                     if (k > 0)
                         out += QStringLiteral(" & ");
                     out += QStringLiteral("IFNULL(") +
-                           spanText(operands[k].first, operands[k].second + 1) +
+                           spanText(operands[k].first, operands[k].second + 1, nesting) +
                            QStringLiteral(",'')");
                 }
                 out += QLatin1Char(')');
                 i = chainEnd + 1;
             } else {
-                out += spanText(i, n);
+                out += spanText(i, to, nesting);
                 break;
             }
         }
@@ -359,10 +373,10 @@ private:
     }
 
     // The first chain of & at this level from token `from` on.
-    bool findChain(qsizetype from, qsizetype *start, qsizetype *end,
+    bool findChain(qsizetype from, qsizetype to, qsizetype *start, qsizetype *end,
                    std::vector<std::pair<qsizetype, qsizetype>> *operands) const
     {
-        for (qsizetype i = from; i < qsizetype(m_tokens.size()); ++i) {
+        for (qsizetype i = from; i < to; ++i) {
             if (m_tokens[i].kind == TokenKind::Open) {
                 i = m_match[i];
                 continue;
@@ -399,17 +413,14 @@ private:
     }
 
     // The text of tokens [from, to) with the inside of every group rewritten.
-    QString spanText(qsizetype from, qsizetype to) const
+    QString spanText(qsizetype from, qsizetype to, int nesting) const
     {
         QString out;
         for (qsizetype i = from; i < to; ++i) {
             const Token &t = m_tokens[i];
             if (t.kind == TokenKind::Open && m_match[i] > i) {
                 const qsizetype close = m_match[i];
-                const QString inner =
-                    m_text.mid(t.end, m_tokens[close].start - t.end);
-                out += QLatin1Char('(') + ConcatRewriter(inner).result(m_nesting + 1) +
-                       QLatin1Char(')');
+                out += QLatin1Char('(') + rewrite(i + 1, close, nesting + 1) + QLatin1Char(')');
                 i = close;
                 continue;
             }
@@ -422,7 +433,6 @@ private:
     std::vector<Token> m_tokens;
     std::vector<qsizetype> m_match;
     bool m_balanced = true;
-    int m_nesting = 0;
 };
 
 // The Boolean columns of the schema. Jet writes True as -1; SQLite keeps 1,
@@ -469,7 +479,7 @@ namespace SqlDialect {
 QString translate(const QString &source)
 {
     const QString jet =
-        source.contains(QLatin1Char('&')) ? ConcatRewriter(source).result(0) : source;
+        source.contains(QLatin1Char('&')) ? ConcatRewriter(source).result() : source;
     QString out;
     out.reserve(jet.size() + 16);
     std::vector<PendingLimit> limits;
@@ -612,6 +622,14 @@ QString translate(const QString &source)
                     while (w < n && isWordChar(jet[w]))
                         ++w;
                     if (jet.mid(p, w - p).toUpper() == u"PERCENT") {
+                        // Each PERCENT repeats its whole select, inner ones
+                        // included: nested ones double the text per level.
+                        const auto enclosing = std::count_if(
+                            limits.begin(), limits.end(),
+                            [](const PendingLimit &l) { return l.percent; });
+                        if (enclosing >= kMaxPercentNesting)
+                            throw DbError(QStringLiteral("TOP n PERCENT is nested too deeply"),
+                                          source);
                         limit.percent = true;
                         d = w;
                     }

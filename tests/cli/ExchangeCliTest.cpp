@@ -1,7 +1,7 @@
 // The road of a payment order from the command line: a new installation
 // configured with the bank's file, a payment order queued, sent with the SMS
 // code, executed by the bank, and its status, statement and balance back.
-#include "BankSimProcess.h"
+#include "exchange/BankSimProcess.h"
 #include "common/CliProcess.h"
 #include "common/TestInstallation.h"
 

@@ -211,6 +211,27 @@ TEST_F(SqlDialectDb, JetMeaningsSQLiteLacks)
               (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
 }
 
+TEST_F(SqlDialectDb, NestedSelectsAndGroupsKeepTheirMeaning)
+{
+    // & inside groups inside groups, each level rewritten once.
+    EXPECT_EQ(column(QStringLiteral("SELECT ('<' & ([IconName] & ('-' & ([DocNumber] + 1)))) "
+                                    "FROM [Documents] WHERE [ID]=2")),
+              QStringList{QStringLiteral("<-3")});
+    // Each TOP n PERCENT repeats its select with the ones inside it, so the
+    // text doubles per level: three levels run (4 rows, 2, 1, 1), a fourth,
+    // which the engine's parser could not take either, is refused.
+    QString select = QStringLiteral("SELECT [ID] FROM [Documents] ORDER BY [ID]");
+    for (int level = 1; level <= 4; ++level) {
+        select = QStringLiteral("SELECT TOP 50 PERCENT [ID] FROM (%1) ORDER BY [ID]").arg(select);
+        if (level == 1)
+            EXPECT_EQ(column(select), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        else if (level < 4)
+            EXPECT_EQ(column(select), QStringList{QStringLiteral("1")}) << level;
+        else
+            EXPECT_THROW(SqlDialect::translate(select), DbError);
+    }
+}
+
 TEST(SqlDialect, TranslationLeavesNamesAndLiteralsAlone)
 {
     struct Case

@@ -1,5 +1,5 @@
 // taliron-cli server ver|ip against taliron-banksim through the installation's settings.
-#include "BankSimProcess.h"
+#include "exchange/BankSimProcess.h"
 #include "common/CliProcess.h"
 
 #include "common/TestInstallation.h"

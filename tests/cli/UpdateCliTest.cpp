@@ -1,7 +1,7 @@
 // taliron-cli update apply / check as a user runs them, the check against
 // taliron-banksim's signed update server.
 #include "common/CliProcess.h"
-#include "UpdateTestFiles.h"
+#include "update/UpdateTestFiles.h"
 #include "common/TestInstallation.h"
 #include "exchange/BankSimProcess.h"
 

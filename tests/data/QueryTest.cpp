@@ -1,0 +1,60 @@
+// A statement's columns read the same whether the whole result is read at
+// once (Query) or row by row on a connection of its own (QueryCursor, the grid).
+#include "common/TestInstallation.h"
+#include "data/Query.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(QueryAndCursor, ReadEveryKindOfColumnAlike)
+{
+    TestInstallation installation;
+    ExecSQL(QStringLiteral(
+        "INSERT INTO [Documents] ([AccountID],[DocClass],[DocNumber],[TheDate],[ReadOnly],"
+        "[Amount],[IconName]) VALUES (7,101,1,#03/01/2024 10:30:00#,True,100.5,NULL),"
+        "(7,101,2,NULL,0,NULL,'OK')"));
+    // Declared types (date text, Boolean, money, text), NULLs, and computed
+    // columns whose kind comes from their first value.
+    const QString sql = QStringLiteral(
+        "SELECT [TheDate],[ReadOnly],[Amount],[IconName],[DocNumber] * 2 AS [Twice],"
+        "[Amount] / 2 AS [Half],'N' & [DocNumber] AS [Label] FROM [Documents] ORDER BY [ID]");
+
+    const auto query = OpenQuery(sql);
+    auto reader = Database::open(installation.path());
+    QueryCursor cursor(*reader, sql);
+    QList<QVariant> row;
+    int rows = 0;
+    for (; !query->eof(); query->next(), ++rows) {
+        ASSERT_TRUE(cursor.next(row));
+        ASSERT_EQ(row.size(), query->fieldCount());
+        for (int c = 0; c < query->fieldCount(); ++c) {
+            EXPECT_EQ(cursor.fields()[c].name, query->fieldDef(c).name);
+            EXPECT_EQ(cursor.fields()[c].kind, query->fieldDef(c).kind) << c;
+            EXPECT_EQ(row[c], query->value(c)) << rows << ":" << c;
+        }
+    }
+    EXPECT_EQ(rows, 2);
+    EXPECT_FALSE(cursor.next(row));
+    EXPECT_TRUE(cursor.atEnd());
+
+    query->first();
+    EXPECT_EQ(query->field(QStringLiteral("TheDate")).asDateTime(),
+              QDateTime(QDate(2024, 3, 1), QTime(10, 30)));
+    EXPECT_TRUE(query->field(QStringLiteral("ReadOnly")).asBoolean());
+    EXPECT_DOUBLE_EQ(query->field(QStringLiteral("Amount")).asFloat(), 100.5);
+    EXPECT_TRUE(query->field(QStringLiteral("IconName")).isNull());
+    EXPECT_EQ(query->fieldDef(4).kind, FieldKind::Integer);
+    EXPECT_EQ(query->fieldDef(5).kind, FieldKind::Double);
+    EXPECT_EQ(query->field(QStringLiteral("Label")).asString(), QStringLiteral("N1"));
+    query->next();
+    EXPECT_TRUE(query->field(QStringLiteral("TheDate")).isNull());
+    EXPECT_FALSE(query->field(QStringLiteral("ReadOnly")).asBoolean());
+
+    // Errors read alike: the engine's message and the statement.
+    const QString bad = QStringLiteral("SELECT [NoSuchColumn] FROM [Documents]");
+    EXPECT_THROW(OpenQuery(bad), DbError);
+    EXPECT_THROW(QueryCursor(*reader, bad), DbError);
+}
+
+} // namespace
