@@ -755,9 +755,13 @@ void TMainForm::OpenModule(int code, const QString &caption, const QString &pare
         if (module == m_current)
             m_records->setText(text);
     });
-    connect(module, &TCustomPlugin::refreshModulesRequested, this, &TMainForm::RefreshModules);
+    // A module's requests are commands of the window.
+    connect(module, &TCustomPlugin::refreshModulesRequested, this,
+            [this] { RunCommand(this, [this] { RefreshModules(); }); });
     if (auto *requests = qobject_cast<TCustomDB1Plugin *>(module))
-        connect(requests, &TCustomDB1Plugin::statementRequested, this, &TMainForm::RequestStatement);
+        connect(requests, &TCustomDB1Plugin::statementRequested, this, [this](qint64 accountId) {
+            RunCommand(this, [this, accountId] { RequestStatement(accountId); });
+        });
     setWindowTitle(m_appCaption + QStringLiteral(" - ") + module->caption());
     m_records->clear();
     if (start)

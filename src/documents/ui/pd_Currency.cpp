@@ -87,7 +87,7 @@ void TSwiftMemo::moveCaret(int line, int position)
     setTextCursor(cursor);
 }
 
-// UpperkeyOnPress: letters in capitals, other keys dropped.
+// While typing: letters in capitals, other keys dropped.
 void TSwiftMemo::keyPressEvent(QKeyEvent *event)
 {
     const QString text = event->text();
@@ -114,7 +114,7 @@ void TSwiftMemo::keyPressEvent(QKeyEvent *event)
     insertPlainText(QString(key));
 }
 
-// mmBeneficiaryExit: the whole value in capitals, Cyrillic too.
+// On leaving the field: the whole value in capitals, Cyrillic too.
 void TSwiftMemo::focusOutEvent(QFocusEvent *event)
 {
     const QString text = toPlainText();
@@ -357,7 +357,6 @@ void TCustomCurrencyDocDlg::BeforeSave()
 
 TpdMT100::TpdMT100(QWidget *parent) : TCustomCurrencyDocDlg(DocClassMT100, parent)
 {
-    // FormCreate
     setObjectName(QStringLiteral("TpdMT100"));
     setWindowTitle(QStringLiteral("Платежное Поручение / PAYMENT ORDER"));
     QStringList currencies;
@@ -543,7 +542,6 @@ void TpdMT100::panButtonsClickOk()
 
 TpdDocVBuy::TpdDocVBuy(QWidget *parent, int docClass) : TCustomCurrencyDocDlg(docClass, parent)
 {
-    // FormCreate
     const bool purchase = docClass == DocClassVBuy;
     setObjectName(purchase ? QStringLiteral("TpdDocVBuy") : QStringLiteral("TpdDocVSell1"));
     const QString title = purchase ? QStringLiteral("Поручение на покупку иностранной валюты")
@@ -697,7 +695,6 @@ TpdDocVSell1::TpdDocVSell1(QWidget *parent) : TpdDocVBuy(parent, DocClassVSell)
 
 TpdDocValmove::TpdDocValmove(QWidget *parent) : TCustomCurrencyDocDlg(DocClassValmove, parent)
 {
-    // FormCreate
     setObjectName(QStringLiteral("TpdDocValmove"));
     setWindowTitle(QStringLiteral("Распоряжение о списании валюты с транзитного счета"));
     const AccountLists accounts = ClientAccountLists();

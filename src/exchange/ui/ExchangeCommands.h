@@ -21,7 +21,8 @@ class TExchangeCommands : public QObject, public ExchangeUi
 public:
     explicit TExchangeCommands(TMainForm *main);
 
-    // aSendAndReceiveMail, aSendMail, aReceiveMail: only when enabled.
+    // "Обмен", "Отправить", "Принять" of the menu and the toolbar; they run
+    // only while enabled.
     void SendAndReceive() { start(true, true); }
     void Send() { start(true, false); }
     void Receive() { start(false, true); }

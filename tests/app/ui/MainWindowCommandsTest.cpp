@@ -1,7 +1,9 @@
 // The main window's commands and its timer run through the one command
 // runner: a failure gives one error box, the cursor comes back, and nothing
 // crosses the event loop.
+#include "app/MainData.h"
 #include "app/ui/Main.h"
+#include "app/ui/dg_Login.h"
 #include "common/TestInstallation.h"
 #include "data/DbError.h"
 #include "data/Query.h"
@@ -11,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -107,6 +110,36 @@ TEST_F(MainWindowCommands, AnUnreadableOutBoxIsReportedOnceUntilItReadsAgain)
     EXPECT_EQ(boxes.count, 2);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ExecSQL(QStringLiteral("ALTER TABLE [OutBoxAway] RENAME TO [OutBox]"));
+}
+
+TEST_F(MainWindowCommands, RenameGivesTheDatabaseTheClientsNameAndLogsInAgain)
+{
+    const QString renamed =
+        QFileInfo(m_installation.path()).absolutePath() + QStringLiteral("/ООО Ромашка.db");
+    // The question ("все текущие приложения будут закрыты"): yes; then the login.
+    bool loginShown = false;
+    QStringList others;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *login = qobject_cast<TdgLogin *>(modal)) {
+            loginShown = true;
+            login->setUserName(QStringLiteral("Admin"));
+            login->setPassword(QStringLiteral("secret"));
+            login->accept();
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            others.append(dialog->objectName());
+            dialog->accept();
+        }
+    });
+    answer.start(5);
+    m_form->findChild<QAction *>(QStringLiteral("mDBRename"))->trigger();
+    answer.stop();
+    EXPECT_TRUE(loginShown);
+    EXPECT_EQ(others.size(), 1) << others.join(u',').toStdString(); // the question, no error
+    EXPECT_EQ(TData::instance().DatabasePath(), renamed);
+    EXPECT_FALSE(QFileInfo::exists(m_installation.path()));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 } // namespace
