@@ -79,6 +79,76 @@ int onProgress(void *user, curl_off_t downloadTotal, curl_off_t downloaded, curl
     return 0;
 }
 
+// A request of the transfer, set up: the address, the body and headers
+// (plus one that turns "Expect: 100-continue" off, so a server that never
+// answers it cannot hold a large body back), the callbacks and the rules.
+// The header list is the caller's to free after the request.
+CURL *newEasy(const QUrl &url, const QByteArray *body, const QList<QByteArray> &headers,
+              Transfer &transfer, curl_slist *&headerList)
+{
+    CURL *easy = curl_easy_init();
+    headerList = curl_slist_append(headerList, "Expect:");
+    for (const QByteArray &header : headers)
+        headerList = curl_slist_append(headerList, header.constData());
+    const QByteArray address = url.toEncoded();
+    curl_easy_setopt(easy, CURLOPT_URL, address.constData()); // libcurl keeps a copy
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 50L);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                     url.scheme() == QStringLiteral("https") ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    if (body) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body->constData());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
+    }
+    return easy;
+}
+
+// Throws the error of a transfer that was cut off or got no answer.
+void throwUnlessAnswered(const Transfer &transfer, const QUrl &url, const TransportLimits &limits)
+{
+    const QString where = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    switch (transfer.stop) {
+    case Transfer::Stop::None:
+        break;
+    case Transfer::Stop::Cancelled:
+        throw TransportCancelled();
+    case Transfer::Stop::TooLarge:
+        throw TransportError(QStringLiteral("the answer from %1 is larger than %2 bytes")
+                                 .arg(where)
+                                 .arg(limits.maxBytes));
+    case Transfer::Stop::Idle:
+        if (!transfer.done)
+            throw TransportError(
+                QStringLiteral("%1 sent nothing for %2 s").arg(where).arg(limits.idleMs / 1000.0));
+        break;
+    case Transfer::Stop::Deadline:
+        if (!transfer.done)
+            throw TransportError(QStringLiteral("no answer from %1 within %2 s")
+                                     .arg(where)
+                                     .arg(limits.totalMs / 1000.0));
+        break;
+    }
+    if (transfer.result != CURLE_OK)
+        throw TransportError(QString::fromUtf8(transfer.error[0]
+                                                   ? transfer.error
+                                                   : curl_easy_strerror(transfer.result)),
+                             where);
+}
+
 // The notifiers of one socket libcurl asked us to watch; a child of the
 // client's context, so connections still cached at the end go with it.
 class SocketWatch : public QObject
@@ -211,37 +281,8 @@ HttpReply HttpClient::perform(const QUrl &url, const QByteArray *body,
     transfer.loop = &loop;
     transfer.idle = &idle;
 
-    CURL *easy = curl_easy_init();
     curl_slist *headerList = nullptr;
-    // A server that answers "100 Continue" late must not hold a large body back.
-    headerList = curl_slist_append(headerList, "Expect:");
-    for (const QByteArray &header : headers)
-        headerList = curl_slist_append(headerList, header.constData());
-    const QByteArray address = url.toEncoded();
-    curl_easy_setopt(easy, CURLOPT_URL, address.constData());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 50L);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
-                     url.scheme() == QStringLiteral("https") ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-    if (body) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body->constData());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
-    }
-
+    CURL *easy = newEasy(url, body, headers, transfer, headerList);
     if (limits.cancelled) {
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
             if (limits.cancelled())
@@ -266,33 +307,7 @@ HttpReply HttpClient::perform(const QUrl &url, const QByteArray *body,
     curl_easy_cleanup(easy);
     curl_slist_free_all(headerList);
 
-    const QString where = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
-    switch (transfer.stop) {
-    case Transfer::Stop::None:
-        break;
-    case Transfer::Stop::Cancelled:
-        throw TransportCancelled();
-    case Transfer::Stop::TooLarge:
-        throw TransportError(QStringLiteral("the answer from %1 is larger than %2 bytes")
-                                 .arg(where)
-                                 .arg(limits.maxBytes));
-    case Transfer::Stop::Idle:
-        if (!transfer.done)
-            throw TransportError(
-                QStringLiteral("%1 sent nothing for %2 s").arg(where).arg(limits.idleMs / 1000.0));
-        break;
-    case Transfer::Stop::Deadline:
-        if (!transfer.done)
-            throw TransportError(QStringLiteral("no answer from %1 within %2 s")
-                                     .arg(where)
-                                     .arg(limits.totalMs / 1000.0));
-        break;
-    }
-    if (transfer.result != CURLE_OK)
-        throw TransportError(QString::fromUtf8(transfer.error[0]
-                                                   ? transfer.error
-                                                   : curl_easy_strerror(transfer.result)),
-                             where);
+    throwUnlessAnswered(transfer, url, limits);
     transfer.reply.status = int(status);
     return transfer.reply;
 }
