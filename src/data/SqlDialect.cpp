@@ -1,6 +1,7 @@
 #include "data/SqlDialect.h"
 
 #include "data/DbError.h"
+#include "data/SqlTokenizer.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -11,7 +12,7 @@ namespace {
 
 bool isWordChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+    return isSqlWordChar(c);
 }
 
 int twoDigitYear(int year)
@@ -111,81 +112,109 @@ QString singleQuoted(const QString &text)
 
 
 // Jet's & joins texts, reads NULL as empty text and binds looser than the
-// arithmetic operators; SQLite's || does neither. Every chain a & b & c is
-// rewritten (still in Jet text) as (IFNULL(a,'') & IFNULL(b,'') & ...),
-// which the translation then writes with ||.
-enum class TokenKind { Space, Atom, Word, Open, Close, Amp, Comma, Arith, Other };
-
-struct Token
-{
-    TokenKind kind;
-    qsizetype start;
-    qsizetype end;
-};
+// arithmetic operators; SQL's || does neither. Every chain a & b & c is
+// rewritten (still in Jet text) as (<a or empty> & <b or empty> & ...), the
+// engine's rules spelling "or empty", which the translation then writes
+// with ||.
+using TokenKind = SqlTokenKind;
+using Token = SqlToken;
 
 constexpr int kMaxNesting = 200;
 
-std::vector<Token> lexJet(const QString &text)
+// What differs between the engines. The translation walks the Jet text once
+// and asks the rules how to write each piece the engines spell differently.
+class DialectRules
 {
-    std::vector<Token> tokens;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = text[i];
-        qsizetype j = i + 1;
-        TokenKind kind = TokenKind::Other;
-        if (c.isSpace()) {
-            while (j < n && text[j].isSpace())
-                ++j;
-            kind = TokenKind::Space;
-        } else if (c == u'[') {
-            const qsizetype close = text.indexOf(u']', i + 1);
-            j = close < 0 ? n : close + 1;
-            kind = TokenKind::Atom;
-        } else if (c == u'\'' || c == u'"') {
-            while (j < n) {
-                if (text[j] == c) {
-                    if (j + 1 < n && text[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-            kind = TokenKind::Atom;
-        } else if (c == u'#') {
-            const qsizetype close = text.indexOf(u'#', i + 1);
-            if (close > i && close - i < 40) {
-                j = close + 1;
-                kind = TokenKind::Atom;
-            }
-        } else if (isWordChar(c)) {
-            while (j < n && isWordChar(text[j]))
-                ++j;
-            kind = TokenKind::Word;
-        } else if (c == u'(') {
-            kind = TokenKind::Open;
-        } else if (c == u')') {
-            kind = TokenKind::Close;
-        } else if (c == u'&') {
-            kind = TokenKind::Amp;
-        } else if (c == u',') {
-            kind = TokenKind::Comma;
-        } else if (c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'\\' || c == u'^' ||
-                   c == u'.' || c == u':' || c == u'!') {
-            kind = TokenKind::Arith;
-        }
-        tokens.push_back({kind, i, j});
-        i = j;
+public:
+    virtual ~DialectRules() = default;
+    // An operand of & that joins NULL as empty text.
+    virtual QString nullAsEmpty(const QString &operand) const = 0;
+    // A bracketed name (inner: the text between the brackets).
+    virtual QString name(QStringView bracketed, const QString &inner) const = 0;
+    // A word that is neither TOP nor a parameter; beforeOpen: a "(" follows.
+    virtual QString word(const QString &word, const QString &upper, bool beforeOpen) const = 0;
+    // The LIMIT clause of TOP n PERCENT over the select text.
+    virtual QString percentLimit(const QString &select, const QString &count) const = 0;
+    // A blob literal X'hex'; empty to leave it as written.
+    virtual QString blobLiteral(const QString &hex) const = 0;
+    // Whether :name parameters become numbered ones ($1, $2 ...).
+    virtual bool numberedParameters() const = 0;
+};
+
+class SqliteRules : public DialectRules
+{
+public:
+    QString nullAsEmpty(const QString &operand) const override
+    {
+        return QStringLiteral("IFNULL(") + operand + QStringLiteral(",'')");
     }
-    return tokens;
-}
+    // SQLite reads names in brackets itself, also [Documents.ID] and [#ID].
+    QString name(QStringView bracketed, const QString &) const override
+    {
+        return bracketed.toString();
+    }
+    QString word(const QString &word, const QString &upper, bool) const override
+    {
+        return upper == u"DISTINCTROW" ? QStringLiteral("DISTINCT") : word;
+    }
+    QString percentLimit(const QString &select, const QString &count) const override
+    {
+        return QStringLiteral(" LIMIT (SELECT (COUNT(*) * ") + count +
+               QStringLiteral(" + 99) / 100 FROM (") + select + QStringLiteral("))");
+    }
+    QString blobLiteral(const QString &) const override { return {}; }
+    bool numberedParameters() const override { return false; }
+};
+
+// PostgreSQL: names of the installation are stored in lower case, so a plain
+// name in brackets is written quoted in lower case (the engine folds an
+// unquoted one the same way) and a name with other characters ([#ID],
+// [Documents.ID]) quoted with its exact case. LIKE compares without regard to
+// case as Jet's does (ILIKE); Booleans are stored as 0/1.
+class PostgresRules : public DialectRules
+{
+public:
+    QString nullAsEmpty(const QString &operand) const override
+    {
+        return QStringLiteral("COALESCE(CAST(") + operand + QStringLiteral(" AS TEXT),'')");
+    }
+    QString name(QStringView, const QString &inner) const override
+    {
+        return SqlDialect::quotedName(inner);
+    }
+    QString word(const QString &word, const QString &upper, bool beforeOpen) const override
+    {
+        if (upper == u"DISTINCTROW")
+            return QStringLiteral("DISTINCT");
+        if (upper == u"TRUE")
+            return QStringLiteral("1");
+        if (upper == u"FALSE")
+            return QStringLiteral("0");
+        if (upper == u"LIKE")
+            return QStringLiteral("ILIKE");
+        if (beforeOpen && upper == u"IFNULL")
+            return QStringLiteral("COALESCE");
+        if (beforeOpen && upper == u"CHAR")
+            return QStringLiteral("CHR");
+        return word;
+    }
+    QString percentLimit(const QString &select, const QString &count) const override
+    {
+        return QStringLiteral(" LIMIT (SELECT (COUNT(*) * ") + count +
+               QStringLiteral(" + 99) / 100 FROM (") + select + QStringLiteral(") AS top_rows)");
+    }
+    QString blobLiteral(const QString &hex) const override
+    {
+        return QStringLiteral("'\\x") + hex + QStringLiteral("'::bytea");
+    }
+    bool numberedParameters() const override { return true; }
+};
 
 class ConcatRewriter
 {
 public:
-    explicit ConcatRewriter(const QString &text) : m_text(text), m_tokens(lexJet(text))
+    ConcatRewriter(const QString &text, const DialectRules &rules)
+        : m_text(text), m_rules(rules), m_tokens(tokenizeSql(text))
     {
         std::vector<qsizetype> open;
         m_match.assign(m_tokens.size(), -1);
@@ -225,9 +254,8 @@ public:
                 for (size_t k = 0; k < operands.size(); ++k) {
                     if (k > 0)
                         out += QStringLiteral(" & ");
-                    out += QStringLiteral("IFNULL(") +
-                           spanText(operands[k].first, operands[k].second + 1) +
-                           QStringLiteral(",'')");
+                    out += m_rules.nullAsEmpty(
+                        spanText(operands[k].first, operands[k].second + 1));
                 }
                 out += QLatin1Char(')');
                 i = chainEnd + 1;
@@ -408,7 +436,7 @@ private:
                 const qsizetype close = m_match[i];
                 const QString inner =
                     m_text.mid(t.end, m_tokens[close].start - t.end);
-                out += QLatin1Char('(') + ConcatRewriter(inner).result(m_nesting + 1) +
+                out += QLatin1Char('(') + ConcatRewriter(inner, m_rules).result(m_nesting + 1) +
                        QLatin1Char(')');
                 i = close;
                 continue;
@@ -419,6 +447,7 @@ private:
     }
 
     const QString &m_text;
+    const DialectRules &m_rules;
     std::vector<Token> m_tokens;
     std::vector<qsizetype> m_match;
     bool m_balanced = true;
@@ -466,10 +495,13 @@ struct PendingLimit
 
 namespace SqlDialect {
 
-QString translate(const QString &source)
+namespace {
+
+Translation translateWith(const QString &source, const DialectRules &rules)
 {
+    Translation translation;
     const QString jet =
-        source.contains(QLatin1Char('&')) ? ConcatRewriter(source).result(0) : source;
+        source.contains(QLatin1Char('&')) ? ConcatRewriter(source, rules).result(0) : source;
     QString out;
     out.reserve(jet.size() + 16);
     std::vector<PendingLimit> limits;
@@ -498,9 +530,7 @@ QString translate(const QString &source)
             if (limit.percent) {
                 // TOP n PERCENT: that share of the rows, rounded up, as Jet counts it.
                 const QString select = out.mid(limit.selectAt, end - limit.selectAt);
-                out.insert(end, QStringLiteral(" LIMIT (SELECT (COUNT(*) * ") + limit.count +
-                                    QStringLiteral(" + 99) / 100 FROM (") + select +
-                                    QStringLiteral("))"));
+                out.insert(end, rules.percentLimit(select, limit.count));
             } else {
                 out.insert(end, QStringLiteral(" LIMIT ") + limit.count);
             }
@@ -518,8 +548,13 @@ QString translate(const QString &source)
         if (c == u'[') {
             const qsizetype close = jet.indexOf(u']', i + 1);
             const qsizetype end = close < 0 ? n : close + 1;
-            out += QStringView(jet).mid(i, end - i);
             const QString name = close > 0 ? jet.mid(i + 1, close - i - 1) : QString();
+            if (close > 0)
+                out += rules.name(QStringView(jet).mid(i, end - i), name);
+            else
+                out += QStringView(jet).mid(i, end - i);
+            if (lastWord == u"AS" && close > 0)
+                translation.aliases.insert(name.toLower(), name);
             i = assigning ? end : booleanComparison(jet, name, end, out);
             lastWord.clear();
             continue;
@@ -588,6 +623,20 @@ QString translate(const QString &source)
                 ++j;
             const QString word = jet.mid(i, j - i);
             const QString upper = word.toUpper();
+            if (upper == u"X" && j < n && jet[j] == u'\'') {
+                // A blob literal X'...'.
+                const qsizetype close = jet.indexOf(u'\'', j + 1);
+                const QString written =
+                    close > j ? rules.blobLiteral(jet.mid(j + 1, close - j - 1)) : QString();
+                if (!written.isEmpty()) {
+                    out += written;
+                    i = close + 1;
+                    lastWord.clear();
+                    continue;
+                }
+            }
+            if (lastWord == u"AS")
+                translation.aliases.insert(word.toLower(), word);
             if (upper == u"TRIGGER")
                 triggerBody = true;
             else if (upper == u"END")
@@ -630,10 +679,10 @@ QString translate(const QString &source)
                 }
                 unionAt[depth] = true;
             }
-            if (upper == u"DISTINCTROW")
-                out += QStringLiteral("DISTINCT");
-            else
-                out += word;
+            qsizetype after = j;
+            while (after < n && jet[after].isSpace())
+                ++after;
+            out += rules.word(word, upper, after < n && jet[after] == u'(');
             lastWord = upper;
             // SET col = True assigns; only a comparison is rewritten.
             if (upper == u"SET")
@@ -665,13 +714,58 @@ QString translate(const QString &source)
             ++i;
             lastWord.clear();
             continue;
+        } else if (c == u':' && rules.numberedParameters() && i + 1 < n && isWordChar(jet[i + 1]) &&
+                   (i == 0 || jet[i - 1] != u':')) {
+            // :name becomes $n, the same number for the same name.
+            qsizetype j = i + 1;
+            while (j < n && isWordChar(jet[j]))
+                ++j;
+            const QString name = jet.mid(i + 1, j - i - 1);
+            qsizetype number = -1;
+            for (qsizetype p = 0; p < translation.parameters.size(); ++p) {
+                if (translation.parameters[p].compare(name, Qt::CaseInsensitive) == 0)
+                    number = p;
+            }
+            if (number < 0) {
+                translation.parameters.append(name);
+                number = translation.parameters.size() - 1;
+            }
+            out += QLatin1Char('$') + QString::number(number + 1);
+            i = j;
+            lastWord.clear();
+            continue;
         }
         out += c;
         ++i;
         lastWord.clear();
     }
     flushLimits(0);
-    return out;
+    translation.sql = out;
+    return translation;
+}
+
+} // namespace
+
+QString translate(const QString &source)
+{
+    return translateWith(source, SqliteRules()).sql;
+}
+
+Translation translate(const QString &source, Engine engine)
+{
+    if (engine == Engine::PostgreSQL)
+        return translateWith(source, PostgresRules());
+    return translateWith(source, SqliteRules());
+}
+
+QString quotedName(const QString &name)
+{
+    bool plain = !name.isEmpty() && !name[0].isDigit();
+    for (const QChar c : name)
+        plain = plain && (c.isLetterOrNumber() || c == u'_');
+    QString text = plain ? name.toLower() : name;
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 } // namespace SqlDialect
