@@ -1,5 +1,9 @@
 #include "data/Database.h"
 
+#include "data/DatabaseUrl.h"
+#include "data/PgConnection.h"
+#include "data/PgSchema.h"
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
@@ -160,6 +164,9 @@ Database::~Database()
 {
     if (g_current == this)
         g_current = nullptr;
+    m_pg.reset();
+    if (m_connectionName.isEmpty())
+        return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -197,11 +204,23 @@ std::unique_ptr<Database> Database::connect(const QString &path, const char *mod
 
 std::unique_ptr<Database> Database::open(const QString &path, const Options &options)
 {
+    if (DatabaseUrl::isConnectionString(path)) {
+        std::unique_ptr<Database> database(new Database(path.trimmed(), QString()));
+        database->m_pg = PgConnection::connect(path, options.askPassword);
+        return database;
+    }
     return connect(path, "rw", options);
 }
 
 std::unique_ptr<Database> Database::create(const QString &path)
 {
+    if (DatabaseUrl::isConnectionString(path)) {
+        auto database = open(path);
+        if (!PgSchema::isEmpty(database->pg()))
+            throw DbError(QStringLiteral("the database is not empty: ") +
+                          DatabaseUrl::displayName(path));
+        return database;
+    }
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("the file already exists: ") + path);
     // The file holds the transport password and the client's payments: only
@@ -271,8 +290,20 @@ void Database::setCurrent(Database *database)
     g_current = database;
 }
 
+void Database::createSchema(const QString &sqliteSchema)
+{
+    if (m_pg)
+        PgSchema::create(*m_pg, sqliteSchema);
+    else
+        executeScript(sqliteSchema);
+}
+
 void Database::executeScript(const QString &script)
 {
+    if (m_pg) {
+        m_pg->executeScript(script);
+        return;
+    }
     char *error = nullptr;
     const QByteArray utf8 = script.toUtf8();
     if (sqlite3_exec(m_handle, utf8.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -284,13 +315,21 @@ void Database::executeScript(const QString &script)
 
 bool Database::inTransaction() const
 {
+    if (m_pg)
+        return m_pg->inTransaction();
     return sqlite3_get_autocommit(m_handle) == 0;
 }
 
 DbTransaction::DbTransaction(Database &database) : m_database(database)
 {
     if (!m_database.inTransaction()) {
-        m_database.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        if (m_database.isPostgres()) {
+            // The number is any constant of ours: the one lock all writers share.
+            m_database.pg().executeNative(
+                QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(7305157)"));
+        } else {
+            m_database.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        }
         m_owner = true;
     }
 }
@@ -304,13 +343,21 @@ DbTransaction::~DbTransaction()
     if (m_owner && !m_done) {
         // Rolling back is the whole point here; a failure to do so leaves the
         // engine to roll back when the connection closes.
+        if (m_database.isPostgres()) {
+            m_database.pg().rollback();
+            return;
+        }
         sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 
 void DbTransaction::commit()
 {
-    if (m_owner && !m_done)
-        m_database.executeScript(QStringLiteral("COMMIT"));
+    if (m_owner && !m_done) {
+        if (m_database.isPostgres())
+            m_database.pg().commit();
+        else
+            m_database.executeScript(QStringLiteral("COMMIT"));
+    }
     m_done = true;
 }

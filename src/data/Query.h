@@ -11,6 +11,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+struct PgRows;
 
 // What a column holds, taken from its declared type in the schema (or, for a
 // computed view column, from the stored value).
@@ -183,6 +184,8 @@ private:
     Database &m_database;
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
+    std::shared_ptr<PgRows> m_pgRows; // PostgreSQL: the rows, read at once
+    size_t m_pgRow = 0;
     std::vector<FieldDef> m_fields;
     bool m_kindsKnown = false;
     bool m_atEnd = false;

@@ -103,6 +103,86 @@ QString translateLikePattern(const QString &jet, bool *needEscape)
     return out;
 }
 
+// Whether a Jet LIKE pattern holds a character class ([ИО], [!0-9]).
+bool hasLikeClass(const QString &jet)
+{
+    for (qsizetype i = 0; i < jet.size(); ++i) {
+        if (jet[i] != u'[')
+            continue;
+        if (i + 2 < jet.size() && jet[i + 2] == u']') {
+            i += 2;
+            continue;
+        }
+        if (jet.indexOf(u']', i + 2) > 0)
+            return true;
+    }
+    return false;
+}
+
+// A Jet LIKE pattern with classes as a case-blind SIMILAR TO pattern (escape
+// "\"), for engines whose LIKE knows no classes: every letter matches both
+// of its cases.
+QString similarPattern(const QString &jet)
+{
+    QString out;
+    auto bothCases = [](QChar c) {
+        QString chars(c);
+        if (c.toLower() != c)
+            chars += c.toLower();
+        if (c.toUpper() != c)
+            chars += c.toUpper();
+        return chars;
+    };
+    auto literal = [&](QChar c) {
+        if (bothCases(c).size() > 1)
+            out += QLatin1Char('[') + bothCases(c) + QLatin1Char(']');
+        else if (QStringLiteral("|*+?{}()[]%_\\^$.").contains(c))
+            out += QLatin1Char('\\') + c;
+        else
+            out += c;
+    };
+    for (qsizetype i = 0; i < jet.size(); ++i) {
+        const QChar c = jet[i];
+        if (c == u'*') {
+            out += u'%';
+        } else if (c == u'?') {
+            out += u'_';
+        } else if (c == u'[' && i + 2 < jet.size() && jet[i + 2] == u']') {
+            literal(jet[i + 1]);
+            i += 2;
+        } else if (const qsizetype close = c == u'[' ? jet.indexOf(u']', i + 2) : -1; close > 0) {
+            qsizetype p = i + 1;
+            out += u'[';
+            if (jet[p] == u'!') {
+                out += u'^';
+                ++p;
+            }
+            for (; p < close; ++p) {
+                if (p + 2 < close && jet[p + 1] == u'-') {
+                    out += jet[p] + QStringLiteral("-") + jet[p + 2];
+                    if (jet[p].toUpper() != jet[p] || jet[p].toLower() != jet[p]) {
+                        const bool lower = jet[p].toUpper() != jet[p];
+                        out += lower ? jet[p].toUpper() + QStringLiteral("-") + jet[p + 2].toUpper()
+                                     : jet[p].toLower() + QStringLiteral("-") + jet[p + 2].toLower();
+                    }
+                    p += 2;
+                } else {
+                    for (const QChar k : bothCases(jet[p])) {
+                        if (k == u']' || k == u'\\' || k == u'^')
+                            out += u'\\';
+                        out += k;
+                    }
+                }
+            }
+            out += u']';
+            i = close;
+        } else {
+            literal(c);
+        }
+    }
+    return out;
+}
+
 QString singleQuoted(const QString &text)
 {
     QString out = text;
@@ -139,6 +219,11 @@ public:
     virtual QString blobLiteral(const QString &hex) const = 0;
     // Whether :name parameters become numbered ones ($1, $2 ...).
     virtual bool numberedParameters() const = 0;
+    // Whether a subquery in FROM needs a name (Jet and SQLite need none).
+    virtual bool namedSubqueries() const { return false; }
+    // Whether LIKE knows no character classes: a pattern with one is written
+    // as SIMILAR TO (see similarPattern).
+    virtual bool likeWithoutClasses() const { return false; }
 };
 
 class SqliteRules : public DialectRules
@@ -208,7 +293,38 @@ public:
         return QStringLiteral("'\\x") + hex + QStringLiteral("'::bytea");
     }
     bool numberedParameters() const override { return true; }
+    bool namedSubqueries() const override { return true; }
+    bool likeWithoutClasses() const override { return true; }
 };
+
+// Whether the text after a subquery's ")" gives it no name: it ends, or a
+// clause or another join follows.
+bool unnamedAfter(const QString &jet, qsizetype at)
+{
+    while (at < jet.size() && jet[at].isSpace())
+        ++at;
+    if (at >= jet.size() || jet[at] == u')' || jet[at] == u';' || jet[at] == u',')
+        return true;
+    qsizetype end = at;
+    while (end < jet.size() && isWordChar(jet[end]))
+        ++end;
+    static const QStringList clauses = {
+        QStringLiteral("UNION"), QStringLiteral("WHERE"), QStringLiteral("ORDER"),
+        QStringLiteral("GROUP"), QStringLiteral("HAVING"), QStringLiteral("JOIN"),
+        QStringLiteral("INNER"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"),
+        QStringLiteral("OUTER"), QStringLiteral("CROSS"), QStringLiteral("LIMIT"),
+        QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"), QStringLiteral("ON")};
+    return clauses.contains(jet.mid(at, end - at), Qt::CaseInsensitive);
+}
+
+// Whether the text after a "(" begins with SELECT.
+bool selectAfter(const QString &jet, qsizetype at)
+{
+    while (at < jet.size() && jet[at].isSpace())
+        ++at;
+    return jet.mid(at, 6).compare(QStringLiteral("SELECT"), Qt::CaseInsensitive) == 0 &&
+           (at + 6 >= jet.size() || !isWordChar(jet[at + 6]));
+}
 
 class ConcatRewriter
 {
@@ -511,6 +627,8 @@ Translation translateWith(const QString &source, const DialectRules &rules)
     // a UNION joins the selects of a depth.
     std::vector<qsizetype> selectAt(1, 0);
     std::vector<bool> unionAt(1, false);
+    std::vector<bool> fromSubquery(1, false); // the group of a depth is a subquery in FROM
+    int subqueries = 0;
     bool assigning = false; // between SET and WHERE of an UPDATE
     bool triggerBody = false; // between TRIGGER and END: its statements end in ";"
     const auto topInUnion = [&source]() {
@@ -583,7 +701,12 @@ Translation translateWith(const QString &source, const DialectRules &rules)
                 i = n;
                 continue;
             }
-            if (lastWord == u"LIKE") {
+            const qsizetype likeAt = out.lastIndexOf(QStringLiteral("ILIKE"), -1, Qt::CaseInsensitive);
+            if (lastWord == u"LIKE" && rules.likeWithoutClasses() && hasLikeClass(text) &&
+                likeAt >= 0) {
+                out.replace(likeAt, 5, QStringLiteral("SIMILAR TO"));
+                out += singleQuoted(similarPattern(text)) + QStringLiteral(" ESCAPE '\\'");
+            } else if (lastWord == u"LIKE") {
                 bool needEscape = false;
                 out += singleQuoted(translateLikePattern(text, &needEscape));
                 if (needEscape)
@@ -698,8 +821,21 @@ Translation translateWith(const QString &source, const DialectRules &rules)
             unionAt.resize(depth + 1, false);
             selectAt[depth] = 0;
             unionAt[depth] = false;
+            fromSubquery.resize(depth + 1, false);
+            fromSubquery[depth] = rules.namedSubqueries() &&
+                                  (lastWord == u"FROM" || lastWord == u"JOIN") &&
+                                  selectAfter(jet, i + 1);
         } else if (c == u')') {
             flushLimits(depth);
+            if (depth > 0 && depth < qsizetype(fromSubquery.size()) && fromSubquery[depth] &&
+                unnamedAfter(jet, i + 1)) {
+                fromSubquery[depth] = false;
+                out += QStringLiteral(") AS jet_subquery") + QString::number(++subqueries);
+                ++i;
+                --depth;
+                lastWord.clear();
+                continue;
+            }
             if (depth > 0)
                 --depth;
         } else if (c == u';' && !triggerBody) {
