@@ -3,6 +3,7 @@
 #include "data/DatabaseUrl.h"
 #include "data/PgConnection.h"
 #include "data/PgSchema.h"
+#include "data/SqlDialect.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -311,6 +312,101 @@ void Database::executeScript(const QString &script)
         sqlite3_free(error);
         throw DbError(text);
     }
+}
+
+namespace {
+
+QStringList sqliteColumn(sqlite3 *handle, const QString &sql, const QString &argument = {})
+{
+    QStringList values;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw DbError(engineText(handle), sql);
+    const QByteArray arg = argument.toUtf8();
+    if (!argument.isNull())
+        sqlite3_bind_text(stmt, 1, arg.constData(), int(arg.size()), SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        values.append(QString::fromUtf8(text ? text : ""));
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throw DbError(engineText(handle), sql);
+    return values;
+}
+
+} // namespace
+
+QStringList Database::tableNames()
+{
+    if (m_pg) {
+        const PgRows rows = m_pg->run(
+            QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                           "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind = 'r' "
+                           "ORDER BY c.oid"),
+            {}, true);
+        QStringList names;
+        for (const QVariant &cell : rows.cells)
+            names.append(cell.toString());
+        return names;
+    }
+    return sqliteColumn(m_handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type = "
+                                                 "'table' AND name NOT LIKE 'sqlite_%' "
+                                                 "ORDER BY rowid"));
+}
+
+QStringList Database::columnNames(const QString &table)
+{
+    if (m_pg)
+        return m_pg->tableColumns(table);
+    return sqliteColumn(m_handle, QStringLiteral("SELECT name FROM pragma_table_info(?1)"), table);
+}
+
+qint64 Database::lastKey(const QString &table)
+{
+    if (m_pg) {
+        const QString column = m_pg->identityColumn(table);
+        if (column.isEmpty())
+            return 0;
+        const PgRows rows = m_pg->run(
+            QStringLiteral("SELECT COALESCE(pg_sequence_last_value(CAST(pg_get_serial_sequence(:t, "
+                           ":c) AS regclass)), 0)"),
+            {{QStringLiteral("t"), SqlDialect::quotedName(table)}, {QStringLiteral("c"), column}},
+            true);
+        return rows.cells.empty() ? 0 : rows.cells[0].toLongLong();
+    }
+    const QStringList seq = sqliteColumn(
+        m_handle, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"),
+        table);
+    return seq.isEmpty() ? 0 : seq.first().toLongLong();
+}
+
+void Database::setLastKey(const QString &table, qint64 value)
+{
+    if (m_pg) {
+        const QString column = m_pg->identityColumn(table);
+        if (column.isEmpty())
+            return;
+        // setval(.., v, true): the next row gets v + 1; an autonumber that
+        // gave nothing yet starts at 1.
+        m_pg->run(QStringLiteral("SELECT setval(CAST(pg_get_serial_sequence(:t, :c) AS regclass), "
+                                 "GREATEST(CAST(:v AS bigint), 1), CAST(:v AS bigint) > 0)"),
+                  {{QStringLiteral("t"), SqlDialect::quotedName(table)},
+                   {QStringLiteral("c"), column},
+                   {QStringLiteral("v"), qMax<qint64>(value, 0)}},
+                  true);
+        return;
+    }
+    if (sqliteColumn(m_handle,
+                     QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'"))
+            .isEmpty())
+        return;
+    sqliteColumn(m_handle, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"),
+                 table);
+    sqliteColumn(m_handle,
+                 QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, %1)").arg(value),
+                 table);
 }
 
 bool Database::inTransaction() const

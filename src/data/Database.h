@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -71,6 +72,14 @@ public:
     void createSchema(const QString &sqliteSchema);
 
     bool inTransaction() const;
+
+    // The tables of the database (not the views), and the columns of one.
+    QStringList tableNames();
+    QStringList columnNames(const QString &table);
+    // The last key the autonumber of a table gave (0 when it has none or
+    // gave none yet), and setting it: the next row gets value + 1.
+    qint64 lastKey(const QString &table);
+    void setLastKey(const QString &table, qint64 value);
 
 private:
     Database(const QString &path, const QString &connectionName);

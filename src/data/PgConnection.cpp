@@ -352,6 +352,10 @@ PgRows PgConnection::run(const QString &sql, const PgBindings &bindings, bool co
     const SqlDialect::Translation translation =
         SqlDialect::translate(sql, SqlDialect::Engine::PostgreSQL);
     QString text = translation.sql;
+    for (auto it = translation.spellings.cbegin(); it != translation.spellings.cend(); ++it) {
+        if (!m_spellings.contains(it.key()))
+            m_spellings.insert(it.key(), it.value());
+    }
     Parameters parameters;
     for (const QString &name : translation.parameters) {
         bool bound = false;
@@ -407,6 +411,7 @@ PgRows PgConnection::run(const QString &sql, const PgBindings &bindings, bool co
         field.kind = kindOfOid(PQftype(r.res, c));
         const Oid table = PQftable(r.res, c);
         const int attnum = PQftablecol(r.res, c);
+        const QString lower = field.name;
         if (table != InvalidOid && attnum > 0) {
             const std::vector<Column> &known = relationColumns(table);
             if (size_t(attnum) <= known.size()) {
@@ -416,9 +421,20 @@ PgRows PgConnection::run(const QString &sql, const PgBindings &bindings, bool co
                     field.name = column.name;
             }
         }
-        if (const auto alias = translation.aliases.constFind(field.name.toLower());
-            alias != translation.aliases.cend() && field.name == alias->toLower())
+        // The engine answers with lower-case names: the name as this
+        // statement wrote it after AS, else as the schema writes it, else as
+        // a statement of this connection wrote it.
+        if (field.name == lower && lower == lower.toLower()) {
+            if (const auto alias = translation.aliases.constFind(lower);
+                alias != translation.aliases.cend())
+                field.name = *alias;
+            else if (const auto spelled = m_spellings.constFind(lower);
+                     spelled != m_spellings.cend())
+                field.name = *spelled;
+        } else if (const auto alias = translation.aliases.constFind(lower.toLower());
+                   alias != translation.aliases.cend() && lower == alias->toLower()) {
             field.name = *alias;
+        }
     }
     if (!collectRows)
         return rows;

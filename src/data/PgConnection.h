@@ -81,6 +81,9 @@ private:
     QHash<unsigned int, std::vector<Column>> m_columns;
     QHash<QString, unsigned int> m_oids;
     QHash<QString, QString> m_identity;
+    // Names as the statements of this connection spelled them, by lower-case
+    // spelling: the case of a column of a view the schema does not know.
+    QHash<QString, QString> m_spellings;
 };
 
 // The kind of a PostgreSQL type by its name (a domain of the installation

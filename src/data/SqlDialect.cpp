@@ -673,6 +673,8 @@ Translation translateWith(const QString &source, const DialectRules &rules)
                 out += QStringView(jet).mid(i, end - i);
             if (lastWord == u"AS" && close > 0)
                 translation.aliases.insert(name.toLower(), name);
+            if (rules.numberedParameters() && close > 0 && name != name.toLower())
+                translation.spellings.insert(name.toLower(), name);
             i = assigning ? end : booleanComparison(jet, name, end, out);
             lastWord.clear();
             continue;
@@ -760,6 +762,8 @@ Translation translateWith(const QString &source, const DialectRules &rules)
             }
             if (lastWord == u"AS")
                 translation.aliases.insert(word.toLower(), word);
+            if (rules.numberedParameters() && word != upper && word != word.toLower())
+                translation.spellings.insert(word.toLower(), word);
             if (upper == u"TRIGGER")
                 triggerBody = true;
             else if (upper == u"END")

@@ -38,6 +38,8 @@ struct Translation
     // The names given after AS, by lower-case spelling: the engine answers
     // with lower-case column names; the program shows them as written.
     QHash<QString, QString> aliases;
+    // PostgreSQL: every name written with capitals, by lower-case spelling.
+    QHash<QString, QString> spellings;
 };
 
 QString translate(const QString &jet);
