@@ -3,7 +3,9 @@
 #include "app/Installation.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -245,7 +247,19 @@ QString PgTestServer::createInstallation(const QStringList &seedFolders)
     schema.open(QIODevice::ReadOnly);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(schema.readAll());
-    hash.addData(seedFolders.join(QLatin1Char('\n')).toUtf8());
+    // The seed as it is now: a folder the build fills later makes another template.
+    for (const QString &folder : seedFolders) {
+        hash.addData(folder.toUtf8());
+        QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QFileInfo file(files.next());
+            hash.addData(QStringLiteral("%1 %2 %3")
+                             .arg(file.filePath())
+                             .arg(file.size())
+                             .arg(file.lastModified().toMSecsSinceEpoch())
+                             .toUtf8());
+        }
+    }
     const QString templateName =
         QStringLiteral("tpl_") + QString::fromLatin1(hash.result().toHex().left(16));
 
