@@ -1,7 +1,11 @@
 // Opening a documents list: from the query to the first screen of rows, and
-// to the totals, for 1 000, 20 000 and 200 000 documents of one account.
+// to the totals, for 1 000, 20 000 and 200 000 documents of one account, on a
+// SQLite file and (when a server can be started, see tests/common/PgServer.h)
+// on a PostgreSQL database of a private server on the same machine.
 #include "app/Installation.h"
+#include "common/PgServer.h"
 #include "data/Database.h"
+#include "data/PgConnection.h"
 #include "data/Query.h"
 #include "modules/ModuleSql.h"
 #include "modules/RowModel.h"
@@ -22,11 +26,33 @@ struct Installation
     std::unique_ptr<Database> db;
 };
 
-std::map<int, std::unique_ptr<Installation>> g_installations;
+std::map<std::pair<int, bool>, std::unique_ptr<Installation>> g_installations;
 
-Database &installation(int documents)
+// The same rows as the SQLite installation gets, made by the server itself.
+void fillPostgres(Database &db, int documents)
 {
-    auto &slot = g_installations[documents];
+    db.pg().executeNative(
+        QStringLiteral("INSERT INTO documents (accountid,docclass,direction,sign,docnumber,thedate,"
+                       "beneficiary,amount,status,color) SELECT 7,101,0,-1,1 + i % 999,"
+                       "to_char(DATE '2024-01-01' + (i % 365), 'YYYY-MM-DD 00:00:00'),"
+                       "'ООО «Поставщик»',100.0 + i % 5000,'Новый',3487029 "
+                       "FROM generate_series(0, %1) AS i; ANALYZE documents")
+            .arg(documents - 1));
+}
+
+Database *installation(int documents, bool postgres)
+{
+    auto &slot = g_installations[{documents, postgres}];
+    if (!slot && postgres) {
+        PgTestServer *server = PgTestServer::instance();
+        if (!server)
+            return nullptr;
+        slot = std::make_unique<Installation>();
+        const QString connection = server->createDatabase();
+        CreateInstallation(connection, QStringLiteral("Admin"), QStringLiteral("bench"), {});
+        slot->db = Database::open(connection);
+        fillPostgres(*slot->db, documents);
+    }
     if (!slot) {
         slot = std::make_unique<Installation>();
         const QString path = slot->dir.filePath(QStringLiteral("bench.db"));
@@ -54,7 +80,7 @@ Database &installation(int documents)
         sqlite3_finalize(stmt);
         transaction.commit();
     }
-    return *slot->db;
+    return slot->db.get();
 }
 
 ModuleSqlBuilder listSql()
@@ -68,8 +94,12 @@ ModuleSqlBuilder listSql()
 
 void BM_FirstScreen(benchmark::State &state)
 {
-    Database &db = installation(int(state.range(0)));
-    Database::setCurrent(&db);
+    Database *db = installation(int(state.range(0)), state.range(1) != 0);
+    if (!db) {
+        state.SkipWithError("no PostgreSQL server");
+        return;
+    }
+    Database::setCurrent(db);
     for (auto _ : state) {
         RowModel model;
         const ModuleSqlBuilder list = listSql();
@@ -84,8 +114,12 @@ void BM_FirstScreen(benchmark::State &state)
 
 void BM_FirstScreenAndTotals(benchmark::State &state)
 {
-    Database &db = installation(int(state.range(0)));
-    Database::setCurrent(&db);
+    Database *db = installation(int(state.range(0)), state.range(1) != 0);
+    if (!db) {
+        state.SkipWithError("no PostgreSQL server");
+        return;
+    }
+    Database::setCurrent(db);
     for (auto _ : state) {
         RowModel model;
         const ModuleSqlBuilder list = listSql();
@@ -96,11 +130,12 @@ void BM_FirstScreenAndTotals(benchmark::State &state)
     Database::setCurrent(nullptr);
 }
 
-BENCHMARK(BM_FirstScreen)->Arg(1000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+// Arguments: the documents, the engine (0 SQLite, 1 PostgreSQL).
+BENCHMARK(BM_FirstScreen)
+    ->ArgsProduct({{1000, 20000, 200000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstScreenAndTotals)
-    ->Arg(1000)
-    ->Arg(20000)
-    ->Arg(200000)
+    ->ArgsProduct({{1000, 20000, 200000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 class Summary : public benchmark::ConsoleReporter
@@ -125,16 +160,19 @@ int main(int argc, char **argv)
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     auto &ms = summary.m_ms;
-    std::printf("\n%-12s %18s %18s\n", "documents", "first screen, ms", "+ totals, ms");
+    std::printf("\n%-10s %14s %14s %8s %14s %14s %8s\n", "documents", "screen SQLite",
+                "screen PG", "PG/SQL", "+totals SQLite", "+totals PG", "PG/SQL");
     for (int n : {1000, 20000, 200000}) {
         const std::string a = "BM_FirstScreen/" + std::to_string(n);
         const std::string b = "BM_FirstScreenAndTotals/" + std::to_string(n);
-        std::printf("%-12d %18.1f %18.1f\n", n, ms[a], ms[b]);
+        const double sa = ms[a + "/0"], pa = ms[a + "/1"], sb = ms[b + "/0"], pb = ms[b + "/1"];
+        std::printf("%-10d %14.1f %14.1f %8.2f %14.1f %14.1f %8.2f\n", n, sa, pa,
+                    sa > 0 ? pa / sa : 0.0, sb, pb, sb > 0 ? pb / sb : 0.0);
     }
-    if (ms["BM_FirstScreen/20000"] > 0)
-        std::printf("growth 20 000 -> 200 000: %.1fx (first screen), %.1fx (with totals)\n",
-                    ms["BM_FirstScreen/200000"] / ms["BM_FirstScreen/20000"],
-                    ms["BM_FirstScreenAndTotals/200000"] / ms["BM_FirstScreenAndTotals/20000"]);
-    g_installations.clear();
+    if (ms["BM_FirstScreen/20000/0"] > 0)
+        std::printf("SQLite growth 20 000 -> 200 000: %.1fx (first screen), %.1fx (with totals)\n",
+                    ms["BM_FirstScreen/200000/0"] / ms["BM_FirstScreen/20000/0"],
+                    ms["BM_FirstScreenAndTotals/200000/0"] / ms["BM_FirstScreenAndTotals/20000/0"]);
+    g_installations.clear(); // the private server stops with the process
     return 0;
 }

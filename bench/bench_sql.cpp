@@ -1,9 +1,13 @@
 // The cost of the Jet dialect layer: a list query and a total over a
 // 100 000-row Documents table, through the program's query layer (translation
 // included) next to the same statements written for SQLite and run on the
-// raw engine. Prints Google Benchmark's table and the ratio of the two.
+// raw engine, and the Jet text on PostgreSQL (a private server on the same
+// machine, when one can be started). Prints Google Benchmark's table and the
+// ratios.
 #include "app/Installation.h"
+#include "common/PgServer.h"
 #include "data/Database.h"
+#include "data/PgConnection.h"
 #include "data/Query.h"
 #include "data/SqlDialect.h"
 
@@ -12,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -30,6 +35,19 @@ const char *kSqliteSum =
     "[TheDate] BETWEEN '2024-01-01 00:00:00' AND '2024-06-30 00:00:00'";
 
 Database *g_db = nullptr;
+Database *g_pg = nullptr;
+
+// The same rows as fill() gives, made by the server itself.
+void fillPostgres(Database &db)
+{
+    db.pg().executeNative(QStringLiteral(
+        "INSERT INTO documents (accountid,docclass,direction,sign,docnumber,thedate,beneficiary,"
+        "amount,status,details) SELECT 1 + i % 10,101,0,CASE WHEN i % 3 = 0 THEN 1.0 ELSE -1.0 "
+        "END,1 + i % 999,to_char(DATE '2022-01-01' + (i % 1095), 'YYYY-MM-DD 00:00:00'),"
+        "'ООО «Поставщик»',1000.0 + i % 5000,'Новый',"
+        "'Оплата по счету № 15 от 01.03.2024, НДС не облагается' "
+        "FROM generate_series(0, 99999) AS i; ANALYZE documents"));
+}
 
 void fill(Database &db)
 {
@@ -128,6 +146,34 @@ void BM_SumSqliteDirect(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void BM_ListJetPostgres(benchmark::State &state)
+{
+    if (!g_pg) {
+        state.SkipWithError("no PostgreSQL server");
+        return;
+    }
+    for (auto _ : state) {
+        Query q(*g_pg, kJetList);
+        q.open();
+        benchmark::DoNotOptimize(q.recordCount());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SumJetPostgres(benchmark::State &state)
+{
+    if (!g_pg) {
+        state.SkipWithError("no PostgreSQL server");
+        return;
+    }
+    for (auto _ : state) {
+        Query q(*g_pg, kJetSum);
+        q.open();
+        benchmark::DoNotOptimize(q.value(0));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_TranslateOnly(benchmark::State &state)
 {
     for (auto _ : state)
@@ -141,6 +187,8 @@ BENCHMARK(BM_ListSqliteDirect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SumJetLayer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SumSqliteLayer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SumSqliteDirect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListJetPostgres)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SumJetPostgres)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TranslateOnly)->Unit(benchmark::kMicrosecond);
 
 // Keeps each benchmark's time per statement for the summary.
@@ -168,6 +216,14 @@ int main(int argc, char **argv)
     auto db = Database::open(path);
     fill(*db);
     g_db = db.get();
+    std::unique_ptr<Database> pg;
+    if (PgTestServer *server = PgTestServer::instance()) {
+        const QString connection = server->createDatabase();
+        CreateInstallation(connection, QStringLiteral("Admin"), QStringLiteral("bench"), {});
+        pg = Database::open(connection);
+        fillPostgres(*pg);
+        g_pg = pg.get();
+    }
 
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
@@ -177,20 +233,25 @@ int main(int argc, char **argv)
     // statement written for SQLite through the layer without translation, and
     // the SQLite text on the bare engine (no values kept). The first ratio is
     // the cost of the translation; the second adds keeping the rows as values.
-    std::printf("\n%-36s %10s %12s %12s %11s %11s\n", "statement (100 000 documents)", "Jet/s",
-                "SQLite/s", "engine/s", "Jet:SQLite", "Jet:engine");
+    std::printf("\n%-36s %10s %12s %12s %11s %11s %12s %9s\n", "statement (100 000 documents)",
+                "Jet/s", "SQLite/s", "engine/s", "Jet:SQLite", "Jet:engine", "PostgreSQL/s",
+                "PG:Jet");
     auto row = [&](const char *label, const std::string &prefix) {
         const std::string jet = prefix + "JetLayer", lite = prefix + "SqliteLayer",
-                          direct = prefix + "SqliteDirect";
+                          direct = prefix + "SqliteDirect", pgName = prefix + "JetPostgres";
         if (!s.count(jet) || !s.count(lite) || !s.count(direct))
             return;
-        std::printf("%-36s %10.0f %12.0f %12.0f %10.2fx %10.2fx\n", label, 1.0 / s[jet],
-                    1.0 / s[lite], 1.0 / s[direct], s[jet] / s[lite], s[jet] / s[direct]);
+        const double pgSeconds = s.count(pgName) ? s[pgName] : 0;
+        std::printf("%-36s %10.0f %12.0f %12.0f %10.2fx %10.2fx %12.0f %8.2fx\n", label,
+                    1.0 / s[jet], 1.0 / s[lite], 1.0 / s[direct], s[jet] / s[lite],
+                    s[jet] / s[direct], pgSeconds > 0 ? 1.0 / pgSeconds : 0.0,
+                    pgSeconds > 0 ? pgSeconds / s[jet] : 0.0);
     };
     row("list of a month, one account", "BM_List");
     row("half-year movement SUM(Amount*Sign)", "BM_Sum");
     if (s.count("BM_TranslateOnly"))
         std::printf("translation alone: %.1f us per statement\n", s["BM_TranslateOnly"] * 1e6);
     g_db = nullptr;
+    g_pg = nullptr;
     return 0;
 }

@@ -406,7 +406,7 @@ SELECT i.ID AS [#ID],
        i.PostID AS [PostID],
        i.Subject AS [Subject],
        i.Processed AS [Processed],
-       CASE WHEN i.Processed THEN 0 ELSE 1 END AS [#(FontStyle)]
+       CASE WHEN i.Processed <> 0 THEN 0 ELSE 1 END AS [#(FontStyle)]
 FROM InBox i;
 
 CREATE VIEW v_OutBox AS

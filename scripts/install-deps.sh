@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   sqlite3 poppler-utils iputils-ping
+  libpq-dev postgresql
   clang
 )
 

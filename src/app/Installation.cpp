@@ -6,6 +6,7 @@
 #include "data/Codepage.h"
 #include "data/Database.h"
 #include "data/ProgramConfig.h"
+#include "data/DatabaseUrl.h"
 #include "data/Query.h"
 
 #include <QCoreApplication>
@@ -113,10 +114,13 @@ void RemoveDatabaseFiles(const QString &path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
-void BuildInstallationFile(const QString &file, const QString &adminName,
-                           const QString &adminPassword, const QStringList &seedFolders)
+namespace {
+
+// The schema, the seed scripts, templates and forms and the administrator,
+// in one transaction on a new, empty database.
+void fillInstallation(Database &database, const QString &adminName, const QString &adminPassword,
+                      const QStringList &seedFolders)
 {
-    RemoveDatabaseFiles(file);
     // The scripts of every folder run in the order of their file names, so
     // a hand-written script can follow a generated one.
     QList<QFileInfo> scripts;
@@ -129,31 +133,40 @@ void BuildInstallationFile(const QString &file, const QString &adminName,
     std::stable_sort(scripts.begin(), scripts.end(), [](const QFileInfo &a, const QFileInfo &b) {
         return a.fileName() < b.fileName();
     });
+    DbTransaction transaction(database);
+    database.createSchema(InstallationSchema());
+    for (const QFileInfo &script : std::as_const(scripts)) {
+        const QString text = QString::fromUtf8(readSeedFile(script.filePath()));
+        try {
+            database.executeScript(text);
+        } catch (const DbError &e) {
+            throw DbError(script.filePath() + QStringLiteral(": ") + e.message());
+        }
+    }
+    for (const QString &folder : seedFolders) {
+        if (!folder.isEmpty() && QFileInfo(folder + QStringLiteral("/templates")).isDir())
+            LoadTemplateFolder(database, folder + QStringLiteral("/templates"));
+        if (!folder.isEmpty())
+            StorePrintForms(database, folder + QStringLiteral("/forms"));
+    }
+    TableRecord user(database, QStringLiteral("Users"));
+    user.setValue(QStringLiteral("Name"), adminName);
+    user.setValue(QStringLiteral("Password"), PasswordDigest(adminPassword));
+    user.setValue(QStringLiteral("acPost"), true);
+    user.setValue(QStringLiteral("acSettings"), true);
+    user.insert();
+    transaction.commit();
+}
+
+} // namespace
+
+void BuildInstallationFile(const QString &file, const QString &adminName,
+                           const QString &adminPassword, const QStringList &seedFolders)
+{
+    RemoveDatabaseFiles(file);
     try {
         auto database = Database::create(file);
-        DbTransaction transaction(*database);
-        database->executeScript(InstallationSchema());
-        for (const QFileInfo &script : std::as_const(scripts)) {
-            const QString text = QString::fromUtf8(readSeedFile(script.filePath()));
-            try {
-                database->executeScript(text);
-            } catch (const DbError &e) {
-                throw DbError(script.filePath() + QStringLiteral(": ") + e.message());
-            }
-        }
-        for (const QString &folder : seedFolders) {
-            if (!folder.isEmpty() && QFileInfo(folder + QStringLiteral("/templates")).isDir())
-                LoadTemplateFolder(*database, folder + QStringLiteral("/templates"));
-            if (!folder.isEmpty())
-                StorePrintForms(*database, folder + QStringLiteral("/forms"));
-        }
-        TableRecord user(*database, QStringLiteral("Users"));
-        user.setValue(QStringLiteral("Name"), adminName);
-        user.setValue(QStringLiteral("Password"), PasswordDigest(adminPassword));
-        user.setValue(QStringLiteral("acPost"), true);
-        user.setValue(QStringLiteral("acSettings"), true);
-        user.insert();
-        transaction.commit();
+        fillInstallation(*database, adminName, adminPassword, seedFolders);
     } catch (...) {
         RemoveDatabaseFiles(file);
         throw;
@@ -177,6 +190,12 @@ void PublishInstallation(const QString &built, const QString &path)
 void CreateInstallation(const QString &path, const QString &adminName, const QString &adminPassword,
                         const QStringList &seedFolders)
 {
+    if (DatabaseUrl::isConnectionString(path)) {
+        // One transaction: a failure leaves the database as empty as it was.
+        auto database = Database::create(path);
+        fillInstallation(*database, adminName, adminPassword, seedFolders);
+        return;
+    }
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("the file already exists: ") + path);
     // A first database goes into a data folder that may not exist yet.

@@ -22,7 +22,8 @@ QStringList DefaultSeedFolders();
 // stores nothing. Throws DbError.
 void StorePrintForms(Database &database, const QString &folder);
 
-// Creates a new database file with the schema, every *.sql script of the seed
+// Creates a new database file (or fills an empty PostgreSQL database named
+// by a connection string, in one transaction) with the schema, every *.sql script of the seed
 // folders (all of them in file-name order; missing folders are skipped), the
 // message templates of their "templates" subfolders, the compiled printed
 // forms of their "forms" subfolders and one user holding both

@@ -1,5 +1,10 @@
 #include "data/Database.h"
 
+#include "data/DatabaseUrl.h"
+#include "data/PgConnection.h"
+#include "data/PgSchema.h"
+#include "data/SqlDialect.h"
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
@@ -160,6 +165,9 @@ Database::~Database()
 {
     if (g_current == this)
         g_current = nullptr;
+    m_pg.reset();
+    if (m_connectionName.isEmpty())
+        return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -197,11 +205,23 @@ std::unique_ptr<Database> Database::connect(const QString &path, const char *mod
 
 std::unique_ptr<Database> Database::open(const QString &path, const Options &options)
 {
+    if (DatabaseUrl::isConnectionString(path)) {
+        std::unique_ptr<Database> database(new Database(path.trimmed(), QString()));
+        database->m_pg = PgConnection::connect(path, options.askPassword);
+        return database;
+    }
     return connect(path, "rw", options);
 }
 
 std::unique_ptr<Database> Database::create(const QString &path)
 {
+    if (DatabaseUrl::isConnectionString(path)) {
+        auto database = open(path);
+        if (!PgSchema::isEmpty(database->pg()))
+            throw DbError(QStringLiteral("the database is not empty: ") +
+                          DatabaseUrl::displayName(path));
+        return database;
+    }
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("the file already exists: ") + path);
     // The file holds the transport password and the client's payments: only
@@ -271,8 +291,20 @@ void Database::setCurrent(Database *database)
     g_current = database;
 }
 
+void Database::createSchema(const QString &sqliteSchema)
+{
+    if (m_pg)
+        PgSchema::create(*m_pg, sqliteSchema);
+    else
+        executeScript(sqliteSchema);
+}
+
 void Database::executeScript(const QString &script)
 {
+    if (m_pg) {
+        m_pg->executeScript(script);
+        return;
+    }
     char *error = nullptr;
     const QByteArray utf8 = script.toUtf8();
     if (sqlite3_exec(m_handle, utf8.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -282,15 +314,118 @@ void Database::executeScript(const QString &script)
     }
 }
 
+namespace {
+
+QStringList sqliteColumn(sqlite3 *handle, const QString &sql, const QString &argument = {})
+{
+    QStringList values;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw DbError(engineText(handle), sql);
+    const QByteArray arg = argument.toUtf8();
+    if (!argument.isNull())
+        sqlite3_bind_text(stmt, 1, arg.constData(), int(arg.size()), SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        values.append(QString::fromUtf8(text ? text : ""));
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throw DbError(engineText(handle), sql);
+    return values;
+}
+
+} // namespace
+
+QStringList Database::tableNames()
+{
+    if (m_pg) {
+        const PgRows rows = m_pg->run(
+            QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                           "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind = 'r' "
+                           "ORDER BY c.oid"),
+            {}, true);
+        QStringList names;
+        for (const QVariant &cell : rows.cells)
+            names.append(cell.toString());
+        return names;
+    }
+    return sqliteColumn(m_handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type = "
+                                                 "'table' AND name NOT LIKE 'sqlite_%' "
+                                                 "ORDER BY rowid"));
+}
+
+QStringList Database::columnNames(const QString &table)
+{
+    if (m_pg)
+        return m_pg->tableColumns(table);
+    return sqliteColumn(m_handle, QStringLiteral("SELECT name FROM pragma_table_info(?1)"), table);
+}
+
+qint64 Database::lastKey(const QString &table)
+{
+    if (m_pg) {
+        const QString column = m_pg->identityColumn(table);
+        if (column.isEmpty())
+            return 0;
+        const PgRows rows = m_pg->run(
+            QStringLiteral("SELECT COALESCE(pg_sequence_last_value(CAST(pg_get_serial_sequence(:t, "
+                           ":c) AS regclass)), 0)"),
+            {{QStringLiteral("t"), SqlDialect::quotedName(table)}, {QStringLiteral("c"), column}},
+            true);
+        return rows.cells.empty() ? 0 : rows.cells[0].toLongLong();
+    }
+    const QStringList seq = sqliteColumn(
+        m_handle, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"),
+        table);
+    return seq.isEmpty() ? 0 : seq.first().toLongLong();
+}
+
+void Database::setLastKey(const QString &table, qint64 value)
+{
+    if (m_pg) {
+        const QString column = m_pg->identityColumn(table);
+        if (column.isEmpty())
+            return;
+        // setval(.., v, true): the next row gets v + 1; an autonumber that
+        // gave nothing yet starts at 1.
+        m_pg->run(QStringLiteral("SELECT setval(CAST(pg_get_serial_sequence(:t, :c) AS regclass), "
+                                 "GREATEST(CAST(:v AS bigint), 1), CAST(:v AS bigint) > 0)"),
+                  {{QStringLiteral("t"), SqlDialect::quotedName(table)},
+                   {QStringLiteral("c"), column},
+                   {QStringLiteral("v"), qMax<qint64>(value, 0)}},
+                  true);
+        return;
+    }
+    if (sqliteColumn(m_handle,
+                     QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'"))
+            .isEmpty())
+        return;
+    sqliteColumn(m_handle, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"),
+                 table);
+    sqliteColumn(m_handle,
+                 QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, %1)").arg(value),
+                 table);
+}
+
 bool Database::inTransaction() const
 {
+    if (m_pg)
+        return m_pg->inTransaction();
     return sqlite3_get_autocommit(m_handle) == 0;
 }
 
 DbTransaction::DbTransaction(Database &database) : m_database(database)
 {
     if (!m_database.inTransaction()) {
-        m_database.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        if (m_database.isPostgres()) {
+            // The number is any constant of ours: the one lock all writers share.
+            m_database.pg().executeNative(
+                QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(7305157)"));
+        } else {
+            m_database.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        }
         m_owner = true;
     }
 }
@@ -304,13 +439,21 @@ DbTransaction::~DbTransaction()
     if (m_owner && !m_done) {
         // Rolling back is the whole point here; a failure to do so leaves the
         // engine to roll back when the connection closes.
+        if (m_database.isPostgres()) {
+            m_database.pg().rollback();
+            return;
+        }
         sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 
 void DbTransaction::commit()
 {
-    if (m_owner && !m_done)
-        m_database.executeScript(QStringLiteral("COMMIT"));
+    if (m_owner && !m_done) {
+        if (m_database.isPostgres())
+            m_database.pg().commit();
+        else
+            m_database.executeScript(QStringLiteral("COMMIT"));
+    }
     m_done = true;
 }

@@ -4,11 +4,16 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
+class PgConnection;
 
-// One connection to an installation database file.
+// One connection to an installation database: a SQLite file, or a
+// PostgreSQL database named by a connection string (see DatabaseUrl.h) for
+// several workstations sharing one installation.
 //
 // The file is opened through Qt SQL (QSQLITE) and statements run on the raw
 // engine handle, so the layer sees declared column types and the engine's own
@@ -21,19 +26,25 @@ public:
     struct Options
     {
         int busyTimeoutMs = 60000;
+        // PostgreSQL: asked when the server wants a password the password
+        // file does not hold (none: the connection fails).
+        std::function<QString()> askPassword;
     };
 
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Opens an existing database file read-write. Never creates a file: a
+    // Opens an existing database file read-write, or connects to the
+    // PostgreSQL database of a connection string. Never creates a file: a
     // missing file, a file that is not SQLite or a locked file throws DbError
     // with the engine's text.
     static std::unique_ptr<Database> open(const QString &path, const Options &options);
     static std::unique_ptr<Database> open(const QString &path) { return open(path, Options{}); }
 
     // Creates a new, empty database file; throws DbError when the file exists.
+    // For a connection string the database must exist and be empty (a server
+    // administrator creates it); throws DbError when it holds tables.
     // Only the installer (init-db) and tests create databases.
     static std::unique_ptr<Database> create(const QString &path);
 
@@ -44,14 +55,31 @@ public:
     // Makes the connection current (nullptr disconnects). Not owning.
     static void setCurrent(Database *database);
 
+    // The file, or the connection string.
     QString path() const { return m_path; }
+    // The SQLite engine; nullptr on PostgreSQL.
     sqlite3 *handle() const { return m_handle; }
+    bool isPostgres() const { return m_pg != nullptr; }
+    // The PostgreSQL connection; only when isPostgres().
+    PgConnection &pg() const { return *m_pg; }
 
     // Runs a script of plain SQLite statements (no dialect translation):
-    // the schema and the seed data of an installation.
+    // the schema and the seed data of an installation. On PostgreSQL each
+    // statement is translated as a Jet one.
     void executeScript(const QString &script);
+    // Creates the installation's tables, indexes and views from the schema
+    // script (written for SQLite) in this empty database.
+    void createSchema(const QString &sqliteSchema);
 
     bool inTransaction() const;
+
+    // The tables of the database (not the views), and the columns of one.
+    QStringList tableNames();
+    QStringList columnNames(const QString &table);
+    // The last key the autonumber of a table gave (0 when it has none or
+    // gave none yet), and setting it: the next row gets value + 1.
+    qint64 lastKey(const QString &table);
+    void setLastKey(const QString &table, qint64 value);
 
 private:
     Database(const QString &path, const QString &connectionName);
@@ -62,10 +90,15 @@ private:
     QString m_path;
     QString m_connectionName;
     sqlite3 *m_handle = nullptr;
+    std::unique_ptr<PgConnection> m_pg;
 };
 
 // Runs the enclosed statements in one transaction: committed by commit(),
 // rolled back by the destructor otherwise. Nested use joins the outer one.
+// One writer at a time, on either engine: SQLite's BEGIN IMMEDIATE, and on
+// PostgreSQL a transaction-wide lock every writing transaction takes first,
+// so "read the largest number, write the next one" stays safe between
+// workstations.
 class DbTransaction
 {
 public:

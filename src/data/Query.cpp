@@ -1,6 +1,7 @@
 #include "data/Query.h"
 #include "data/BusyHook.h"
 
+#include "data/PgConnection.h"
 #include "data/SqlDialect.h"
 #include "data/TextUtils.h"
 
@@ -366,6 +367,16 @@ int Query::exec()
 
 void Query::run(bool collectRows)
 {
+    if (m_database->isPostgres()) {
+        PgRows rows = m_database->pg().run(m_sql, m_bindings, collectRows);
+        m_fields = std::move(rows.fields);
+        m_cells = std::move(rows.cells);
+        m_rowCount = rows.rowCount;
+        m_rowsAffected = rows.rowsAffected;
+        if (rows.lastInsertId)
+            m_lastInsertId = rows.lastInsertId;
+        return;
+    }
     PreparedStatement statement(*m_database, m_sql, m_jet);
     statement.bind(m_bindings);
     const int columns = statement.columnCount();
@@ -383,21 +394,36 @@ void Query::run(bool collectRows)
 }
 
 QueryCursor::QueryCursor(Database &database, const QString &sql)
-    : m_statement(std::make_unique<PreparedStatement>(database, sql, true))
 {
+    if (database.isPostgres()) {
+        m_pgRows = std::make_shared<PgRows>(database.pg().run(sql, {}, true));
+        m_pgFields = m_pgRows->fields;
+        return;
+    }
+    m_statement = std::make_unique<PreparedStatement>(database, sql, true);
 }
 
 QueryCursor::~QueryCursor() = default;
 
 const std::vector<FieldDef> &QueryCursor::fields() const
 {
-    return m_statement->fields();
+    return m_statement ? m_statement->fields() : m_pgFields;
 }
 
 bool QueryCursor::next(QList<QVariant> &values)
 {
     if (m_atEnd)
         return false;
+    if (m_pgRows) {
+        if (m_pgRow >= m_pgRows->rowCount) {
+            m_atEnd = true;
+            return false;
+        }
+        const size_t columns = m_pgFields.size();
+        const auto row = m_pgRows->cells.cbegin() + qsizetype(m_pgRow++ * columns);
+        values = QList<QVariant>(row, row + qsizetype(columns));
+        return true;
+    }
     if (!m_statement->step()) {
         m_atEnd = true;
         return false;
@@ -457,6 +483,12 @@ TableRecord::TableRecord(const QString &table) : TableRecord(Database::current()
 TableRecord::TableRecord(Database &database, const QString &table)
     : m_database(&database), m_table(table)
 {
+    if (database.isPostgres()) {
+        m_columns = database.pg().tableColumns(table);
+        if (m_columns.isEmpty())
+            throw DbError(QStringLiteral("no such table: ") + table);
+        return;
+    }
     Statement st;
     const QString sql = QStringLiteral("SELECT name FROM pragma_table_info(?1)");
     sqlite3 *db = m_database->handle();
@@ -489,6 +521,8 @@ void TableRecord::setValue(const QString &column, const QVariant &value)
 
 qint64 TableRecord::insert()
 {
+    if (m_database->isPostgres())
+        return m_database->pg().insert(m_table, m_values);
     QStringList names, params;
     for (qsizetype i = 0; i < m_values.size(); ++i) {
         names.append(QLatin1Char('[') + m_values[i].first + QLatin1Char(']'));

@@ -12,6 +12,7 @@
 
 struct sqlite3_stmt;
 class PreparedStatement; // Query.cpp: what Query and QueryCursor read through
+struct PgRows;
 
 // What a column holds, taken from its declared type in the schema (or, for a
 // computed view column, from the stored value).
@@ -183,7 +184,10 @@ public:
     bool atEnd() const { return m_atEnd; }
 
 private:
-    std::unique_ptr<PreparedStatement> m_statement;
+    std::unique_ptr<PreparedStatement> m_statement; // SQLite
+    std::shared_ptr<PgRows> m_pgRows;               // PostgreSQL: the rows, read at once
+    std::vector<FieldDef> m_pgFields;
+    size_t m_pgRow = 0;
     bool m_atEnd = false;
 };
 

@@ -1,6 +1,7 @@
 #include "data/SqlDialect.h"
 
 #include "data/DbError.h"
+#include "data/SqlTokenizer.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -12,7 +13,7 @@ namespace {
 
 bool isWordChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+    return isSqlWordChar(c);
 }
 
 int twoDigitYear(int year)
@@ -103,6 +104,86 @@ QString translateLikePattern(const QString &jet, bool *needEscape)
     return out;
 }
 
+// Whether a Jet LIKE pattern holds a character class ([ИО], [!0-9]).
+bool hasLikeClass(const QString &jet)
+{
+    for (qsizetype i = 0; i < jet.size(); ++i) {
+        if (jet[i] != u'[')
+            continue;
+        if (i + 2 < jet.size() && jet[i + 2] == u']') {
+            i += 2;
+            continue;
+        }
+        if (jet.indexOf(u']', i + 2) > 0)
+            return true;
+    }
+    return false;
+}
+
+// A Jet LIKE pattern with classes as a case-blind SIMILAR TO pattern (escape
+// "\"), for engines whose LIKE knows no classes: every letter matches both
+// of its cases.
+QString similarPattern(const QString &jet)
+{
+    QString out;
+    auto bothCases = [](QChar c) {
+        QString chars(c);
+        if (c.toLower() != c)
+            chars += c.toLower();
+        if (c.toUpper() != c)
+            chars += c.toUpper();
+        return chars;
+    };
+    auto literal = [&](QChar c) {
+        if (bothCases(c).size() > 1)
+            out += QLatin1Char('[') + bothCases(c) + QLatin1Char(']');
+        else if (QStringLiteral("|*+?{}()[]%_\\^$.").contains(c))
+            out += QLatin1Char('\\') + c;
+        else
+            out += c;
+    };
+    for (qsizetype i = 0; i < jet.size(); ++i) {
+        const QChar c = jet[i];
+        if (c == u'*') {
+            out += u'%';
+        } else if (c == u'?') {
+            out += u'_';
+        } else if (c == u'[' && i + 2 < jet.size() && jet[i + 2] == u']') {
+            literal(jet[i + 1]);
+            i += 2;
+        } else if (const qsizetype close = c == u'[' ? jet.indexOf(u']', i + 2) : -1; close > 0) {
+            qsizetype p = i + 1;
+            out += u'[';
+            if (jet[p] == u'!') {
+                out += u'^';
+                ++p;
+            }
+            for (; p < close; ++p) {
+                if (p + 2 < close && jet[p + 1] == u'-') {
+                    out += jet[p] + QStringLiteral("-") + jet[p + 2];
+                    if (jet[p].toUpper() != jet[p] || jet[p].toLower() != jet[p]) {
+                        const bool lower = jet[p].toUpper() != jet[p];
+                        out += lower ? jet[p].toUpper() + QStringLiteral("-") + jet[p + 2].toUpper()
+                                     : jet[p].toLower() + QStringLiteral("-") + jet[p + 2].toLower();
+                    }
+                    p += 2;
+                } else {
+                    for (const QChar k : bothCases(jet[p])) {
+                        if (k == u']' || k == u'\\' || k == u'^')
+                            out += u'\\';
+                        out += k;
+                    }
+                }
+            }
+            out += u']';
+            i = close;
+        } else {
+            literal(c);
+        }
+    }
+    return out;
+}
+
 QString singleQuoted(const QString &text)
 {
     QString out = text;
@@ -112,84 +193,148 @@ QString singleQuoted(const QString &text)
 
 
 // Jet's & joins texts, reads NULL as empty text and binds looser than the
-// arithmetic operators; SQLite's || does neither. Every chain a & b & c is
-// rewritten (still in Jet text) as (IFNULL(a,'') & IFNULL(b,'') & ...),
-// which the translation then writes with ||.
-enum class TokenKind { Space, Atom, Word, Open, Close, Amp, Comma, Arith, Other };
-
-struct Token
-{
-    TokenKind kind;
-    qsizetype start;
-    qsizetype end;
-};
+// arithmetic operators; SQL's || does neither. Every chain a & b & c is
+// rewritten (still in Jet text) as (<a or empty> & <b or empty> & ...), the
+// engine's rules spelling "or empty", which the translation then writes
+// with ||.
+using TokenKind = SqlTokenKind;
+using Token = SqlToken;
 
 constexpr int kMaxNesting = 200;
 // Selects with TOP n PERCENT inside one another: the text doubles per level,
 // and the engine's parser takes no more than three.
 constexpr int kMaxPercentNesting = 3;
 
-std::vector<Token> lexJet(const QString &text)
+// What differs between the engines. The translation walks the Jet text once
+// and asks the rules how to write each piece the engines spell differently.
+class DialectRules
 {
-    std::vector<Token> tokens;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = text[i];
-        qsizetype j = i + 1;
-        TokenKind kind = TokenKind::Other;
-        if (c.isSpace()) {
-            while (j < n && text[j].isSpace())
-                ++j;
-            kind = TokenKind::Space;
-        } else if (c == u'[') {
-            const qsizetype close = text.indexOf(u']', i + 1);
-            j = close < 0 ? n : close + 1;
-            kind = TokenKind::Atom;
-        } else if (c == u'\'' || c == u'"') {
-            while (j < n) {
-                if (text[j] == c) {
-                    if (j + 1 < n && text[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-            kind = TokenKind::Atom;
-        } else if (c == u'#') {
-            const qsizetype close = text.indexOf(u'#', i + 1);
-            if (close > i && close - i < 40) {
-                j = close + 1;
-                kind = TokenKind::Atom;
-            }
-        } else if (isWordChar(c)) {
-            while (j < n && isWordChar(text[j]))
-                ++j;
-            kind = TokenKind::Word;
-        } else if (c == u'(') {
-            kind = TokenKind::Open;
-        } else if (c == u')') {
-            kind = TokenKind::Close;
-        } else if (c == u'&') {
-            kind = TokenKind::Amp;
-        } else if (c == u',') {
-            kind = TokenKind::Comma;
-        } else if (c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'\\' || c == u'^' ||
-                   c == u'.' || c == u':' || c == u'!') {
-            kind = TokenKind::Arith;
-        }
-        tokens.push_back({kind, i, j});
-        i = j;
+public:
+    virtual ~DialectRules() = default;
+    // An operand of & that joins NULL as empty text.
+    virtual QString nullAsEmpty(const QString &operand) const = 0;
+    // A bracketed name (inner: the text between the brackets).
+    virtual QString name(QStringView bracketed, const QString &inner) const = 0;
+    // A word that is neither TOP nor a parameter; beforeOpen: a "(" follows.
+    virtual QString word(const QString &word, const QString &upper, bool beforeOpen) const = 0;
+    // The LIMIT clause of TOP n PERCENT over the select text.
+    virtual QString percentLimit(const QString &select, const QString &count) const = 0;
+    // A blob literal X'hex'; empty to leave it as written.
+    virtual QString blobLiteral(const QString &hex) const = 0;
+    // Whether :name parameters become numbered ones ($1, $2 ...).
+    virtual bool numberedParameters() const = 0;
+    // Whether a subquery in FROM needs a name (Jet and SQLite need none).
+    virtual bool namedSubqueries() const { return false; }
+    // Whether LIKE knows no character classes: a pattern with one is written
+    // as SIMILAR TO (see similarPattern).
+    virtual bool likeWithoutClasses() const { return false; }
+};
+
+class SqliteRules : public DialectRules
+{
+public:
+    QString nullAsEmpty(const QString &operand) const override
+    {
+        return QStringLiteral("IFNULL(") + operand + QStringLiteral(",'')");
     }
-    return tokens;
+    // SQLite reads names in brackets itself, also [Documents.ID] and [#ID].
+    QString name(QStringView bracketed, const QString &) const override
+    {
+        return bracketed.toString();
+    }
+    QString word(const QString &word, const QString &upper, bool) const override
+    {
+        return upper == u"DISTINCTROW" ? QStringLiteral("DISTINCT") : word;
+    }
+    QString percentLimit(const QString &select, const QString &count) const override
+    {
+        return QStringLiteral(" LIMIT (SELECT (COUNT(*) * ") + count +
+               QStringLiteral(" + 99) / 100 FROM (") + select + QStringLiteral("))");
+    }
+    QString blobLiteral(const QString &) const override { return {}; }
+    bool numberedParameters() const override { return false; }
+};
+
+// PostgreSQL: names of the installation are stored in lower case, so a plain
+// name in brackets is written quoted in lower case (the engine folds an
+// unquoted one the same way) and a name with other characters ([#ID],
+// [Documents.ID]) quoted with its exact case. LIKE compares without regard to
+// case as Jet's does (ILIKE); Booleans are stored as 0/1.
+class PostgresRules : public DialectRules
+{
+public:
+    QString nullAsEmpty(const QString &operand) const override
+    {
+        return QStringLiteral("COALESCE(CAST(") + operand + QStringLiteral(" AS TEXT),'')");
+    }
+    QString name(QStringView, const QString &inner) const override
+    {
+        return SqlDialect::quotedName(inner);
+    }
+    QString word(const QString &word, const QString &upper, bool beforeOpen) const override
+    {
+        if (upper == u"DISTINCTROW")
+            return QStringLiteral("DISTINCT");
+        if (upper == u"TRUE")
+            return QStringLiteral("1");
+        if (upper == u"FALSE")
+            return QStringLiteral("0");
+        if (upper == u"LIKE")
+            return QStringLiteral("ILIKE");
+        if (beforeOpen && upper == u"IFNULL")
+            return QStringLiteral("COALESCE");
+        if (beforeOpen && upper == u"CHAR")
+            return QStringLiteral("CHR");
+        return word;
+    }
+    QString percentLimit(const QString &select, const QString &count) const override
+    {
+        return QStringLiteral(" LIMIT (SELECT (COUNT(*) * ") + count +
+               QStringLiteral(" + 99) / 100 FROM (") + select + QStringLiteral(") AS top_rows)");
+    }
+    QString blobLiteral(const QString &hex) const override
+    {
+        return QStringLiteral("'\\x") + hex + QStringLiteral("'::bytea");
+    }
+    bool numberedParameters() const override { return true; }
+    bool namedSubqueries() const override { return true; }
+    bool likeWithoutClasses() const override { return true; }
+};
+
+// Whether the text after a subquery's ")" gives it no name: it ends, or a
+// clause or another join follows.
+bool unnamedAfter(const QString &jet, qsizetype at)
+{
+    while (at < jet.size() && jet[at].isSpace())
+        ++at;
+    if (at >= jet.size() || jet[at] == u')' || jet[at] == u';' || jet[at] == u',')
+        return true;
+    qsizetype end = at;
+    while (end < jet.size() && isWordChar(jet[end]))
+        ++end;
+    static const QStringList clauses = {
+        QStringLiteral("UNION"), QStringLiteral("WHERE"), QStringLiteral("ORDER"),
+        QStringLiteral("GROUP"), QStringLiteral("HAVING"), QStringLiteral("JOIN"),
+        QStringLiteral("INNER"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"),
+        QStringLiteral("OUTER"), QStringLiteral("CROSS"), QStringLiteral("LIMIT"),
+        QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"), QStringLiteral("ON")};
+    return clauses.contains(jet.mid(at, end - at), Qt::CaseInsensitive);
+}
+
+// Whether the text after a "(" begins with SELECT.
+bool selectAfter(const QString &jet, qsizetype at)
+{
+    while (at < jet.size() && jet[at].isSpace())
+        ++at;
+    return jet.mid(at, 6).compare(QStringLiteral("SELECT"), Qt::CaseInsensitive) == 0 &&
+           (at + 6 >= jet.size() || !isWordChar(jet[at + 6]));
 }
 
 class ConcatRewriter
 {
 public:
-    explicit ConcatRewriter(const QString &text) : m_text(text), m_tokens(lexJet(text))
+    ConcatRewriter(const QString &text, const DialectRules &rules)
+        : m_text(text), m_rules(rules), m_tokens(tokenizeSql(text))
     {
         std::vector<qsizetype> open;
         m_match.assign(m_tokens.size(), -1);
@@ -239,9 +384,8 @@ private:
                 for (size_t k = 0; k < operands.size(); ++k) {
                     if (k > 0)
                         out += QStringLiteral(" & ");
-                    out += QStringLiteral("IFNULL(") +
-                           spanText(operands[k].first, operands[k].second + 1, nesting) +
-                           QStringLiteral(",'')");
+                    out += m_rules.nullAsEmpty(
+                        spanText(operands[k].first, operands[k].second + 1, nesting));
                 }
                 out += QLatin1Char(')');
                 i = chainEnd + 1;
@@ -430,6 +574,7 @@ private:
     }
 
     const QString &m_text;
+    const DialectRules &m_rules;
     std::vector<Token> m_tokens;
     std::vector<qsizetype> m_match;
     bool m_balanced = true;
@@ -476,10 +621,13 @@ struct PendingLimit
 
 namespace SqlDialect {
 
-QString translate(const QString &source)
+namespace {
+
+Translation translateWith(const QString &source, const DialectRules &rules)
 {
+    Translation translation;
     const QString jet =
-        source.contains(QLatin1Char('&')) ? ConcatRewriter(source).result() : source;
+        source.contains(QLatin1Char('&')) ? ConcatRewriter(source, rules).result() : source;
     QString out;
     out.reserve(jet.size() + 16);
     std::vector<PendingLimit> limits;
@@ -489,6 +637,8 @@ QString translate(const QString &source)
     // a UNION joins the selects of a depth.
     std::vector<qsizetype> selectAt(1, 0);
     std::vector<bool> unionAt(1, false);
+    std::vector<bool> fromSubquery(1, false); // the group of a depth is a subquery in FROM
+    int subqueries = 0;
     bool assigning = false; // between SET and WHERE of an UPDATE
     bool triggerBody = false; // between TRIGGER and END: its statements end in ";"
     const auto topInUnion = [&source]() {
@@ -508,9 +658,7 @@ QString translate(const QString &source)
             if (limit.percent) {
                 // TOP n PERCENT: that share of the rows, rounded up, as Jet counts it.
                 const QString select = out.mid(limit.selectAt, end - limit.selectAt);
-                out.insert(end, QStringLiteral(" LIMIT (SELECT (COUNT(*) * ") + limit.count +
-                                    QStringLiteral(" + 99) / 100 FROM (") + select +
-                                    QStringLiteral("))"));
+                out.insert(end, rules.percentLimit(select, limit.count));
             } else {
                 out.insert(end, QStringLiteral(" LIMIT ") + limit.count);
             }
@@ -528,8 +676,15 @@ QString translate(const QString &source)
         if (c == u'[') {
             const qsizetype close = jet.indexOf(u']', i + 1);
             const qsizetype end = close < 0 ? n : close + 1;
-            out += QStringView(jet).mid(i, end - i);
             const QString name = close > 0 ? jet.mid(i + 1, close - i - 1) : QString();
+            if (close > 0)
+                out += rules.name(QStringView(jet).mid(i, end - i), name);
+            else
+                out += QStringView(jet).mid(i, end - i);
+            if (lastWord == u"AS" && close > 0)
+                translation.aliases.insert(name.toLower(), name);
+            if (rules.numberedParameters() && close > 0 && name != name.toLower())
+                translation.spellings.insert(name.toLower(), name);
             i = assigning ? end : booleanComparison(jet, name, end, out);
             lastWord.clear();
             continue;
@@ -558,7 +713,12 @@ QString translate(const QString &source)
                 i = n;
                 continue;
             }
-            if (lastWord == u"LIKE") {
+            const qsizetype likeAt = out.lastIndexOf(QStringLiteral("ILIKE"), -1, Qt::CaseInsensitive);
+            if (lastWord == u"LIKE" && rules.likeWithoutClasses() && hasLikeClass(text) &&
+                likeAt >= 0) {
+                out.replace(likeAt, 5, QStringLiteral("SIMILAR TO"));
+                out += singleQuoted(similarPattern(text)) + QStringLiteral(" ESCAPE '\\'");
+            } else if (lastWord == u"LIKE") {
                 bool needEscape = false;
                 out += singleQuoted(translateLikePattern(text, &needEscape));
                 if (needEscape)
@@ -598,6 +758,22 @@ QString translate(const QString &source)
                 ++j;
             const QString word = jet.mid(i, j - i);
             const QString upper = word.toUpper();
+            if (upper == u"X" && j < n && jet[j] == u'\'') {
+                // A blob literal X'...'.
+                const qsizetype close = jet.indexOf(u'\'', j + 1);
+                const QString written =
+                    close > j ? rules.blobLiteral(jet.mid(j + 1, close - j - 1)) : QString();
+                if (!written.isEmpty()) {
+                    out += written;
+                    i = close + 1;
+                    lastWord.clear();
+                    continue;
+                }
+            }
+            if (lastWord == u"AS")
+                translation.aliases.insert(word.toLower(), word);
+            if (rules.numberedParameters() && word != upper && word != word.toLower())
+                translation.spellings.insert(word.toLower(), word);
             if (upper == u"TRIGGER")
                 triggerBody = true;
             else if (upper == u"END")
@@ -648,10 +824,10 @@ QString translate(const QString &source)
                 }
                 unionAt[depth] = true;
             }
-            if (upper == u"DISTINCTROW")
-                out += QStringLiteral("DISTINCT");
-            else
-                out += word;
+            qsizetype after = j;
+            while (after < n && jet[after].isSpace())
+                ++after;
+            out += rules.word(word, upper, after < n && jet[after] == u'(');
             lastWord = upper;
             // SET col = True assigns; only a comparison is rewritten.
             if (upper == u"SET")
@@ -667,8 +843,21 @@ QString translate(const QString &source)
             unionAt.resize(depth + 1, false);
             selectAt[depth] = 0;
             unionAt[depth] = false;
+            fromSubquery.resize(depth + 1, false);
+            fromSubquery[depth] = rules.namedSubqueries() &&
+                                  (lastWord == u"FROM" || lastWord == u"JOIN") &&
+                                  selectAfter(jet, i + 1);
         } else if (c == u')') {
             flushLimits(depth);
+            if (depth > 0 && depth < qsizetype(fromSubquery.size()) && fromSubquery[depth] &&
+                unnamedAfter(jet, i + 1)) {
+                fromSubquery[depth] = false;
+                out += QStringLiteral(") AS jet_subquery") + QString::number(++subqueries);
+                ++i;
+                --depth;
+                lastWord.clear();
+                continue;
+            }
             if (depth > 0)
                 --depth;
         } else if (c == u';' && !triggerBody) {
@@ -683,13 +872,58 @@ QString translate(const QString &source)
             ++i;
             lastWord.clear();
             continue;
+        } else if (c == u':' && rules.numberedParameters() && i + 1 < n && isWordChar(jet[i + 1]) &&
+                   (i == 0 || jet[i - 1] != u':')) {
+            // :name becomes $n, the same number for the same name.
+            qsizetype j = i + 1;
+            while (j < n && isWordChar(jet[j]))
+                ++j;
+            const QString name = jet.mid(i + 1, j - i - 1);
+            qsizetype number = -1;
+            for (qsizetype p = 0; p < translation.parameters.size(); ++p) {
+                if (translation.parameters[p].compare(name, Qt::CaseInsensitive) == 0)
+                    number = p;
+            }
+            if (number < 0) {
+                translation.parameters.append(name);
+                number = translation.parameters.size() - 1;
+            }
+            out += QLatin1Char('$') + QString::number(number + 1);
+            i = j;
+            lastWord.clear();
+            continue;
         }
         out += c;
         ++i;
         lastWord.clear();
     }
     flushLimits(0);
-    return out;
+    translation.sql = out;
+    return translation;
+}
+
+} // namespace
+
+QString translate(const QString &source)
+{
+    return translateWith(source, SqliteRules()).sql;
+}
+
+Translation translate(const QString &source, Engine engine)
+{
+    if (engine == Engine::PostgreSQL)
+        return translateWith(source, PostgresRules());
+    return translateWith(source, SqliteRules());
+}
+
+QString quotedName(const QString &name)
+{
+    bool plain = !name.isEmpty() && !name[0].isDigit();
+    for (const QChar c : name)
+        plain = plain && (c.isLetterOrNumber() || c == u'_');
+    QString text = plain ? name.toLower() : name;
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 } // namespace SqlDialect

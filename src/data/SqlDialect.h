@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 // Translates statements written in the program's Jet dialect into SQLite's.
 //
@@ -18,6 +20,33 @@
 // - names in brackets, :parameters, True and False pass unchanged.
 // Throws DbError for a date literal that names no real date, for TOP in a
 // branch of a UNION and for a second statement after ";".
+//
+// For PostgreSQL the same rules hold, with these differences: names in
+// brackets become quoted names (see quotedName), LIKE becomes ILIKE (Jet
+// compares text without regard to case), True and False become 1 and 0 (the
+// Boolean columns hold 0/1), & joins with COALESCE(CAST(x AS TEXT),''),
+// IFNULL() becomes COALESCE(), CHAR() CHR(), X'..' a bytea literal and
+// :name parameters become $1, $2 ... in the order of first use.
 namespace SqlDialect {
+
+enum class Engine { SQLite, PostgreSQL };
+
+struct Translation
+{
+    QString sql;
+    QStringList parameters; // PostgreSQL: the name of $1, $2 ...
+    // The names given after AS, by lower-case spelling: the engine answers
+    // with lower-case column names; the program shows them as written.
+    QHash<QString, QString> aliases;
+    // PostgreSQL: every name written with capitals, by lower-case spelling.
+    QHash<QString, QString> spellings;
+};
+
 QString translate(const QString &jet);
-}
+Translation translate(const QString &jet, Engine engine);
+
+// A name as PostgreSQL reads it: a plain name (letters, digits, "_") quoted
+// in lower case, any other ("#ID", "Documents.ID") quoted as written.
+QString quotedName(const QString &name);
+
+} // namespace SqlDialect

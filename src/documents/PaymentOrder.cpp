@@ -1,5 +1,7 @@
 #include "documents/PaymentOrder.h"
 
+#include "data/Database.h"
+
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "data/Settings.h"
@@ -355,6 +357,10 @@ NewPaymentResult CreatePaymentOrder(const NewPaymentOrder &order)
 {
     if (AccountDesignation(order.accountId).isEmpty())
         throw DbError(QStringLiteral("нет счета с ID ") + IntToText(order.accountId));
+    // The number is taken and the order written in one write transaction:
+    // two workstations creating orders at the same instant get distinct
+    // numbers (the engine lets one writer in at a time).
+    DbTransaction transaction;
     DataRecord record(QStringLiteral("SELECT * FROM [Documents] WHERE ID=:ID"));
     record.open(0);
     record.append();
@@ -384,5 +390,6 @@ NewPaymentResult CreatePaymentOrder(const NewPaymentOrder &order)
         return result;
     ApplyPaymentCaption(record);
     result.id = PostDocument(record);
+    transaction.commit();
     return result;
 }

@@ -1,5 +1,7 @@
 #include "exchange/ExchangeSession.h"
 
+#include "data/RowClaim.h"
+
 #include "data/Codepage.h"
 #include "data/Database.h"
 #include "data/DbError.h"
@@ -460,6 +462,10 @@ void TPostThread::endStep()
 
 int TPostThread::SendOutBoxMessage(qint64 id)
 {
+    // Another workstation of a shared installation may be sending it now.
+    const RowClaim claim(Database::current(), QStringLiteral("OutBox"), id);
+    if (!claim.held())
+        return 0;
     Query row(QStringLiteral("SELECT TOP 1 * FROM [outbox]  WHERE [id]=") + QString::number(id) +
               QStringLiteral(" ORDER BY [id]"));
     row.open();

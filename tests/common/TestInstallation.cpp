@@ -1,13 +1,22 @@
 #include "common/TestInstallation.h"
 
+#include "common/PgServer.h"
+
 #include "app/Installation.h"
 #include "app/MainData.h"
 #include "data/DataPool.h"
+#include "data/Database.h"
+#include "data/PgConnection.h"
 
 TestInstallation::TestInstallation(const QStringList &seedFolders)
 {
-    m_path = m_dir.filePath(QStringLiteral("taliron.db"));
-    CreateInstallation(m_path, QStringLiteral("Admin"), QStringLiteral("secret"), seedFolders);
+    if (PgTestServer::wanted() && PgTestServer::instance()) {
+        m_path = PgTestServer::instance()->createInstallation(seedFolders);
+        m_postgres = true;
+    } else {
+        m_path = m_dir.filePath(QStringLiteral("taliron.db"));
+        CreateInstallation(m_path, QStringLiteral("Admin"), QStringLiteral("secret"), seedFolders);
+    }
     TData &data = TData::instance();
     data.OpenDatabase(m_path);
     data.login() = LoginState{};
@@ -22,6 +31,30 @@ TestInstallation::~TestInstallation()
 {
     TData::instance().CloseDatabase();
     DataPools().Clear();
+    if (m_postgres) {
+        try {
+            PgTestServer::instance()->dropDatabase(m_path);
+        } catch (const std::exception &) {
+            // The server goes at the end of the run with every database in it.
+        }
+    }
+}
+
+void RefuseWrites(const QString &table, const QString &event, const QString &message)
+{
+    Database &database = Database::current();
+    const QString name = QStringLiteral("refuse_") + table.toLower();
+    if (database.isPostgres()) {
+        database.pg().executeNative(
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$BEGIN RAISE EXCEPTION '%2'; END$$; "
+                           "CREATE TRIGGER %1 BEFORE %3 ON %4 FOR EACH ROW EXECUTE FUNCTION %1()")
+                .arg(name, message, event, table.toLower()));
+        return;
+    }
+    database.executeScript(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT "
+                                          "RAISE(ABORT, '%4'); END;")
+                               .arg(name, event, table, message));
 }
 
 QString testDataPath(const QString &relative)

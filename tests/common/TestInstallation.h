@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/PgServer.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -7,7 +9,9 @@
 // A fresh installation database in a temporary folder, made from the schema
 // and the given seed folders (see CreateInstallation), opened as the
 // program's connection and logged in as "Admin" (password "secret", both
-// rights). Closed and removed when the object goes.
+// rights). Closed and removed when the object goes. When the suites run on
+// PostgreSQL (TALIRON_TEST_PG, see PgServer.h) it is a fresh database of the
+// test server instead, and path() its connection string.
 class TestInstallation
 {
 public:
@@ -18,11 +22,25 @@ public:
 
     QString path() const { return m_path; }
     QString folder() const { return m_dir.path(); }
+    bool isPostgres() const { return m_postgres; }
 
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    bool m_postgres = false;
 };
+
+// Skips a test that is about the SQLite file itself when the suite runs on
+// PostgreSQL.
+#define SKIP_ON_POSTGRES()                                                                        \
+    do {                                                                                           \
+        if (PgTestServer::wanted())                                                                \
+            GTEST_SKIP() << "about the SQLite file; the suite runs on PostgreSQL";                 \
+    } while (false)
+
+// Makes the current database refuse a write to a table with the engine's
+// error carrying message: event is "INSERT", "UPDATE" or "UPDATE OF column".
+void RefuseWrites(const QString &table, const QString &event, const QString &message);
 
 // The path of a fixture under tests/data.
 QString testDataPath(const QString &relative);

@@ -48,7 +48,7 @@ TEST(Database, ALockedFileIsReportedNotWaitedForever)
                            nullptr, nullptr),
               SQLITE_OK);
     try {
-        auto db = Database::open(path, Database::Options{200});
+        auto db = Database::open(path, Database::Options{200, {}});
         Query(*db, QStringLiteral("SELECT COUNT(*) FROM [Users]")).open();
         ADD_FAILURE() << "the locked file was read";
     } catch (const DbError &e) {

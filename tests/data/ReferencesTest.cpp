@@ -206,9 +206,7 @@ TEST(References, FailedQueueingKeepsTheQueuedMessage)
     TestInstallation inst;
     AddOutBoxMessage(1, 1, QStringLiteral("0000.ref"), QStringLiteral("kept"),
                      QStringLiteral("PAYMENT.RUR"), 1, QStringLiteral("t"));
-    Database::current().executeScript(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON OutBox BEGIN SELECT RAISE(ABORT, "
-                       "'refused'); END;"));
+    RefuseWrites(QStringLiteral("OutBox"), QStringLiteral("INSERT"), QStringLiteral("refused"));
     EXPECT_THROW(AddOutBoxMessage(1, 1, QStringLiteral("0000.ref"), QStringLiteral("new"),
                                   QStringLiteral("PAYMENT.RUR"), 1, QStringLiteral("t")),
                  DbError);
@@ -279,9 +277,7 @@ TEST(References, ImportedPaymentThatIsNotStoredLeavesNoHistory)
     // history row.
     EXPECT_EQ(StoreImportedPayment(0, record), 0);
 
-    Database::current().executeScript(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Documents BEGIN SELECT RAISE(ABORT, "
-                       "'refused'); END;"));
+    RefuseWrites(QStringLiteral("Documents"), QStringLiteral("INSERT"), QStringLiteral("refused"));
     EXPECT_THROW(StoreImportedPayment(1, record), DbError);
 
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM Documents")), 1);

@@ -201,9 +201,12 @@ TEST_F(SqlDialectDb, JetMeaningsSQLiteLacks)
     };
     for (const QString &sql : refused)
         EXPECT_THROW(OpenQuery(sql), DbError) << sql.toStdString();
-    // A trigger's body is one statement, its own ";" included.
-    EXPECT_NO_THROW(ExecSQL(QStringLiteral("CREATE TRIGGER t2 BEFORE DELETE ON [Documents] "
-                                           "BEGIN SELECT 1; SELECT 2; END;")));
+    // A trigger's body is one statement, its own ";" included (SQLite's
+    // form of a trigger).
+    if (!PgTestServer::wanted()) {
+        EXPECT_NO_THROW(ExecSQL(QStringLiteral("CREATE TRIGGER t2 BEFORE DELETE ON [Documents] "
+                                               "BEGIN SELECT 1; SELECT 2; END;")));
+    }
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Documents];  ")), 4);
     // A TOP inside its own subquery of a UNION is fine.
     EXPECT_EQ(column(QStringLiteral("SELECT [ID] FROM (SELECT TOP 1 [ID] FROM [Documents] ORDER BY "

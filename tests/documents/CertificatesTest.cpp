@@ -92,8 +92,8 @@ TEST_F(CertificatesTest, RowsAreStoredByTheirNumbersAndRewrittenOnSave)
 
 TEST_F(CertificatesTest, AFailedSaveWritesNeitherHeaderNorDetails)
 {
-    ExecSQL(QStringLiteral("CREATE TRIGGER no_notes BEFORE INSERT ON v138_spdnotes "
-                           "BEGIN SELECT RAISE(ABORT, 'notes refused'); END"));
+    RefuseWrites(QStringLiteral("v138_spdnotes"), QStringLiteral("INSERT"),
+                 QStringLiteral("notes refused"));
     DataRecord record(QStringLiteral("SELECT * FROM v138_spd WHERE ID=:ID"));
     record.open(0);
     record.append();

@@ -215,9 +215,8 @@ TEST_F(DocumentQueueTest, ReceivedUnknownAndUnbuildableDocumentsAreNotQueued)
 TEST_F(DocumentQueueTest, AFailedStatusWriteLeavesTheDocumentUntouched)
 {
     const qint64 doc = payment();
-    Database::current().executeScript(
-        QStringLiteral("CREATE TRIGGER no_status BEFORE UPDATE OF Status ON Documents "
-                       "BEGIN SELECT RAISE(ABORT, 'status refused'); END;"));
+    RefuseWrites(QStringLiteral("Documents"), QStringLiteral("UPDATE OF Status"),
+                 QStringLiteral("status refused"));
     EXPECT_THROW(SendDocument(doc), DbError);
     EXPECT_EQ(outBoxRows(doc), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [refs]")), 0);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -144,10 +146,33 @@ QString readCliTextFile(const QString &path)
     return decodeUtf8OrCp1251(file.readAll());
 }
 
+QString askHidden(const QString &prompt)
+{
+    std::fputs(prompt.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    termios saved{};
+    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (tty) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    const QString line = readStdinLine();
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fputc('\n', stderr);
+    }
+    return line;
+}
+
 void openCliDatabase(const CliArgs &args)
 {
     const QString path = args.required(QStringLiteral("db"));
-    TData::instance().OpenDatabase(path);
+    // A PostgreSQL password the password file does not hold is asked for,
+    // never taken from the command line.
+    Database::Options options;
+    options.askPassword = [] { return askHidden(QStringLiteral("Password for the database server: ")); };
+    TData::instance().OpenDatabase(path, options);
 }
 
 QList<qint64> recordIds(const CliArgs &args, const QString &option)

@@ -76,6 +76,8 @@ void cliOut(const QString &text);
 void cliErr(const QString &text);
 // The first line of standard input, without its line end.
 QString readStdinLine();
+// Reads one line from the terminal without echoing it.
+QString askHidden(const QString &prompt);
 // The first line of a password file, without its line end; UserError when
 // the file cannot be read.
 QString passwordFromFile(const QString &path);

@@ -4,6 +4,7 @@
 #include "app/Demo.h"
 #include "app/Installation.h"
 #include "app/MainData.h"
+#include "data/DatabaseUrl.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 
@@ -11,30 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
-
-// Reads one line from the terminal without echoing it.
-QString askHidden(const QString &prompt)
-{
-    std::fputs(prompt.toUtf8().constData(), stderr);
-    std::fflush(stderr);
-    termios saved{};
-    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (tty) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    const QString line = readStdinLine();
-    if (tty) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        std::fputc('\n', stderr);
-    }
-    return line;
-}
 
 int initDb(const QStringList &words)
 {
@@ -48,7 +27,11 @@ int initDb(const QStringList &words)
                                : args.required(QStringLiteral("admin"));
     if (admin.trimmed().isEmpty())
         throw UserError(QStringLiteral("the administrator's name must not be empty"));
-    if (QFileInfo::exists(path))
+    const bool server = DatabaseUrl::isConnectionString(path);
+    if (server && demo)
+        throw UserError(QStringLiteral("the demo installation is made in a file, not on a "
+                                       "PostgreSQL server"));
+    if (!server && QFileInfo::exists(path))
         throw UserError(QStringLiteral("the file already exists, nothing was changed: ") + path);
 
     QString password;
@@ -85,7 +68,8 @@ int initDb(const QStringList &words)
     }
     if (!demo) {
         CreateInstallation(path, admin, password, seeds);
-        cliOut(QStringLiteral("created ") + QFileInfo(path).absoluteFilePath());
+        cliOut(QStringLiteral("created ") + (server ? DatabaseUrl::displayName(path)
+                                                    : QFileInfo(path).absoluteFilePath()));
         return 0;
     }
     CreateDemoInstallation(path, admin, password, seeds);
@@ -203,7 +187,7 @@ int checkUser(const QStringList &words)
 
 const CliRegistration
     initDbCommand(QStringLiteral("init-db"),
-                  QStringLiteral("init-db PATH (--admin NAME | --demo [--admin NAME]) "
+                  QStringLiteral("init-db PATH|CONNECTION (--admin NAME | --demo [--admin NAME]) "
                                  "[--password-file F] [--seed DIR[:DIR...]]"),
                   initDb);
 const CliRegistration sqlCommand(QStringLiteral("sql"),

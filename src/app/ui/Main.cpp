@@ -1,6 +1,7 @@
 #include "app/ui/Main.h"
 #include "app/HelpGuide.h"
 #include "app/ui/HelpWindow.h"
+#include "data/DatabaseUrl.h"
 #include "exchange/ui/ExchangeCommands.h"
 
 #include "app/DatabaseFiles.h"
@@ -632,7 +633,11 @@ void TMainForm::ApplyUser()
 void TMainForm::fillDatabaseMenu()
 {
     pmDatabases->clear();
-    const QFileInfo current(TData::instance().DatabasePath());
+    // A database on a server lists the files of the program's folder.
+    const QString currentPath = TData::instance().DatabasePath();
+    const QFileInfo current(DatabaseUrl::isConnectionString(currentPath)
+                                ? ProgramFolder() + QStringLiteral("taliron.db")
+                                : currentPath);
     const QStringList files =
         QDir(current.absolutePath())
             .entryList({QStringLiteral("*.db"), QStringLiteral("*.DB")}, QDir::Files, QDir::Name);
@@ -646,6 +651,18 @@ void TMainForm::fillDatabaseMenu()
         connect(item, &QAction::triggered, this,
                 [this, path] { RunCommand(this, [this, path] { SwitchDatabase(path); }); });
     }
+    pmDatabases->addSeparator();
+    QAction *server = pmDatabases->addAction(QStringLiteral("База данных на сервере..."));
+    server->setObjectName(QStringLiteral("miServerDatabase"));
+    connect(server, &QAction::triggered, this, [this, currentPath] {
+        RunCommand(this, [this, currentPath] {
+            const QString text = AskConnectionString(
+                this, DatabaseUrl::isConnectionString(currentPath) ? currentPath
+                                                                    : QStringLiteral("postgresql://"));
+            if (!text.isEmpty())
+                SwitchDatabase(text);
+        });
+    });
 }
 
 void TMainForm::UpdateOutBoxCount()
@@ -934,7 +951,9 @@ void TMainForm::SwitchDatabase(const QString &path)
     dataModule.CloseDatabase();
     RememberDatabase(path);
     try {
-        dataModule.OpenDatabase(path);
+        Database::Options options;
+        options.askPassword = ServerPasswordPrompt(this);
+        dataModule.OpenDatabase(path, options);
     } catch (const DbError &) {
         if (Login(this, {}) != LoginResult::Accepted)
             HaltProcess();

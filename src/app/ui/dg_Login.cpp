@@ -5,6 +5,7 @@
 #include "app/ui/ClickableLabel.h"
 #include "app/ui/HelpWindow.h"
 #include "app/ui/dg_NewDatabase.h"
+#include "data/DatabaseUrl.h"
 #include "data/ProgramConfig.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QInputDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +76,12 @@ TdgLogin::TdgLogin(const QStringList &parameters, QWidget *parent)
     choose->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     choose->setToolTip(QStringLiteral("База данных"));
     connect(choose, &QToolButton::clicked, this, &TdgLogin::chooseDatabase);
+    auto *server = new QToolButton(this);
+    server->setObjectName(QStringLiteral("bServerDatabase"));
+    server->setAutoRaise(true);
+    server->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+    server->setToolTip(QStringLiteral("База данных на сервере PostgreSQL"));
+    connect(server, &QToolButton::clicked, this, &TdgLogin::chooseServerDatabase);
 
     // First start: no file to choose yet.
     auto *create = new QPushButton(QStringLiteral("Создать новую базу"), this);
@@ -98,6 +106,7 @@ TdgLogin::TdgLogin(const QStringList &parameters, QWidget *parent)
     auto *pathRow = new QHBoxLayout;
     pathRow->addWidget(m_path, 1);
     pathRow->addWidget(choose, 0, Qt::AlignTop);
+    pathRow->addWidget(server, 0, Qt::AlignTop);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(pathRow);
@@ -188,6 +197,52 @@ void TdgLogin::createDatabase()
     accept();
 }
 
+void TdgLogin::chooseServerDatabase()
+{
+    const QString current = Database();
+    QString text = AskConnectionString(this, DatabaseUrl::isConnectionString(current)
+                                                 ? current
+                                                 : QStringLiteral("postgresql://"));
+    if (!text.isEmpty())
+        setDatabase(text);
+}
+
+QString AskConnectionString(QWidget *parent, const QString &current)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent, QStringLiteral("База данных на сервере"),
+                              QStringLiteral("Строка подключения PostgreSQL\n"
+                                             "(postgresql://пользователь@сервер:порт/база):\n"
+                                             "пароль берется из файла паролей PostgreSQL "
+                                             "(~/.pgpass) или спрашивается при входе."),
+                              QLineEdit::Normal, current, &ok)
+            .trimmed();
+    if (!ok || text.isEmpty())
+        return {};
+    try {
+        if (!DatabaseUrl::isConnectionString(text))
+            throw DbError(QStringLiteral("not a PostgreSQL connection string"));
+        DatabaseUrl::checkConnectionString(text);
+    } catch (const DbError &e) {
+        QMessageBox::warning(parent, QStringLiteral("База данных на сервере"),
+                             QStringLiteral("Строка подключения не принята.\n\nПодробности: ") +
+                                 e.message());
+        return {};
+    }
+    return text;
+}
+
+std::function<QString()> ServerPasswordPrompt(QWidget *parent)
+{
+    return [parent] {
+        return QInputDialog::getText(parent, QStringLiteral("Пароль сервера"),
+                                     QStringLiteral("Пароль пользователя базы данных на сервере "
+                                                    "PostgreSQL:"),
+                                     QLineEdit::Password);
+    };
+}
+
 void TdgLogin::accept()
 {
     // A settings failure only loses the remembered values.
@@ -223,7 +278,9 @@ LoginResult Login(QWidget *parent, const QStringList &parameters)
         path = dialog.Database();
         try {
             data.CloseDatabase();
-            data.OpenDatabase(path);
+            Database::Options options;
+            options.askPassword = ServerPasswordPrompt(parent);
+            data.OpenDatabase(path, options);
         } catch (const DbError &e) {
             ShowAccessError(parent, path, e.message());
             failed = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -40,6 +41,8 @@ public:
 
 private:
     void chooseDatabase();
+    // Asks for a PostgreSQL connection string instead of a file.
+    void chooseServerDatabase();
 
     QLineEdit *m_user;
     QLineEdit *m_password;
@@ -58,6 +61,11 @@ LoginResult Login(QWidget *parent, const QStringList &parameters);
 
 // Remembers the database the next login proposes (errors only lose the value).
 void RememberDatabase(const QString &path);
+// Asks for a PostgreSQL connection string (refusing one with a password);
+// empty when cancelled or refused.
+QString AskConnectionString(QWidget *parent, const QString &current);
+// Asks for the server's password when the password file holds none.
+std::function<QString()> ServerPasswordPrompt(QWidget *parent);
 
 // Shows the access-error box.
 void ShowAccessError(QWidget *parent, const QString &databasePath, const QString &error = {});

@@ -1,0 +1,475 @@
+#include "data/PgConnection.h"
+
+#include "data/DatabaseUrl.h"
+#include "data/DbError.h"
+#include "data/SqlDialect.h"
+#include "data/SqlTokenizer.h"
+
+#include <QRegularExpression>
+
+#include <libpq-fe.h>
+
+namespace {
+
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23,
+              kFloat4 = 700, kFloat8 = 701, kNumeric = 1700, kDate = 1082, kTimestamp = 1114,
+              kTimestampTz = 1184;
+
+struct Result
+{
+    PGresult *res = nullptr;
+    ~Result() { PQclear(res); }
+};
+
+void ignoreNotice(void *, const char *) {}
+
+QString resultError(PGresult *res, PGconn *conn)
+{
+    const char *text = res ? PQresultErrorMessage(res) : PQerrorMessage(conn);
+    return QString::fromUtf8(text && *text ? text : PQerrorMessage(conn)).trimmed();
+}
+
+bool failed(PGresult *res)
+{
+    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+}
+
+FieldKind kindOfOid(Oid type)
+{
+    switch (type) {
+    case kBool:
+        return FieldKind::Boolean;
+    case kBytea:
+        return FieldKind::Blob;
+    case kInt2:
+    case kInt4:
+    case kInt8:
+        return FieldKind::Integer;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return FieldKind::Double;
+    case kDate:
+    case kTimestamp:
+    case kTimestampTz:
+        return FieldKind::DateTime;
+    default:
+        return FieldKind::Text;
+    }
+}
+
+QVariant cellValue(PGresult *res, int row, int column, FieldKind kind)
+{
+    if (PQgetisnull(res, row, column))
+        return QVariant();
+    const char *raw = PQgetvalue(res, row, column);
+    const int length = PQgetlength(res, row, column);
+    switch (kind) {
+    case FieldKind::Integer: {
+        bool ok = false;
+        const qint64 value = QByteArray::fromRawData(raw, length).toLongLong(&ok);
+        if (ok)
+            return QVariant(value);
+        break;
+    }
+    case FieldKind::Boolean:
+        if (length == 1 && (raw[0] == 't' || raw[0] == 'f'))
+            return QVariant(raw[0] == 't');
+        return QVariant(QByteArray::fromRawData(raw, length).toDouble() != 0);
+    case FieldKind::Double:
+    case FieldKind::Money: {
+        bool ok = false;
+        const double value = QByteArray::fromRawData(raw, length).toDouble(&ok);
+        if (ok)
+            return QVariant(value);
+        break;
+    }
+    case FieldKind::Blob: {
+        size_t size = 0;
+        unsigned char *bytes =
+            PQunescapeBytea(reinterpret_cast<const unsigned char *>(raw), &size);
+        QByteArray data(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return QVariant(data);
+    }
+    default:
+        break;
+    }
+    return QVariant(QString::fromUtf8(raw, length));
+}
+
+// Parameter values in libpq's text form (bytea in binary).
+struct Parameters
+{
+    std::vector<QByteArray> data;
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    std::vector<bool> nulls;
+    std::vector<Oid> untyped; // the server infers each type from its place (bytea excepted)
+
+    void add(const QVariant &value)
+    {
+        Oid type = 0;
+        int format = 0;
+        QByteArray bytes;
+        const bool null = value.isNull() || !value.isValid();
+        if (!null) {
+            switch (value.typeId()) {
+            case QMetaType::Bool:
+                bytes = value.toBool() ? "1" : "0";
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
+                bytes = QByteArray::number(value.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                bytes = QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+                break;
+            case QMetaType::QByteArray:
+                bytes = value.toByteArray();
+                type = kBytea;
+                format = 1;
+                break;
+            case QMetaType::QDate:
+                bytes = storedDateTimeText(value.toDate().startOfDay()).toUtf8();
+                break;
+            case QMetaType::QDateTime:
+                bytes = storedDateTimeText(value.toDateTime()).toUtf8();
+                break;
+            default:
+                bytes = value.toString().toUtf8();
+                break;
+            }
+        }
+        data.push_back(bytes);
+        lengths.push_back(int(bytes.size()));
+        formats.push_back(format);
+        untyped.push_back(type);
+        nulls.push_back(null);
+        values.assign(data.size(), nullptr);
+        for (size_t i = 0; i < data.size(); ++i) // the vector may have moved
+            values[i] = nulls[i] ? nullptr : data[i].isNull() ? "" : data[i].constData();
+    }
+};
+
+QString unquoted(const QString &name)
+{
+    if (name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')) && name.size() >= 2)
+        return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return name.toLower();
+}
+
+} // namespace
+
+FieldKind PgFieldKind(const QString &typeName)
+{
+    const QString t = typeName.toLower();
+    if (t == u"jet_currency")
+        return FieldKind::Money;
+    if (t == u"jet_datetext" || t == u"date" || t.startsWith(u"timestamp"))
+        return FieldKind::DateTime;
+    if (t == u"jet_longtext")
+        return FieldKind::Memo;
+    if (t == u"jet_boolean" || t == u"bool")
+        return FieldKind::Boolean;
+    if (t == u"int2" || t == u"int4" || t == u"int8")
+        return FieldKind::Integer;
+    if (t == u"float4" || t == u"float8" || t == u"numeric")
+        return FieldKind::Double;
+    if (t == u"bytea")
+        return FieldKind::Blob;
+    return FieldKind::Text;
+}
+
+std::unique_ptr<PgConnection> PgConnection::connect(const QString &conninfo,
+                                                    const std::function<QString()> &askPassword)
+{
+    DatabaseUrl::checkConnectionString(conninfo);
+    const QByteArray info = conninfo.trimmed().toUtf8();
+    PGconn *conn = PQconnectdb(info.constData());
+    if (conn && PQstatus(conn) != CONNECTION_OK && PQconnectionNeedsPassword(conn) && askPassword) {
+        const QByteArray password = askPassword().toUtf8();
+        PQfinish(conn);
+        const char *keywords[] = {"dbname", "password", nullptr};
+        const char *values[] = {info.constData(), password.constData(), nullptr};
+        conn = PQconnectdbParams(keywords, values, 1);
+    }
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        const QString text = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+                                  : QStringLiteral("out of memory");
+        PQfinish(conn);
+        throw DbError(text + QStringLiteral(": ") + DatabaseUrl::displayName(conninfo));
+    }
+    PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+    PQsetClientEncoding(conn, "UTF8");
+    std::unique_ptr<PgConnection> connection(new PgConnection(conn));
+    connection->executeNative(QStringLiteral("SET client_min_messages TO warning"));
+    return connection;
+}
+
+PgConnection::~PgConnection()
+{
+    PQfinish(m_conn);
+}
+
+void PgConnection::executeNative(const QString &sql)
+{
+    Result r{PQexec(m_conn, sql.toUtf8().constData())};
+    if (failed(r.res))
+        throw DbError(resultError(r.res, m_conn), sql);
+}
+
+void PgConnection::executeScript(const QString &script)
+{
+    QStringList statements;
+    for (const QString &statement : splitSqlScript(script))
+        statements.append(SqlDialect::translate(statement, SqlDialect::Engine::PostgreSQL).sql);
+    if (!statements.isEmpty())
+        executeNative(statements.join(QStringLiteral(";\n")));
+}
+
+bool PgConnection::inTransaction() const
+{
+    const PGTransactionStatusType status = PQtransactionStatus(m_conn);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+void PgConnection::commit()
+{
+    if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
+        rollback();
+        throw DbError(QStringLiteral("a statement of the transaction failed; nothing of it "
+                                     "was written"));
+    }
+    executeNative(QStringLiteral("COMMIT"));
+}
+
+void PgConnection::rollback()
+{
+    PQclear(PQexec(m_conn, "ROLLBACK"));
+}
+
+void PgConnection::forgetCatalog()
+{
+    m_columns.clear();
+    m_oids.clear();
+    m_identity.clear();
+}
+
+unsigned int PgConnection::relationOid(const QString &table)
+{
+    const QString key = table.toLower();
+    if (const auto it = m_oids.constFind(key); it != m_oids.cend())
+        return *it;
+    Parameters p;
+    p.add(SqlDialect::quotedName(table));
+    Result r{PQexecParams(m_conn, "SELECT to_regclass($1)::oid", 1, p.untyped.data(),
+                          p.values.data(), p.lengths.data(), p.formats.data(), 0)};
+    if (failed(r.res))
+        throw DbError(resultError(r.res, m_conn));
+    const unsigned int oid =
+        PQntuples(r.res) && !PQgetisnull(r.res, 0, 0) ? QByteArray(PQgetvalue(r.res, 0, 0)).toUInt()
+                                                      : 0;
+    if (oid)
+        m_oids.insert(key, oid);
+    return oid;
+}
+
+const std::vector<PgConnection::Column> &PgConnection::relationColumns(unsigned int oid)
+{
+    if (const auto it = m_columns.constFind(oid); it != m_columns.cend())
+        return *it;
+    const QByteArray text = QByteArray::number(oid);
+    const char *values[] = {text.constData()};
+    Result r{PQexecParams(m_conn,
+                          "SELECT c.relname, a.attnum, a.attname, t.typname FROM pg_class c "
+                          "JOIN pg_attribute a ON a.attrelid = c.oid "
+                          "JOIN pg_type t ON t.oid = a.atttypid "
+                          "WHERE c.oid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped "
+                          "ORDER BY a.attnum",
+                          1, nullptr, values, nullptr, nullptr, 0)};
+    if (failed(r.res))
+        throw DbError(resultError(r.res, m_conn));
+    std::vector<Column> columns;
+    for (int row = 0; row < PQntuples(r.res); ++row) {
+        const QString relation = QString::fromUtf8(PQgetvalue(r.res, row, 0));
+        const int attnum = QByteArray(PQgetvalue(r.res, row, 1)).toInt();
+        const QString name = QString::fromUtf8(PQgetvalue(r.res, row, 2));
+        const QString schemaName = SchemaColumnName(relation, name);
+        if (attnum > int(columns.size()))
+            columns.resize(size_t(attnum));
+        columns[size_t(attnum - 1)] = {schemaName.isEmpty() ? name : schemaName,
+                                       PgFieldKind(QString::fromUtf8(PQgetvalue(r.res, row, 3)))};
+    }
+    return *m_columns.insert(oid, columns);
+}
+
+QStringList PgConnection::tableColumns(const QString &table)
+{
+    QStringList names;
+    const unsigned int oid = relationOid(table);
+    if (!oid)
+        return names;
+    for (const Column &column : relationColumns(oid)) {
+        if (!column.name.isEmpty())
+            names.append(column.name);
+    }
+    return names;
+}
+
+QString PgConnection::identityColumn(const QString &table)
+{
+    const QString key = table.toLower();
+    if (const auto it = m_identity.constFind(key); it != m_identity.cend())
+        return *it;
+    const unsigned int oid = relationOid(table);
+    QString column;
+    if (oid) {
+        const QByteArray text = QByteArray::number(oid);
+        const char *values[] = {text.constData()};
+        Result r{PQexecParams(m_conn,
+                              "SELECT attname FROM pg_attribute WHERE attrelid = $1::oid AND "
+                              "attnum > 0 AND attidentity <> '' ORDER BY attnum LIMIT 1",
+                              1, nullptr, values, nullptr, nullptr, 0)};
+        if (failed(r.res))
+            throw DbError(resultError(r.res, m_conn));
+        if (PQntuples(r.res))
+            column = QString::fromUtf8(PQgetvalue(r.res, 0, 0));
+    }
+    m_identity.insert(key, column);
+    return column;
+}
+
+PgRows PgConnection::run(const QString &sql, const PgBindings &bindings, bool collectRows)
+{
+    const SqlDialect::Translation translation =
+        SqlDialect::translate(sql, SqlDialect::Engine::PostgreSQL);
+    QString text = translation.sql;
+    for (auto it = translation.spellings.cbegin(); it != translation.spellings.cend(); ++it) {
+        if (!m_spellings.contains(it.key()))
+            m_spellings.insert(it.key(), it.value());
+    }
+    Parameters parameters;
+    for (const QString &name : translation.parameters) {
+        bool bound = false;
+        for (const auto &binding : bindings) {
+            if (binding.first.compare(name, Qt::CaseInsensitive) == 0) {
+                parameters.add(binding.second);
+                bound = true;
+                break;
+            }
+        }
+        if (!bound)
+            throw DbError(QStringLiteral("no value given for the parameter :") + name, sql);
+    }
+
+    // The new row's key, as SQLite's last_insert_rowid gives it.
+    static const QRegularExpression insertInto(
+        QStringLiteral("^\\s*INSERT\\s+INTO\\s+(\"(?:[^\"]|\"\")+\"|\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    bool returning = false;
+    if (const auto m = insertInto.match(text);
+        m.hasMatch() && !text.contains(QStringLiteral("RETURNING"), Qt::CaseInsensitive)) {
+        const QString identity = identityColumn(unquoted(m.captured(1)));
+        if (!identity.isEmpty()) {
+            while (text.endsWith(QLatin1Char(';')) || (!text.isEmpty() && text.back().isSpace()))
+                text.chop(1);
+            text += QStringLiteral(" RETURNING ") + SqlDialect::quotedName(identity);
+            returning = true;
+        }
+    }
+
+    const QByteArray utf8 = text.toUtf8();
+    const int count = int(parameters.values.size());
+    Result r{PQexecParams(m_conn, utf8.constData(), count, parameters.untyped.data(),
+                          parameters.values.data(), parameters.lengths.data(),
+                          parameters.formats.data(), 0)};
+    if (failed(r.res))
+        throw DbError(resultError(r.res, m_conn), sql);
+
+    PgRows rows;
+    rows.rowsAffected = QByteArray(PQcmdTuples(r.res)).toInt();
+    if (returning) {
+        if (PQntuples(r.res) > 0 && !PQgetisnull(r.res, 0, 0))
+            rows.lastInsertId = QByteArray(PQgetvalue(r.res, 0, 0)).toLongLong();
+        return rows;
+    }
+    const int columns = PQnfields(r.res);
+    if (columns > 0)
+        rows.rowsAffected = 0;
+    rows.fields.resize(size_t(columns));
+    for (int c = 0; c < columns; ++c) {
+        FieldDef &field = rows.fields[size_t(c)];
+        field.name = QString::fromUtf8(PQfname(r.res, c));
+        field.kind = kindOfOid(PQftype(r.res, c));
+        const Oid table = PQftable(r.res, c);
+        const int attnum = PQftablecol(r.res, c);
+        const QString lower = field.name;
+        if (table != InvalidOid && attnum > 0) {
+            const std::vector<Column> &known = relationColumns(table);
+            if (size_t(attnum) <= known.size()) {
+                const Column &column = known[size_t(attnum - 1)];
+                field.kind = column.kind;
+                if (column.name.compare(field.name, Qt::CaseInsensitive) == 0)
+                    field.name = column.name;
+            }
+        }
+        // The engine answers with lower-case names: the name as this
+        // statement wrote it after AS, else as the schema writes it, else as
+        // a statement of this connection wrote it.
+        if (field.name == lower && lower == lower.toLower()) {
+            if (const auto alias = translation.aliases.constFind(lower);
+                alias != translation.aliases.cend())
+                field.name = *alias;
+            else if (const auto spelled = m_spellings.constFind(lower);
+                     spelled != m_spellings.cend())
+                field.name = *spelled;
+        } else if (const auto alias = translation.aliases.constFind(lower.toLower());
+                   alias != translation.aliases.cend() && lower == alias->toLower()) {
+            field.name = *alias;
+        }
+    }
+    if (!collectRows)
+        return rows;
+    const int rowCount = PQntuples(r.res);
+    rows.cells.reserve(size_t(rowCount) * size_t(columns));
+    for (int row = 0; row < rowCount; ++row) {
+        for (int c = 0; c < columns; ++c)
+            rows.cells.push_back(cellValue(r.res, row, c, rows.fields[size_t(c)].kind));
+    }
+    rows.rowCount = size_t(rowCount);
+    return rows;
+}
+
+qint64 PgConnection::insert(const QString &table, const PgBindings &values)
+{
+    QStringList names, params;
+    Parameters parameters;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        names.append(SqlDialect::quotedName(values[i].first));
+        params.append(QStringLiteral("$%1").arg(i + 1));
+        parameters.add(values[i].second);
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + SqlDialect::quotedName(table);
+    sql += names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                           : QStringLiteral(" (%1) VALUES (%2)")
+                                 .arg(names.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
+    const QString identity = identityColumn(table);
+    if (!identity.isEmpty())
+        sql += QStringLiteral(" RETURNING ") + SqlDialect::quotedName(identity);
+    Result r{PQexecParams(m_conn, sql.toUtf8().constData(), int(parameters.values.size()),
+                          parameters.untyped.data(), parameters.values.data(),
+                          parameters.lengths.data(), parameters.formats.data(), 0)};
+    if (failed(r.res))
+        throw DbError(resultError(r.res, m_conn), sql);
+    if (!identity.isEmpty() && PQntuples(r.res) > 0 && !PQgetisnull(r.res, 0, 0))
+        return QByteArray(PQgetvalue(r.res, 0, 0)).toLongLong();
+    return 0;
+}

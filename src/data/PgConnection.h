@@ -1,0 +1,95 @@
+#pragma once
+
+#include "data/Query.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+typedef struct pg_conn PGconn;
+
+// The rows and counts of one statement run on PostgreSQL.
+struct PgRows
+{
+    std::vector<FieldDef> fields;
+    std::vector<QVariant> cells; // row after row
+    size_t rowCount = 0;
+    int rowsAffected = 0;
+    qint64 lastInsertId = 0;
+};
+
+using PgBindings = QList<QPair<QString, QVariant>>;
+
+// One libpq connection to an installation database on PostgreSQL. Statements
+// in the Jet dialect are translated for PostgreSQL; values come back in the
+// kinds the program uses for SQLite (dates as text, Booleans 0/1, money as
+// double), so the layers above see no difference.
+class PgConnection
+{
+public:
+    // Connects; the password comes from libpq's password file or, when the
+    // server asks for one, from askPassword (when given). Throws DbError.
+    static std::unique_ptr<PgConnection> connect(const QString &conninfo,
+                                                 const std::function<QString()> &askPassword);
+    ~PgConnection();
+    PgConnection(const PgConnection &) = delete;
+    PgConnection &operator=(const PgConnection &) = delete;
+
+    PGconn *handle() const { return m_conn; }
+
+    // Runs one statement; jet: translate it from the Jet dialect first
+    // (otherwise only the names, literals and parameters are adapted).
+    PgRows run(const QString &sql, const PgBindings &bindings, bool collectRows);
+    // Runs a script of several statements (the schema, the seed data).
+    void executeScript(const QString &script);
+    // Runs a text as it stands (PostgreSQL's own SQL).
+    void executeNative(const QString &sql);
+    bool inTransaction() const;
+    // Commits; throws DbError (and rolls back) when a statement of the
+    // transaction failed, which PostgreSQL would otherwise answer with a
+    // silent rollback.
+    void commit();
+    // Rolls back without throwing.
+    void rollback();
+
+    // The columns of a table in the case the schema writes them; empty when
+    // there is no such table.
+    QStringList tableColumns(const QString &table);
+    // The autonumber column of a table, empty when it has none.
+    QString identityColumn(const QString &table);
+    // Inserts a row of the given columns and values; returns its new key.
+    qint64 insert(const QString &table, const PgBindings &values);
+    // Forgets what it read of the catalog (after the schema changed).
+    void forgetCatalog();
+
+private:
+    explicit PgConnection(PGconn *conn) : m_conn(conn) {}
+    struct Column
+    {
+        QString name;
+        FieldKind kind;
+    };
+    const std::vector<Column> &relationColumns(unsigned int oid);
+    unsigned int relationOid(const QString &table);
+
+    PGconn *m_conn = nullptr;
+    QHash<unsigned int, std::vector<Column>> m_columns;
+    QHash<QString, unsigned int> m_oids;
+    QHash<QString, QString> m_identity;
+    // Names as the statements of this connection spelled them, by lower-case
+    // spelling: the case of a column of a view the schema does not know.
+    QHash<QString, QString> m_spellings;
+};
+
+// The kind of a PostgreSQL type by its name (a domain of the installation
+// schema or a built-in type).
+FieldKind PgFieldKind(const QString &typeName);
+
+// The case the installation schema writes a column of a table or view in
+// ("Designation" for v_Accounts.designation); empty when the schema has none.
+QString SchemaColumnName(const QString &table, const QString &column);

@@ -1,0 +1,107 @@
+#include "data/SqlTokenizer.h"
+
+bool isSqlWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+SqlToken nextSqlToken(const QString &text, qsizetype i)
+{
+    const qsizetype n = text.size();
+    const QChar c = text[i];
+    qsizetype j = i + 1;
+    SqlTokenKind kind = SqlTokenKind::Other;
+    if (c.isSpace()) {
+        while (j < n && text[j].isSpace())
+            ++j;
+        kind = SqlTokenKind::Space;
+    } else if (c == u'[') {
+        const qsizetype close = text.indexOf(u']', i + 1);
+        j = close < 0 ? n : close + 1;
+        kind = SqlTokenKind::Atom;
+    } else if (c == u'\'' || c == u'"') {
+        while (j < n) {
+            if (text[j] == c) {
+                if (j + 1 < n && text[j + 1] == c) {
+                    j += 2;
+                    continue;
+                }
+                ++j;
+                break;
+            }
+            ++j;
+        }
+        kind = SqlTokenKind::Atom;
+    } else if (c == u'#') {
+        const qsizetype close = text.indexOf(u'#', i + 1);
+        if (close > i && close - i < 40) {
+            j = close + 1;
+            kind = SqlTokenKind::Atom;
+        }
+    } else if (isSqlWordChar(c)) {
+        while (j < n && isSqlWordChar(text[j]))
+            ++j;
+        kind = SqlTokenKind::Word;
+    } else if (c == u'(') {
+        kind = SqlTokenKind::Open;
+    } else if (c == u')') {
+        kind = SqlTokenKind::Close;
+    } else if (c == u'&') {
+        kind = SqlTokenKind::Amp;
+    } else if (c == u',') {
+        kind = SqlTokenKind::Comma;
+    } else if (c == u';') {
+        kind = SqlTokenKind::Semicolon;
+    } else if (c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'\\' || c == u'^' ||
+               c == u'.' || c == u':' || c == u'!') {
+        kind = SqlTokenKind::Arith;
+    }
+    return {kind, i, j};
+}
+
+std::vector<SqlToken> tokenizeSql(const QString &text)
+{
+    std::vector<SqlToken> tokens;
+    for (qsizetype i = 0; i < text.size();) {
+        tokens.push_back(nextSqlToken(text, i));
+        i = tokens.back().end;
+    }
+    return tokens;
+}
+
+std::vector<QString> splitSqlScript(const QString &script)
+{
+    std::vector<QString> statements;
+    QString current;
+    bool trigger = false;
+    auto flush = [&]() {
+        const QString statement = current.trimmed();
+        if (!statement.isEmpty())
+            statements.push_back(statement);
+        current.clear();
+    };
+    const qsizetype n = script.size();
+    for (qsizetype i = 0; i < n;) {
+        // A "--" comment runs to the end of its line.
+        if (script[i] == u'-' && i + 1 < n && script[i + 1] == u'-') {
+            const qsizetype end = script.indexOf(u'\n', i);
+            i = end < 0 ? n : end;
+            continue;
+        }
+        const SqlToken token = nextSqlToken(script, i);
+        const QStringView text = QStringView(script).mid(token.start, token.end - token.start);
+        if (token.kind == SqlTokenKind::Word) {
+            if (text.compare(u"TRIGGER", Qt::CaseInsensitive) == 0)
+                trigger = true;
+            else if (text.compare(u"END", Qt::CaseInsensitive) == 0)
+                trigger = false;
+        }
+        if (token.kind == SqlTokenKind::Semicolon && !trigger)
+            flush();
+        else
+            current += text;
+        i = token.end;
+    }
+    flush();
+    return statements;
+}

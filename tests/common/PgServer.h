@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A private PostgreSQL server for a test run: initdb and pg_ctl of the
+// installed server in a folder of its own, listening on a Unix socket in that
+// folder only (no TCP), trusting the local user "taliron_test". The server
+// refuses to run as root, so under root it runs as the "postgres" user
+// (runuser), who is given the folder.
+//
+// The suites run on PostgreSQL when TALIRON_TEST_PG is set: to the folder of
+// a server the test run started (ctest's pg_server_start, which
+// `taliron-test-pgserver start FOLDER` is), or to "private" for a server of
+// this process alone, stopped when the process ends.
+class PgTestServer
+{
+public:
+    // Whether the suites of this process run on PostgreSQL.
+    static bool wanted();
+    // The server of this process, started when first asked; nullptr when
+    // none can run (unavailableReason() tells why).
+    static PgTestServer *instance();
+    static QString unavailableReason();
+
+    // Starts a server in folder (made afresh); false with the reason.
+    static bool start(const QString &folder, QString *error);
+    // Stops the server of folder and removes the folder.
+    static void stop(const QString &folder);
+
+    QString folder() const { return m_folder; }
+    // The connection string of a database of this server.
+    QString connectionString(const QString &database) const;
+    // A new database holding an installation made from the schema and the
+    // given seed folders (user "Admin", password "secret", both rights);
+    // the installation is built once per seed set and copied from then on.
+    QString createInstallation(const QStringList &seedFolders);
+    // A new empty database; returns its connection string.
+    QString createDatabase();
+    void dropDatabase(const QString &connectionString);
+
+    ~PgTestServer();
+
+private:
+    explicit PgTestServer(const QString &folder, bool owned) : m_folder(folder), m_owned(owned) {}
+    friend struct PgTestServerHolder;
+    void admin(const QString &sql) const;
+    QString newName() const;
+
+    QString m_folder;
+    bool m_owned;
+};
