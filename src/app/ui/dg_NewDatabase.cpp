@@ -2,8 +2,7 @@
 
 #include "app/Installation.h"
 #include "app/MainData.h"
-#include "data/DbError.h"
-#include "data/TextUtils.h"
+#include "exchange/ui/CommandRunner.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -20,15 +19,6 @@
 
 namespace {
 const QString kCaption = QStringLiteral("Создать новую базу");
-
-// The hourglass while the database is built, restored however the build ends.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 } // namespace
 
 TdgNewDatabase::TdgNewDatabase(const QString &path, QWidget *parent) : QDialog(parent)
@@ -133,13 +123,9 @@ void TdgNewDatabase::accept()
         field->setFocus();
         return;
     }
-    try {
-        const WaitCursor wait;
-        CreateInstallation(Database(), AdminName(), Password(), DefaultSeedFolders());
-    } catch (const DbError &e) {
-        QMessageBox::critical(this, kCaption,
-                              ErrorBoxText(QStringLiteral("База данных не создана."), e.message()));
-        return;
-    }
-    QDialog::accept();
+    if (RunCommand(
+            this,
+            [this] { CreateInstallation(Database(), AdminName(), Password(), DefaultSeedFolders()); },
+            QStringLiteral("База данных не создана."), kCaption))
+        QDialog::accept();
 }

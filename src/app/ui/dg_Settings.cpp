@@ -6,6 +6,7 @@
 #include "data/TextUtils.h"
 #include "documents/ui/DocControls.h"
 #include "exchange/Connectivity.h"
+#include "exchange/ui/CommandRunner.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,11 +29,6 @@
 namespace {
 
 const QString kCaption = QStringLiteral("Настройки");
-
-void showError(QWidget *parent, const QString &sentence, const QString &detail)
-{
-    QMessageBox::critical(parent, kCaption, sentence + QStringLiteral("\nПодробности: ") + detail);
-}
 
 QLineEdit *readOnlyEdit(QWidget *parent, const char16_t *name, const QString &text)
 {
@@ -307,49 +303,40 @@ void TdgSettings::chooseImportFolder()
         this, QStringLiteral("Каталог с импортируемыми файлами 1с"), m_importDir->text());
     if (folder.isEmpty())
         return;
-    try {
-        SetImportFolder(QDir::toNativeSeparators(folder));
-    } catch (const DbError &e) {
-        showError(this, QStringLiteral("Каталог не сохранен."), e.message());
-    }
+    RunCommand(
+        this, [&] { SetImportFolder(QDir::toNativeSeparators(folder)); },
+        QStringLiteral("Каталог не сохранен."), kCaption);
 }
 
 void TdgSettings::accept()
 {
-    try {
-        SaveSettings();
-    } catch (const DbError &e) {
-        showError(this, QStringLiteral("Настройки не сохранены."), e.message());
-        return;
-    }
-    QDialog::accept();
+    if (RunCommand(this, [this] { SaveSettings(); }, QStringLiteral("Настройки не сохранены."),
+                   kCaption))
+        QDialog::accept();
 }
 
 void TdgSettings::saveAndRun(void (*command)())
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        SaveSettings();
-        command();
-    } catch (const DbError &e) {
-        QApplication::restoreOverrideCursor();
-        showError(this, QStringLiteral("Настройки не сохранены."), e.message());
+    if (!RunCommand(this, [this] { SaveSettings(); }, QStringLiteral("Настройки не сохранены."),
+                    kCaption))
         return;
-    }
-    QApplication::restoreOverrideCursor();
+    RunCommand(this, command, {}, kCaption);
 }
 
 void TdgSettings::pingServer()
 {
-    const QString host = BankServerAddress().host;
-    if (host.isEmpty()) {
-        QMessageBox::information(this, kCaption, QStringLiteral("Адрес сервера не задан."));
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool answered = PingHost(host);
-    QApplication::restoreOverrideCursor();
-    QMessageBox::information(this, kCaption,
-                             answered ? QStringLiteral("Сервер %1 отвечает.").arg(host)
-                                      : QStringLiteral("Сервер %1 не отвечает.").arg(host));
+    RunCommand(
+        this,
+        [this] {
+            const QString host = BankServerAddress().host;
+            if (host.isEmpty()) {
+                QMessageBox::information(this, kCaption, QStringLiteral("Адрес сервера не задан."));
+                return;
+            }
+            const bool answered = PingHost(host);
+            QMessageBox::information(this, kCaption,
+                                     answered ? QStringLiteral("Сервер %1 отвечает.").arg(host)
+                                              : QStringLiteral("Сервер %1 не отвечает.").arg(host));
+        },
+        {}, kCaption);
 }

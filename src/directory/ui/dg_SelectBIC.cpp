@@ -1,6 +1,6 @@
 #include "directory/ui/dg_SelectBIC.h"
+#include "exchange/ui/CommandRunner.h"
 
-#include "data/DbError.h"
 #include "data/TextUtils.h"
 #include "modules/RowModel.h"
 
@@ -129,13 +129,7 @@ QString TdgSelectBIC::SelectedBIC() const
 
 void TdgSelectBIC::searchAndFocusGrid()
 {
-    try {
-        Search();
-    } catch (const DbError &e) {
-        QMessageBox::critical(
-            this, windowTitle(),
-            ErrorBoxText(QStringLiteral("Ошибка при работе с базой данных."), e.message()));
-    }
+    RunCommand(this, [this] { Search(); }, {}, windowTitle());
     m_grid->setFocus();
 }
 

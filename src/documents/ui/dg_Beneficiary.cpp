@@ -1,6 +1,7 @@
 #include "documents/ui/dg_Beneficiary.h"
 
 #include "data/TextUtils.h"
+#include "exchange/ui/CommandRunner.h"
 #include "modules/RowModel.h"
 
 #include <QAction>
@@ -33,19 +34,19 @@ TdgPayeePicker::TdgPayeePicker(QWidget *parent) : QDialog(parent)
     edFilter->setObjectName(QStringLiteral("edFilter"));
     QAction *find = edFilter->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                         QLineEdit::TrailingPosition);
-    connect(find, &QAction::triggered, this, &TdgPayeePicker::Search);
+    connect(find, &QAction::triggered, this, &TdgPayeePicker::searchCommand);
     edFilter->installEventFilter(this);
     bFind = new QPushButton(QStringLiteral("Искать (F4)"), this);
     bFind->setObjectName(QStringLiteral("bFind"));
     bFind->setShortcut(QKeySequence(Qt::Key_F4));
     bFind->setAutoDefault(false);
-    connect(bFind, &QPushButton::clicked, this, &TdgPayeePicker::Search);
+    connect(bFind, &QPushButton::clicked, this, &TdgPayeePicker::searchCommand);
     bReset = new QPushButton(QStringLiteral("Сброс"), this);
     bReset->setObjectName(QStringLiteral("bReset"));
     bReset->setAutoDefault(false);
     connect(bReset, &QPushButton::clicked, this, [this] {
         edFilter->clear();
-        Search();
+        searchCommand();
     });
     auto *top = new QHBoxLayout;
     top->addWidget(edFilter, 1);
@@ -86,6 +87,11 @@ void TdgPayeePicker::Search()
         DataGrid->selectRow(0);
 }
 
+void TdgPayeePicker::searchCommand()
+{
+    RunCommand(this, [this] { Search(); }, {}, windowTitle());
+}
+
 qint64 TdgPayeePicker::SelectedID() const
 {
     const QModelIndex current = DataGrid->currentIndex();
@@ -100,7 +106,7 @@ bool TdgPayeePicker::eventFilter(QObject *watched, QEvent *event)
     if (watched == edFilter && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Search();
+            searchCommand();
             DataGrid->setFocus();
             return true;
         }

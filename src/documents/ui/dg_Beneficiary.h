@@ -32,6 +32,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Search from a button or key: a failure shows one box and leaves the dialog open.
+    void searchCommand();
     RowModel *m_rows;
 };
 

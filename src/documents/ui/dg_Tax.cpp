@@ -1,5 +1,6 @@
 #include "documents/ui/dg_Tax.h"
 
+#include "exchange/ui/CommandRunner.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
@@ -82,7 +83,8 @@ TdgTax::TdgTax(DataRecord &record, QWidget *parent) : QDialog(parent), m_record(
                                      QLineEdit::TrailingPosition);
     pick->setObjectName(QStringLiteral("eF104Button"));
     pick->setToolTip(QStringLiteral("Выбор кода бюджетной классификации"));
-    connect(pick, &QAction::triggered, this, &TdgTax::eF104ButtonClick);
+    connect(pick, &QAction::triggered, this,
+            CommandSlot(this, &TdgTax::eF104ButtonClick));
     eF104->installEventFilter(this);
     lF104Description = new QLabel(this);
     lF104Description->setObjectName(QStringLiteral("lF104Description"));

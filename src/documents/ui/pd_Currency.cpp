@@ -1,5 +1,6 @@
 #include "documents/ui/pd_Currency.h"
 
+#include "exchange/ui/CommandRunner.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "documents/CurrencyDocuments.h"
@@ -444,8 +445,10 @@ TpdMT100::TpdMT100(QWidget *parent) : TCustomCurrencyDocDlg(DocClassMT100, paren
     RzDBEdit3->setFixedWidth(28);
     chargesGrid->addWidget(RzDBEdit3, 1, 2);
     layout->addWidget(charges, 4, 0);
-    connect(cbFees, &QComboBox::currentTextChanged, this, &TpdMT100::cbFeesChange);
-    connect(RzDBEdit3, &QPushButton::clicked, this, &TpdMT100::RzDBEdit3ButtonClick);
+    connect(cbFees, &QComboBox::currentTextChanged, this,
+            CommandSlot(this, &TpdMT100::cbFeesChange));
+    connect(RzDBEdit3, &QPushButton::clicked, this,
+            CommandSlot(this, &TpdMT100::RzDBEdit3ButtonClick));
 
     auto *codes = new QWidget(panControls);
     auto *codesForm = new QFormLayout(codes);
@@ -456,7 +459,8 @@ TpdMT100::TpdMT100(QWidget *parent) : TCustomCurrencyDocDlg(DocClassMT100, paren
     layout->addWidget(contactPanel(true), 5, 0, 1, 2);
 
     disconnect(bOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bOK, &QPushButton::clicked, this, &TpdMT100::panButtonsClickOk);
+    connect(bOK, &QPushButton::clicked, this,
+            CommandSlot(this, &TpdMT100::panButtonsClickOk));
 }
 
 QWidget *TpdMT100::countryLookup(const QString &caption, const QString &column, QComboBox *&box,
@@ -596,8 +600,10 @@ TpdDocVBuy::TpdDocVBuy(QWidget *parent, int docClass) : TCustomCurrencyDocDlg(do
     grid->addWidget(RzRadioButton2, 4, 1);
     grid->addWidget(edAmountRub, 4, 2);
     layout->addWidget(accountsBox);
-    connect(RzRadioButton1, &QRadioButton::clicked, this, &TpdDocVBuy::RzRadioButton1Click);
-    connect(RzRadioButton2, &QRadioButton::clicked, this, &TpdDocVBuy::RzRadioButton2Click);
+    connect(RzRadioButton1, &QRadioButton::clicked, this,
+            CommandSlot(this, &TpdDocVBuy::RzRadioButton1Click));
+    connect(RzRadioButton2, &QRadioButton::clicked, this,
+            CommandSlot(this, &TpdDocVBuy::RzRadioButton2Click));
     RzDBEdit1->installEventFilter(this);
     for (QObject *child : RzDBEdit1->children())
         child->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "documents/ui/pd_DocTemplates.h"
 
 #include "data/DbError.h"
+#include "exchange/ui/CommandRunner.h"
 #include "documents/PaymentOrder.h"
 #include "documents/ui/DocControls.h"
 #include "documents/ui/dg_Tax.h"
@@ -116,9 +117,12 @@ TpdDocTemplates::TpdDocTemplates(QWidget *parent)
         bind(control, column);
 
     edGetterBIC->installEventFilter(this);
-    connect(edGetterBICButton, &QAction::triggered, this, &TpdDocTemplates::edGetterBICButtonClick);
-    connect(keyButton, &QAction::triggered, this, &TpdDocTemplates::edGetterAccountDblClick);
-    connect(bTaxMaster, &QPushButton::clicked, this, &TpdDocTemplates::bTaxMasterClick);
+    connect(edGetterBICButton, &QAction::triggered, this,
+            CommandSlot(this, &TpdDocTemplates::edGetterBICButtonClick));
+    connect(keyButton, &QAction::triggered, this,
+            CommandSlot(this, &TpdDocTemplates::edGetterAccountDblClick));
+    connect(bTaxMaster, &QPushButton::clicked, this,
+            CommandSlot(this, &TpdDocTemplates::bTaxMasterClick));
     connect(edBeneficiaryINN, &QLineEdit::textChanged, this,
             [this] { ShowInnCheckState(edBeneficiaryINN); });
 }

@@ -1,5 +1,6 @@
 #include "documents/ui/pd_Payment.h"
 
+#include "exchange/ui/CommandRunner.h"
 #include "data/DbError.h"
 #include "data/Settings.h"
 #include "documents/AccountKey.h"
@@ -56,7 +57,8 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     connectHandlers();
     // OK closes the dialog only when the order passes its checks.
     disconnect(bOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bOK, &QPushButton::clicked, this, &TpdPayment::panButtonsClickOk);
+    connect(bOK, &QPushButton::clicked, this,
+            CommandSlot(this, &TpdPayment::panButtonsClickOk));
 }
 
 void TpdPayment::buildHeading(QGridLayout *grid, int row)
@@ -282,14 +284,22 @@ void TpdPayment::connectHandlers()
                        static_cast<QWidget *>(edBeneficiaryINN), static_cast<QWidget *>(Label6),
                        static_cast<QWidget *>(Label9)})
         w->installEventFilter(this);
-    connect(edGetterBICButton, &QAction::triggered, this, &TpdPayment::edGetterBICButtonClick);
-    connect(bBeneficiary, &QPushButton::clicked, this, &TpdPayment::bBeneficiaryClick);
-    connect(bTemplate, &QPushButton::clicked, this, &TpdPayment::bTemplateClick);
-    connect(bNDS, &QPushButton::clicked, this, &TpdPayment::bNDSClick);
-    connect(bTaxMaster, &QPushButton::clicked, this, &TpdPayment::bTaxMasterClick);
-    connect(lcbCodeStp, &QComboBox::activated, this, &TpdPayment::lcbCodeStpClick);
-    connect(lcbNazPlat, &QComboBox::activated, this, &TpdPayment::lcbCodeStpClick);
-    connect(edBeneficiaryINN, &QLineEdit::textChanged, this, &TpdPayment::edBeneficiaryINNExit);
+    connect(edGetterBICButton, &QAction::triggered, this,
+            CommandSlot(this, &TpdPayment::edGetterBICButtonClick));
+    connect(bBeneficiary, &QPushButton::clicked, this,
+            CommandSlot(this, &TpdPayment::bBeneficiaryClick));
+    connect(bTemplate, &QPushButton::clicked, this,
+            CommandSlot(this, &TpdPayment::bTemplateClick));
+    connect(bNDS, &QPushButton::clicked, this,
+            CommandSlot(this, &TpdPayment::bNDSClick));
+    connect(bTaxMaster, &QPushButton::clicked, this,
+            CommandSlot(this, &TpdPayment::bTaxMasterClick));
+    connect(lcbCodeStp, &QComboBox::activated, this,
+            CommandSlot(this, &TpdPayment::lcbCodeStpClick));
+    connect(lcbNazPlat, &QComboBox::activated, this,
+            CommandSlot(this, &TpdPayment::lcbCodeStpClick));
+    connect(edBeneficiaryINN, &QLineEdit::textChanged, this,
+            CommandSlot(this, &TpdPayment::edBeneficiaryINNExit));
     connect(edSenderINN, &QLineEdit::textChanged, this, [this] { ShowInnCheckState(edSenderINN); });
 }
 

@@ -1,6 +1,7 @@
 #include "documents/ui/pd_Users.h"
 
 #include "app/MainData.h"
+#include "exchange/ui/CommandRunner.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -47,7 +48,7 @@ TpdUsers::TpdUsers(QWidget *parent)
     bind(edName, QStringLiteral("Name"));
     bind(cbPost, QStringLiteral("acPost"));
     bind(cbSettings, QStringLiteral("acSettings"));
-    connect(bPassword, &QPushButton::clicked, this, &TpdUsers::bPasswordClick);
+    connect(bPassword, &QPushButton::clicked, this, CommandSlot(this, &TpdUsers::bPasswordClick));
     setMinimumWidth(420);
 }
 

@@ -1,6 +1,7 @@
 #include "documents/ui/pd_V138.h"
 
 #include "data/Query.h"
+#include "exchange/ui/CommandRunner.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -350,14 +351,14 @@ TCertificateGrid::TCertificateGrid(const QString &name, const QList<CertificateC
         QAction *action = m_navigator->addAction(QString::fromUtf16(button.text));
         action->setObjectName(name + QString::fromUtf16(button.name));
         action->setToolTip(QString::fromUtf16(button.hint));
-        connect(action, &QAction::triggered, this, button.command);
+        connect(action, &QAction::triggered, this, CommandSlot(this, button.command));
     }
     // Leaving a changed row posts it, as a database grid does.
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &, const QModelIndex &previous) {
                 if (previous.isValid() && previous.row() == m_model->editRow())
                     QMetaObject::invokeMethod(
-                        this, [this] { postRow(); }, Qt::QueuedConnection);
+                        this, CommandSlot(this, &TCertificateGrid::postRow), Qt::QueuedConnection);
             });
 
     auto *layout = new QVBoxLayout(this);

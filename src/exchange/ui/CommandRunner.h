@@ -29,3 +29,16 @@ private:
 enum class CommandCursor { Busy, Unchanged };
 bool RunCommand(QWidget *parent, const std::function<void()> &command, const QString &sentence = {},
                 const QString &caption = {}, CommandCursor cursor = CommandCursor::Busy);
+
+// A slot for connect() that runs the command through RunCommand, the box over `parent`:
+//   connect(button, &QPushButton::clicked, this, CommandSlot(this, &TdgX::bGoClick));
+template <class Widget, class Class>
+auto CommandSlot(Widget *parent, void (Class::*method)())
+{
+    return [parent, method] { RunCommand(parent, [parent, method] { (parent->*method)(); }); };
+}
+template <class Command>
+auto CommandSlot(QWidget *parent, Command command)
+{
+    return [parent, command] { RunCommand(parent, command); };
+}

@@ -11,8 +11,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressDialog>
 #include <QMessageBox>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -67,26 +70,73 @@ QString addedText(const QString &path, int count)
            QStringLiteral("Добавлено ") + QString::number(count) + QStringLiteral(" документов.");
 }
 
-// The outcome of one 1C file: the dropped documents (one board for the file,
-// so a statement full of other payers does not bring a board each), then
-// the summary, or what kept the file from adding anything.
-void report1cFile(QWidget *parent, const QString &path, const OneCImportResult &result)
+// What one 1C file did, as lines of the import's summary: the documents
+// added, the dropped ones (each account once), what kept the file from adding
+// anything, or what stopped it.
+QStringList oneCFileSummary(const QString &path, const OneCImportResult &result)
 {
-    if (!result.warnings.isEmpty()) {
-        QStringList distinct = result.warnings;
-        distinct.removeDuplicates();
-        ShowBoard(distinct.join(QStringLiteral("\r")), QStringLiteral("Ошибка Импорта 1c"),
-                  BoardWarning, parent);
-    }
+    QStringList lines;
     if (result.stored > 0)
-        ShowBoard(addedText(path, result.stored), kImport1cCaption, BoardWarning, parent);
-    else if (result.warnings.isEmpty() && !result.stopped())
-        ShowBoard(QStringLiteral("Файл ") + path +
-                      QStringLiteral(": платежных поручений не найдено.") +
-                      (result.notes.isEmpty() ? QString()
-                                              : QStringLiteral("\r") + result.notes.join(u'\r')),
-                  kImport1cCaption, BoardWarning, parent);
+        lines.append(addedText(path, result.stored));
+    QStringList distinct = result.warnings;
+    distinct.removeDuplicates();
+    lines += distinct;
+    if (result.stored == 0 && result.warnings.isEmpty() && !result.stopped()) {
+        lines.append(QStringLiteral("Файл ") + path +
+                     QStringLiteral(": платежных поручений не найдено."));
+        lines += result.notes;
+    }
+    if (result.stopped())
+        lines.append(QStringLiteral("Импорт файла ") + path + QStringLiteral(" прерван.\r") +
+                     QStringLiteral("Подробности: ") + result.error);
+    return lines;
 }
+
+QString failedText(const QString &path, const QString &detail)
+{
+    return QStringLiteral("Импорт файла ") + path + QStringLiteral(" не выполнен.\r") +
+           QStringLiteral("Подробности: ") + detail;
+}
+
+// "Файл N из M" and "Стоп" while several files are imported; one file shows
+// nothing. stopped() is asked between files.
+class ImportProgress
+{
+public:
+    ImportProgress(QWidget *parent, const QString &caption, int total) : m_total(total)
+    {
+        if (total <= 1)
+            return;
+        m_dialog = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Стоп"), 0, total,
+                                                     parent);
+        m_dialog->setObjectName(QStringLiteral("ImportProgress"));
+        m_dialog->setWindowTitle(caption);
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_dialog->setAutoReset(false);
+        m_dialog->setAutoClose(false);
+        m_dialog->setMinimumDuration(0);
+        m_dialog->setValue(0);
+        m_dialog->show();
+    }
+    // Before file `index` (from 0): shows its number; true once Stop was pressed.
+    bool stopped(int index, const QString &path)
+    {
+        if (!m_dialog)
+            return false;
+        m_dialog->setLabelText(QStringLiteral("Файл %1 из %2\n%3")
+                                   .arg(index + 1)
+                                   .arg(m_total)
+                                   .arg(QFileInfo(path).fileName()));
+        m_dialog->setValue(index);
+        QCoreApplication::processEvents(); // the Stop pressed meanwhile
+        return m_dialog->wasCanceled();
+    }
+    void close() { m_dialog.reset(); }
+
+private:
+    std::unique_ptr<QProgressDialog> m_dialog;
+    int m_total;
+};
 
 // Imports the files in turn: importFile stores one file (under the busy
 // cursor), report shows its outcome and gives the count of documents it
@@ -123,11 +173,54 @@ bool ImportFrom1C(QWidget *parent)
 
 bool ImportFrom1CFiles(QWidget *parent, const QStringList &paths)
 {
-    return importFiles(parent, kImport1cCaption, paths, ImportOneCFile,
-                       [parent](const QString &path, const OneCImportResult &result) {
-                           report1cFile(parent, path, result);
-                           return qMakePair(result.stored, result.error);
-                       });
+    // Each file is imported in a transaction of its own (ImportOneCFile): a
+    // Stop between files, or a file that stops or fails, keeps the files
+    // already imported and reads no further one. One summary box at the end.
+    ImportProgress progress(parent, kImport1cCaption, int(paths.size()));
+    QStringList summary;
+    bool added = false;
+    qsizetype done = 0;
+    bool userStop = false;
+    for (; done < paths.size(); ++done) {
+        const QString &path = paths[done];
+        if (progress.stopped(int(done), path)) {
+            userStop = true;
+            break;
+        }
+        OneCImportResult result;
+        try {
+            BusyCursor busy;
+            result = ImportOneCFile(path);
+        } catch (const DbError &e) {
+            summary.append(failedText(path, e.message()));
+            ++done;
+            break;
+        } catch (const AppError &e) {
+            summary.append(failedText(path, e.detail().isEmpty()
+                                                ? e.message()
+                                                : e.message() + QLatin1Char(' ') + e.detail()));
+            ++done;
+            break;
+        }
+        summary += oneCFileSummary(path, result);
+        added = added || result.stored > 0;
+        if (result.stopped()) {
+            ++done;
+            break;
+        }
+    }
+    if (done < paths.size()) {
+        QStringList rest;
+        for (qsizetype i = done; i < paths.size(); ++i)
+            rest.append(QFileInfo(paths[i]).fileName());
+        summary.append((userStop ? QStringLiteral("Импорт остановлен. ") : QString()) +
+                       QStringLiteral("Не импортированы файлы: ") +
+                       rest.join(QStringLiteral(", ")) + QLatin1Char('.'));
+    }
+    progress.close();
+    if (!summary.isEmpty())
+        ShowBoard(summary.join(QStringLiteral("\r")), kImport1cCaption, BoardWarning, parent);
+    return added;
 }
 
 bool ExportTo1C(QWidget *parent, qint64 accountId, const QList<int> &documentIds)

@@ -9,14 +9,17 @@ class QWidget;
 // The documents module's exchange commands with accounting programs: import
 // and export of the 1C exchange file and of the INI document file. Each asks
 // for its files, runs the work under the busy cursor and shows the outcome
-// (the summary notice of an import, a warning per dropped document, one
+// (the summary notice of an import with its dropped documents, one
 // error box for a failure). An import returns true when documents were
 // added, an export when the file was written; the caller refreshes its list
 // either way.
 
 // "Импорт документов из формата 1c": several files from "1C.DEFAULTIMPORTDIR".
 bool ImportFrom1C(QWidget *parent);
-// The same for files already chosen; a stopped file ends the import.
+// The same for files already chosen: "Файл N из M" with Stop between files
+// when there are several, then one summary box of every file's outcome. A
+// Stop, or a file that stops or fails, ends the import; the files imported
+// before it stay imported (each is a transaction of its own).
 bool ImportFrom1CFiles(QWidget *parent, const QStringList &paths);
 
 // "Экспорт документов  в формат 1с": the documents into a file the user names.

@@ -2,6 +2,7 @@
 
 #include "exchange/Connectivity.h"
 #include "exchange/HttpClient.h"
+#include "exchange/ui/CommandRunner.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -31,9 +32,10 @@ TdgIe::TdgIe(QWidget *parent) : QDialog(parent), m_http(std::make_unique<HttpCli
     disconnectButton->setObjectName(QStringLiteral("bDisconnect"));
     QPushButton *check = buttons->addButton(QStringLiteral("проверка"), QDialogButtonBox::ActionRole);
     check->setObjectName(QStringLiteral("bCheck"));
-    connect(connectButton, &QPushButton::clicked, this, [] { VpnConnect(); });
-    connect(disconnectButton, &QPushButton::clicked, this, [] { VpnDisconnect(); });
-    connect(check, &QPushButton::clicked, this, &TdgIe::Check);
+    connect(connectButton, &QPushButton::clicked, this, CommandSlot(this, [] { VpnConnect(); }));
+    connect(disconnectButton, &QPushButton::clicked, this,
+            CommandSlot(this, [] { VpnDisconnect(); }));
+    connect(check, &QPushButton::clicked, this, CommandSlot(this, &TdgIe::Check));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_browser, 1);
     layout->addWidget(buttons);
@@ -59,6 +61,13 @@ void TdgIe::Check()
 
 void TdgIe::fetch()
 {
+    RunCommand(this, [this] { fetchPage(); });
+    m_checking = false;
+    emit checked();
+}
+
+void TdgIe::fetchPage()
+{
     const QUrl url(QStringLiteral("http://") + BankServerHost());
     TransportLimits limits;
     limits.totalMs = 30000;
@@ -77,8 +86,6 @@ void TdgIe::fetch()
     } catch (const TransportError &error) {
         m_browser->setPlainText(url.toString() + QStringLiteral("\n") + error.message());
     }
-    m_checking = false;
-    emit checked();
 }
 
 void PingServerConsole(QWidget *parent)

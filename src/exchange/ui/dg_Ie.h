@@ -26,6 +26,7 @@ signals:
 
 private:
     void fetch();
+    void fetchPage();
 
     QTextBrowser *m_browser;
     std::unique_ptr<HttpClient> m_http;

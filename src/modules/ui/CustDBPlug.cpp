@@ -7,6 +7,7 @@
 #include "print/FieldFunctions.h"
 #include "print/FishProcessor.h"
 #include "print/PrintJob.h"
+#include "print/ui/PrintProgress.h"
 
 #include <QAction>
 #include <QLabel>
@@ -56,6 +57,8 @@ void TCustomDBPlugin::PrintSelected()
         return;
     try {
         PrintSelectedOn(printer);
+    } catch (const PrintCancelled &) {
+        // nothing was printed
     } catch (const std::exception &e) {
         QMessageBox::critical(m_panel, QStringLiteral("Печать"),
                               ErrorBoxText(QStringLiteral("Печать не выполнена."),
@@ -65,8 +68,25 @@ void TCustomDBPlugin::PrintSelected()
 
 void TCustomDBPlugin::PrintSelectedOn(QPagedPaintDevice &device)
 {
-    PrintJob job(device);
-    ForEachSelected([this, &device](qint64 id) { PrintRecord(id, device); });
+    // A print that stops early — cancelled between documents or failed on one —
+    // aborts its job before the job ends and removes a file it was writing:
+    // the selection is printed whole or not at all, never half a PDF.
+    try {
+        PrintJob job(device);
+        PrintProgress progress(m_panel, int(selectedRowsInOrder().size()));
+        try {
+            ForEachSelected([this, &device, &progress](qint64 id) {
+                progress.next();
+                PrintRecord(id, device);
+            });
+        } catch (...) {
+            AbortStoppedPrint(device);
+            throw;
+        }
+    } catch (...) {
+        RemoveStoppedPrintFile(device);
+        throw;
+    }
 }
 
 void TCustomDBPlugin::UpdateCommands()

@@ -60,8 +60,8 @@ TCustomGridPlugin::TCustomGridPlugin(QObject *parent) : TCustomDataPlugin(parent
             menu->addAction(columns);
         }
     }
-    connect(all, &QAction::triggered, this, [this] { SelectAllRows(); });
-    connect(columns, &QAction::triggered, this, [this] { EditColumns(); });
+    connect(all, &QAction::triggered, this, [this] { runCommand([this] { SelectAllRows(); }); });
+    connect(columns, &QAction::triggered, this, [this] { runCommand([this] { EditColumns(); }); });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { runCommand([this, section] { sortByColumn(section); }); });
     connect(m_grid, &QTableView::doubleClicked, this, [this] { action("bEditRecord")->trigger(); });

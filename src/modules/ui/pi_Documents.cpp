@@ -10,6 +10,7 @@
 #include "exchange/ui/OneCCommands.h"
 #include "exchange/ui/dg_Tablo.h"
 #include "print/PrintDocument.h"
+#include "print/ui/PrintProgress.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -71,9 +72,13 @@ void previewPrint(QWidget *parent, const QString &title,
     preview.setWindowTitle(title);
     QString failure;
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&print, &failure](QPrinter *target) {
+                     [&print, &failure, &preview](QPrinter *target) {
                          try {
                              print(*target);
+                         } catch (const PrintCancelled &) {
+                             // Cancelled between documents: no preview of a part.
+                             QMetaObject::invokeMethod(&preview, &QDialog::reject,
+                                                       Qt::QueuedConnection);
                          } catch (const PrintFormError &e) {
                              failure = e.message();
                          } catch (const DbError &e) {

@@ -1,5 +1,6 @@
 #include "print/ui/TextViewerActions.h"
 
+#include "exchange/ui/CommandRunner.h"
 #include "print/TextPrinter.h"
 
 #include <QAction>
@@ -23,11 +24,8 @@ void SaveViewerLines(QWidget *parent, const QStringList &lines)
         {QStringLiteral("Text files (*.txt *.TXT)"), QStringLiteral("All files (*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    try {
-        SaveTextLines(dialog.selectedFiles().first(), lines);
-    } catch (const std::exception &e) {
-        QMessageBox::critical(parent, QStringLiteral("Ошибка"), QString::fromUtf8(e.what()));
-    }
+    const QString path = dialog.selectedFiles().first();
+    RunCommand(parent, [&] { SaveTextLines(path, lines); }, QStringLiteral("Файл не сохранен."));
 }
 
 void PrintViewerLines(QWidget *parent, const QStringList &lines)
@@ -86,7 +84,8 @@ void TextViewerDialog::build(QToolBar *tools, QAction *save, QAction *print,
 {
     m_memo = CreateViewerMemo(this, memoName, text);
     connect(save, &QAction::triggered, this, [this] { SaveViewerLines(this, lines()); });
-    connect(print, &QAction::triggered, this, [this] { PrintViewerLines(this, lines()); });
+    connect(print, &QAction::triggered, this,
+            CommandSlot(this, [this] { PrintViewerLines(this, lines()); }));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(tools);

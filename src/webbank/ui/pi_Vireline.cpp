@@ -240,8 +240,10 @@ void TpiVireline::bOpenKeyClick()
 
 void TpiVireline::bNewKeyClick()
 {
-    TdgVrlkey dialog(m_panel);
-    dialog.exec();
+    RunVrlCommand(m_panel, [this] {
+        TdgVrlkey dialog(m_panel);
+        dialog.exec();
+    });
 }
 
 void TpiVireline::LoadAccountsPage()

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ namespace {
 
 // Answers every modal window while it lives: a file dialog gets the files
 // (or is cancelled when there are none), every board and message box is
-// read and closed. What each showed is kept in order.
+// read and closed. What each showed is kept in order. A progress window is
+// left alone (its labels are kept in progress).
 class ModalAnswerer
 {
 public:
@@ -39,6 +41,7 @@ public:
     }
 
     QStringList shown; // "window: caption | texts"
+    QStringList progress;
     QString dialogFolder;
 
 private:
@@ -47,6 +50,12 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)
             return;
+        if (auto *bar = qobject_cast<QProgressDialog *>(modal)) {
+            if (const auto *label = bar->findChild<QLabel *>();
+                label && !progress.contains(label->text()))
+                progress.append(label->text());
+            return;
+        }
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             dialogFolder = dialog->directory().absolutePath();
             shown.append(dialog->objectName());
@@ -125,12 +134,13 @@ TEST(OneCCommands, ImportShowsTheDroppedAccountsAndTheSummary)
     ModalAnswerer answerer({file});
     EXPECT_TRUE(ImportFrom1C(nullptr));
     EXPECT_EQ(answerer.dialogFolder, QDir(dir.path()).absolutePath());
-    ASSERT_EQ(answerer.shown.size(), 3) << answerer.shown.join(u'\n').toStdString();
+    ASSERT_EQ(answerer.shown.size(), 2) << answerer.shown.join(u'\n').toStdString();
     EXPECT_EQ(answerer.shown[0], QStringLiteral("OpenDialog"));
-    EXPECT_TRUE(answerer.shown[1].contains(QStringLiteral("Ошибка Импорта 1c")));
+    // One box: the summary with the dropped account; no progress for one file.
+    EXPECT_TRUE(answerer.shown[1].contains(QStringLiteral("Импорт 1c")));
+    EXPECT_TRUE(answerer.shown[1].contains(QStringLiteral("Добавлено 2 документов.")));
     EXPECT_TRUE(answerer.shown[1].contains(QStringLiteral("40702810900000000002")));
-    EXPECT_TRUE(answerer.shown[2].contains(QStringLiteral("Импорт 1c")));
-    EXPECT_TRUE(answerer.shown[2].contains(QStringLiteral("Добавлено 2 документов.")));
+    EXPECT_TRUE(answerer.progress.isEmpty());
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM Documents")), 2);
 }
 
@@ -150,12 +160,50 @@ TEST(OneCCommands, StoppedFileShowsTheErrorAndTheNextFileIsNotRead)
 
     ModalAnswerer answerer;
     EXPECT_TRUE(ImportFrom1CFiles(nullptr, {bad, good}));
-    ASSERT_EQ(answerer.shown.size(), 2) << answerer.shown.join(u'\n').toStdString();
-    EXPECT_TRUE(answerer.shown[0].contains(QStringLiteral("Добавлено 1 документов.")));
-    EXPECT_TRUE(answerer.shown[1].contains(QStringLiteral("прерван")));
-    EXPECT_TRUE(answerer.shown[1].contains(
-        QStringLiteral("Подробности: Строка 8: неверная дата «32.01.2024»")));
+    ASSERT_EQ(answerer.shown.size(), 1) << answerer.shown.join(u'\n').toStdString();
+    const QString summary = answerer.shown[0];
+    EXPECT_TRUE(summary.contains(QStringLiteral("Добавлено 1 документов.")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("прерван")));
+    EXPECT_TRUE(
+        summary.contains(QStringLiteral("Подробности: Строка 8: неверная дата «32.01.2024»")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("Не импортированы файлы: b.txt.")));
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM Documents")), 1);
+}
+
+TEST(OneCCommands, StopBetweenFilesKeepsTheFilesImportedAndSumsUpInOneBox)
+{
+    TestInstallation inst;
+    QTemporaryDir dir;
+    addAccount(QStringLiteral("40702810900000000001"));
+    QStringList files;
+    for (int i = 1; i <= 3; ++i)
+        files.append(writeFile(dir, QStringLiteral("f%1.txt").arg(i),
+                               kSection.arg(i).arg(QStringLiteral("01.02.2024"),
+                                                   QStringLiteral("40702810900000000001"))));
+
+    ModalAnswerer answerer;
+    // Stop is pressed once the first file is in.
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *bar = qobject_cast<QProgressDialog *>(window);
+                bar && bar->isVisible() && bar->value() >= 1 && !bar->wasCanceled()) {
+                EXPECT_EQ(bar->windowTitle(), QStringLiteral("Импорт 1c"));
+                EXPECT_TRUE(bar->findChild<QLabel *>()->text().startsWith(
+                    QStringLiteral("Файл 2 из 3")));
+                bar->cancel();
+            }
+    });
+    stop.start(0);
+    EXPECT_TRUE(ImportFrom1CFiles(nullptr, files));
+    stop.stop();
+
+    ASSERT_EQ(answerer.shown.size(), 1) << answerer.shown.join(u'\n').toStdString();
+    EXPECT_TRUE(answerer.shown[0].contains(QStringLiteral("f1.txt импортирован.")));
+    EXPECT_TRUE(answerer.shown[0].contains(
+        QStringLiteral("Импорт остановлен. Не импортированы файлы: f2.txt, f3.txt.")));
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM Documents")), 1);
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT DocNumber FROM Documents")), 1);
 }
 
 TEST(OneCCommands, ExportsWriteTheChosenFileAndCancelDoesNothing)

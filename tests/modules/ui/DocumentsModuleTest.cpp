@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -37,7 +38,8 @@ public:
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
+            // A progress window goes by itself; closing it would cancel.
+            if (!modal || qobject_cast<QProgressDialog *>(modal))
                 return;
             seen << modal->objectName() + QLatin1Char(' ') + modal->windowTitle();
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {

@@ -11,6 +11,7 @@
 #include "exchange/ui/dg_Tablo.h"
 #include "modules/ui/CustDBPlug.h"
 #include "print/PdfOutput.h"
+#include "print/ui/PrintProgress.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -19,12 +20,15 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPdfWriter>
+#include <QPrinter>
+#include <QProgressDialog>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -334,6 +338,52 @@ TEST_F(ListWindow, ThreeSelectedDocumentsPrintAsThreeDocumentsOfOneFile)
     const QString text = PdfText(path);
     for (const char *number : {"701", "702", "703"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(number))) << number;
+}
+
+TEST_F(ListWindow, PrintOfSeveralShowsItsProgressAndACancelLeavesNoFile)
+{
+    for (int i = 0; i < 3; ++i)
+        addDocument(711 + i, QDate(2026, 3, 4 + i), 1000 * (i + 1));
+    TCustomDBPlugin *documents = openDocumentsOf2026();
+    ASSERT_EQ(documents->Dataset()->rowCount(), 3);
+    documents->SelectAllRows();
+    QTemporaryDir out;
+    // The labels of the progress; cancelAt: Cancel once that many are printed.
+    const auto print = [&](const QString &path, int cancelAt, QStringList &labels) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                auto *bar = qobject_cast<QProgressDialog *>(window);
+                if (!bar || !bar->isVisible() || bar->wasCanceled())
+                    continue;
+                const QString label = bar->findChild<QLabel *>()->text();
+                if (!labels.contains(label))
+                    labels.append(label);
+                if (bar->value() >= cancelAt)
+                    bar->cancel();
+            }
+        });
+        watch.start(0);
+        documents->PrintSelectedOn(printer);
+    };
+
+    QStringList labels;
+    const QString cancelled = out.filePath(QStringLiteral("cancelled.pdf"));
+    EXPECT_THROW(print(cancelled, 1, labels), PrintCancelled);
+    EXPECT_FALSE(QFile::exists(cancelled)); // no PDF of a part of the selection
+    EXPECT_TRUE(labels.contains(QStringLiteral("Печать документов: 2 из 3")))
+        << labels.join(u'|').toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    labels.clear();
+    const QString whole = out.filePath(QStringLiteral("whole.pdf"));
+    print(whole, 99, labels);
+    EXPECT_EQ(PdfPages(whole), 3);
+    EXPECT_TRUE(labels.contains(QStringLiteral("Печать документов: 3 из 3")))
+        << labels.join(u'|').toStdString();
 }
 
 // A documents list with a record dialog that notes how it was opened.

@@ -1,0 +1,88 @@
+// A dialog button whose work fails in the database shows one error box, takes
+// the hourglass away and leaves the dialog open: nothing reaches the event loop.
+#include "app/ui/dg_Settings.h"
+#include "common/TestInstallation.h"
+#include "data/Query.h"
+#include "directory/ui/dg_SelectBIC.h"
+#include "documents/ui/dg_Beneficiary.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct FailingButton
+{
+    const char *name;
+    const char *breakSql; // run once the dialog is up: what makes the handler's work fail
+    std::function<std::unique_ptr<QDialog>()> make;
+    const char *button;
+    QString sentence; // the box's first line
+    QString detail;   // a part of the database's text the box shows
+};
+
+class DialogCommandFailure : public ::testing::TestWithParam<FailingButton>
+{
+protected:
+    TestInstallation m_installation;
+};
+
+TEST_P(DialogCommandFailure, ShowsOneBoxAndTheDialogStaysOpen)
+{
+    const FailingButton &c = GetParam();
+    const std::unique_ptr<QDialog> dialog = c.make();
+    dialog->show();
+    ExecSQL(QString::fromUtf8(c.breakSql));
+    auto *button = dialog->findChild<QAbstractButton *>(QString::fromLatin1(c.button));
+    ASSERT_NE(button, nullptr) << c.button;
+
+    QStringList boxes;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes.append(box->text());
+            box->accept();
+        }
+    });
+    poll.start(5);
+    button->click(); // an exception here would end the test program
+    poll.stop();
+
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(c.sentence + QStringLiteral("\n\nПодробности: ")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(c.detail)) << boxes[0].toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+const QString kDbSentence = QStringLiteral("Ошибка при работе с базой данных.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, DialogCommandFailure,
+    ::testing::Values(
+        FailingButton{"SettingsVpnConnect",
+                      "CREATE TRIGGER refuse BEFORE INSERT ON Settings "
+                      "BEGIN SELECT RAISE(ABORT, 'settings refused'); END",
+                      [] { return std::make_unique<TdgSettings>(); }, "bVpn",
+                      QStringLiteral("Настройки не сохранены."),
+                      QStringLiteral("settings refused")},
+        FailingButton{"SettingsPing", "DROP TABLE Settings",
+                      [] { return std::make_unique<TdgSettings>(); },
+                      "bGo", kDbSentence, QStringLiteral("Settings")},
+        FailingButton{"BeneficiaryFind", "DROP TABLE Documents",
+                      [] { return std::make_unique<TdgBeneficiary>(); }, "bFind", kDbSentence,
+                      QStringLiteral("Documents")},
+        FailingButton{"SelectBicFind", "DROP VIEW v_bnkseek",
+                      [] { return std::make_unique<TdgSelectBIC>(); }, "bFind", kDbSentence,
+                      QStringLiteral("v_bnkseek")}),
+    [](const ::testing::TestParamInfo<FailingButton> &row) {
+        return std::string(row.param.name);
+    });
+
+} // namespace
