@@ -12,6 +12,9 @@
 
 struct sqlite3_stmt;
 struct PgRows;
+namespace SqlDialect {
+struct Translation;
+}
 
 // What a column holds, taken from its declared type in the schema (or, for a
 // computed view column, from the stored value).
@@ -184,7 +187,10 @@ private:
     Database &m_database;
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
-    std::shared_ptr<PgRows> m_pgRows; // PostgreSQL: the rows, read at once
+    // PostgreSQL: a cursor on the server read in batches.
+    QString m_pgCursor;
+    std::shared_ptr<SqlDialect::Translation> m_pgTranslation;
+    std::shared_ptr<PgRows> m_pgRows; // the batch being read
     size_t m_pgRow = 0;
     std::vector<FieldDef> m_fields;
     bool m_kindsKnown = false;
