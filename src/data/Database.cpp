@@ -165,7 +165,7 @@ Database::~Database()
 {
     if (g_current == this)
         g_current = nullptr;
-    m_pg.reset();
+    PgConnection::release(std::move(m_pg));
     if (m_connectionName.isEmpty())
         return;
     {

@@ -5,6 +5,7 @@
 #include "data/SqlDialect.h"
 #include "data/SqlTokenizer.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <libpq-fe.h>
@@ -22,6 +23,11 @@ struct Result
 };
 
 void ignoreNotice(void *, const char *) {}
+
+// The columns of the relations, by connection string and relation: read once
+// per program, not once per connection (a list opens a connection of its own).
+QMutex g_catalogMutex;
+QHash<QString, std::vector<PgConnection::Column>> g_catalog;
 
 QString resultError(PGresult *res, PGconn *conn)
 {
@@ -188,10 +194,50 @@ FieldKind PgFieldKind(const QString &typeName)
     return FieldKind::Text;
 }
 
+namespace {
+
+// Connections closed by the program, kept for the next open of the same
+// database: a list opens a connection of its own each time it is made, and
+// a new server connection costs far more than a new SQLite handle.
+constexpr int kIdleConnections = 4;
+QMutex g_idleMutex;
+std::vector<std::unique_ptr<PgConnection>> g_idle;
+
+} // namespace
+
+void PgConnection::release(std::unique_ptr<PgConnection> connection)
+{
+    if (!connection || PQstatus(connection->m_conn) != CONNECTION_OK)
+        return;
+    if (connection->inTransaction())
+        connection->rollback();
+    if (connection->inTransaction())
+        return;
+    QMutexLocker lock(&g_idleMutex);
+    if (int(g_idle.size()) < kIdleConnections)
+        g_idle.push_back(std::move(connection));
+}
+
 std::unique_ptr<PgConnection> PgConnection::connect(const QString &conninfo,
                                                     const std::function<QString()> &askPassword)
 {
     DatabaseUrl::checkConnectionString(conninfo);
+    {
+        QMutexLocker lock(&g_idleMutex);
+        for (auto it = g_idle.begin(); it != g_idle.end(); ++it) {
+            if ((*it)->m_conninfo == conninfo.trimmed()) {
+                std::unique_ptr<PgConnection> kept = std::move(*it);
+                g_idle.erase(it);
+                // A kept connection the server has ended since is dropped.
+                PGresult *ping = PQexec(kept->m_conn, "");
+                const bool alive = PQresultStatus(ping) == PGRES_EMPTY_QUERY;
+                PQclear(ping);
+                if (alive && PQstatus(kept->m_conn) == CONNECTION_OK)
+                    return kept;
+                break;
+            }
+        }
+    }
     const QByteArray info = conninfo.trimmed().toUtf8();
     PGconn *conn = PQconnectdb(info.constData());
     if (conn && PQstatus(conn) != CONNECTION_OK && PQconnectionNeedsPassword(conn) && askPassword) {
@@ -210,7 +256,7 @@ std::unique_ptr<PgConnection> PgConnection::connect(const QString &conninfo,
     PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     PQsetClientEncoding(conn, "UTF8");
     std::unique_ptr<PgConnection> connection(new PgConnection(conn));
-    connection->executeNative(QStringLiteral("SET client_min_messages TO warning"));
+    connection->m_conninfo = conninfo.trimmed();
     return connection;
 }
 
@@ -258,6 +304,10 @@ void PgConnection::rollback()
 
 void PgConnection::forgetCatalog()
 {
+    {
+        QMutexLocker lock(&g_catalogMutex);
+        g_catalog.clear();
+    }
     m_columns.clear();
     m_oids.clear();
     m_identity.clear();
@@ -286,6 +336,13 @@ const std::vector<PgConnection::Column> &PgConnection::relationColumns(unsigned 
 {
     if (const auto it = m_columns.constFind(oid); it != m_columns.cend())
         return *it;
+    // Another connection of this program to the same database read it already.
+    const QString sharedKey = m_conninfo + QLatin1Char('\n') + QString::number(oid);
+    {
+        QMutexLocker lock(&g_catalogMutex);
+        if (const auto it = g_catalog.constFind(sharedKey); it != g_catalog.cend())
+            return *m_columns.insert(oid, *it);
+    }
     const QByteArray text = QByteArray::number(oid);
     const char *values[] = {text.constData()};
     Result r{PQexecParams(m_conn,
@@ -307,6 +364,10 @@ const std::vector<PgConnection::Column> &PgConnection::relationColumns(unsigned 
             columns.resize(size_t(attnum));
         columns[size_t(attnum - 1)] = {schemaName.isEmpty() ? name : schemaName,
                                        PgFieldKind(QString::fromUtf8(PQgetvalue(r.res, row, 3)))};
+    }
+    {
+        QMutexLocker lock(&g_catalogMutex);
+        g_catalog.insert(sharedKey, columns);
     }
     return *m_columns.insert(oid, columns);
 }
@@ -351,7 +412,45 @@ PgRows PgConnection::run(const QString &sql, const PgBindings &bindings, bool co
 {
     const SqlDialect::Translation translation =
         SqlDialect::translate(sql, SqlDialect::Engine::PostgreSQL);
-    QString text = translation.sql;
+    return execute(sql, translation, translation.sql, bindings, collectRows);
+}
+
+QString PgConnection::openCursor(const QString &sql, SqlDialect::Translation *translation)
+{
+    *translation = SqlDialect::translate(sql, SqlDialect::Engine::PostgreSQL);
+    if (m_openCursors == 0 && !inTransaction()) {
+        executeNative(QStringLiteral("BEGIN READ ONLY"));
+        m_cursorTransaction = true;
+    }
+    const QString name = QStringLiteral("taliron_cursor_%1").arg(++m_cursorCounter);
+    execute(sql, *translation,
+            QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(name) + translation->sql, {},
+            false);
+    ++m_openCursors;
+    return name;
+}
+
+PgRows PgConnection::fetch(const QString &cursor, const SqlDialect::Translation &translation,
+                           int rows)
+{
+    SqlDialect::Translation fetching = translation;
+    fetching.parameters.clear();
+    return execute(translation.sql, fetching,
+                   QStringLiteral("FETCH %1 FROM %2").arg(rows).arg(cursor), {}, true);
+}
+
+void PgConnection::closeCursor(const QString &cursor)
+{
+    PQclear(PQexec(m_conn, QStringLiteral("CLOSE %1").arg(cursor).toUtf8().constData()));
+    if (--m_openCursors == 0 && m_cursorTransaction) {
+        m_cursorTransaction = false;
+        PQclear(PQexec(m_conn, "COMMIT"));
+    }
+}
+
+PgRows PgConnection::execute(const QString &sql, const SqlDialect::Translation &translation,
+                             QString text, const PgBindings &bindings, bool collectRows)
+{
     for (auto it = translation.spellings.cbegin(); it != translation.spellings.cend(); ++it) {
         if (!m_spellings.contains(it.key()))
             m_spellings.insert(it.key(), it.value());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Query.h"
+#include "data/SqlDialect.h"
 
 #include <QHash>
 #include <QList>
@@ -37,6 +38,9 @@ public:
     static std::unique_ptr<PgConnection> connect(const QString &conninfo,
                                                  const std::function<QString()> &askPassword);
     ~PgConnection();
+    // Keeps a connection the program is done with for the next connect() to
+    // the same database (a few at most; one in a transaction is rolled back).
+    static void release(std::unique_ptr<PgConnection> connection);
     PgConnection(const PgConnection &) = delete;
     PgConnection &operator=(const PgConnection &) = delete;
 
@@ -67,23 +71,37 @@ public:
     // Forgets what it read of the catalog (after the schema changed).
     void forgetCatalog();
 
-private:
-    explicit PgConnection(PGconn *conn) : m_conn(conn) {}
+    // A statement read in batches on the server: openCursor gives its name
+    // (the connection keeps a read-only transaction while cursors are open;
+    // PostgreSQL's readers never hold back a writer), fetch the next rows.
+    QString openCursor(const QString &sql, SqlDialect::Translation *translation);
+    PgRows fetch(const QString &cursor, const SqlDialect::Translation &translation, int rows);
+    void closeCursor(const QString &cursor);
+
     struct Column
     {
         QString name;
         FieldKind kind;
     };
+
+private:
+    PgRows execute(const QString &sql, const SqlDialect::Translation &translation, QString text,
+                   const PgBindings &bindings, bool collectRows);
+    explicit PgConnection(PGconn *conn) : m_conn(conn) {}
     const std::vector<Column> &relationColumns(unsigned int oid);
     unsigned int relationOid(const QString &table);
 
     PGconn *m_conn = nullptr;
+    QString m_conninfo;
     QHash<unsigned int, std::vector<Column>> m_columns;
     QHash<QString, unsigned int> m_oids;
     QHash<QString, QString> m_identity;
     // Names as the statements of this connection spelled them, by lower-case
     // spelling: the case of a column of a view the schema does not know.
     QHash<QString, QString> m_spellings;
+    int m_cursorCounter = 0;
+    int m_openCursors = 0;
+    bool m_cursorTransaction = false;
 };
 
 // The kind of a PostgreSQL type by its name (a domain of the installation

@@ -127,6 +127,10 @@ void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
     }
 }
 
+// Rows of a PostgreSQL cursor fetched at a time: the first screen, then more.
+constexpr int kFirstBatch = 100;
+constexpr int kNextBatch = 2000;
+
 struct Statement
 {
     sqlite3_stmt *stmt = nullptr;
@@ -393,17 +397,30 @@ void Query::run(bool collectRows)
     m_lastInsertId = sqlite3_last_insert_rowid(db);
 }
 
-QueryCursor::QueryCursor(Database &database, const QString &sql)
+QueryCursor::QueryCursor(Database &database, const QString &sql) : m_database(database)
 {
     if (database.isPostgres()) {
-        m_pgRows = std::make_shared<PgRows>(database.pg().run(sql, {}, true));
+        // The first screen comes at once; the rest in larger batches.
+        m_pgTranslation = std::make_shared<SqlDialect::Translation>();
+        m_pgCursor = database.pg().openCursor(sql, m_pgTranslation.get());
+        try {
+            m_pgRows = std::make_shared<PgRows>(
+                database.pg().fetch(m_pgCursor, *m_pgTranslation, kFirstBatch));
+        } catch (...) {
+            database.pg().closeCursor(m_pgCursor);
+            throw;
+        }
         m_pgFields = m_pgRows->fields;
         return;
     }
     m_statement = std::make_unique<PreparedStatement>(database, sql, true);
 }
 
-QueryCursor::~QueryCursor() = default;
+QueryCursor::~QueryCursor()
+{
+    if (!m_pgCursor.isEmpty())
+        m_database.pg().closeCursor(m_pgCursor);
+}
 
 const std::vector<FieldDef> &QueryCursor::fields() const
 {
@@ -415,6 +432,10 @@ bool QueryCursor::next(QList<QVariant> &values)
     if (m_atEnd)
         return false;
     if (m_pgRows) {
+        if (m_pgRow >= m_pgRows->rowCount && m_pgRows->rowCount > 0) {
+            *m_pgRows = m_database.pg().fetch(m_pgCursor, *m_pgTranslation, kNextBatch);
+            m_pgRow = 0;
+        }
         if (m_pgRow >= m_pgRows->rowCount) {
             m_atEnd = true;
             return false;

@@ -13,6 +13,9 @@
 struct sqlite3_stmt;
 class PreparedStatement; // Query.cpp: what Query and QueryCursor read through
 struct PgRows;
+namespace SqlDialect {
+struct Translation;
+}
 
 // What a column holds, taken from its declared type in the schema (or, for a
 // computed view column, from the stored value).
@@ -184,8 +187,12 @@ public:
     bool atEnd() const { return m_atEnd; }
 
 private:
+    Database &m_database;
     std::unique_ptr<PreparedStatement> m_statement; // SQLite
-    std::shared_ptr<PgRows> m_pgRows;               // PostgreSQL: the rows, read at once
+    // PostgreSQL: a cursor on the server read in batches.
+    QString m_pgCursor;
+    std::shared_ptr<SqlDialect::Translation> m_pgTranslation;
+    std::shared_ptr<PgRows> m_pgRows; // the batch being read
     std::vector<FieldDef> m_pgFields;
     size_t m_pgRow = 0;
     bool m_atEnd = false;

@@ -14,6 +14,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <pwd.h>
 #include <sys/wait.h>
@@ -35,6 +36,9 @@ int runProgram(const QStringList &arguments, const QString &log = {})
         argv.push_back(a.data());
     argv.push_back(nullptr);
     const QByteArray logFile = QFile::encodeName(log.isEmpty() ? QStringLiteral("/dev/null") : log);
+    // Whatever waits in the buffers would be written again by the child.
+    std::fflush(stdout);
+    std::fflush(stderr);
     const pid_t pid = fork();
     if (pid < 0)
         return -1;
@@ -278,6 +282,10 @@ QString PgTestServer::createInstallation(const QStringList &seedFolders)
             admin(QStringLiteral("CREATE DATABASE %1").arg(building));
             CreateInstallation(connectionString(building), QStringLiteral("Admin"),
                                QStringLiteral("secret"), seedFolders);
+            // The program keeps closed connections for later use: ended here.
+            admin(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                                 "datname = '%1'")
+                      .arg(building));
             admin(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, templateName));
         } catch (...) {
             PQfinish(lock);
