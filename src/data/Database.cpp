@@ -363,6 +363,21 @@ QStringList Database::columnNames(const QString &table)
     return sqliteColumn(m_handle, QStringLiteral("SELECT name FROM pragma_table_info(?1)"), table);
 }
 
+QString Database::schemaStamp()
+{
+    if (m_pg) {
+        const PgRows rows = m_pg->run(
+            QStringLiteral("SELECT count(*)::text || '.' || COALESCE(sum(a.atttypid::bigint + "
+                           "a.attrelid::bigint), 0)::text FROM pg_attribute a JOIN pg_class c ON "
+                           "c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+                           "n.nspname = current_schema() AND a.attnum > 0 AND NOT a.attisdropped"),
+            {}, true);
+        return rows.cells.empty() ? QString() : rows.cells.front().toString();
+    }
+    const QStringList version = sqliteColumn(m_handle, QStringLiteral("PRAGMA schema_version"));
+    return version.isEmpty() ? QString() : version.first();
+}
+
 qint64 Database::lastKey(const QString &table)
 {
     if (m_pg) {

@@ -76,6 +76,9 @@ public:
     // The tables of the database (not the views), and the columns of one.
     QStringList tableNames();
     QStringList columnNames(const QString &table);
+    // A text that changes whenever a table or a column is added, dropped or
+    // altered: what a cache of column lists is keyed by.
+    QString schemaStamp();
     // The last key the autonumber of a table gave (0 when it has none or
     // gave none yet), and setting it: the next row gets value + 1.
     qint64 lastKey(const QString &table);

@@ -68,11 +68,9 @@ struct TableColumns
         // update script that changes the schema changes its version, and
         // with it the key.
         static std::map<QString, TableColumns> cache;
-        Query version(QStringLiteral("PRAGMA schema_version"));
-        version.setJetDialect(false);
-        version.open();
-        const QString key = Database::current().path() + QLatin1Char('\n') +
-                            version.field(0).asString() + QLatin1Char('\n') + table.toLower();
+        Database &database = Database::current();
+        const QString key = database.path() + QLatin1Char('\n') + database.schemaStamp() +
+                            QLatin1Char('\n') + table.toLower();
         auto it = cache.find(key);
         if (it == cache.end())
             it = cache.emplace(key, TableColumns(table)).first;
@@ -85,18 +83,17 @@ struct TableColumns
 private:
     explicit TableColumns(const QString &table)
     {
-        Query query(QStringLiteral("SELECT name, type FROM pragma_table_info(:t)"));
-        query.setJetDialect(false);
-        query.bind(QStringLiteral("t"), table);
-        query.open();
-        for (; !query.eof(); query.next()) {
-            const QString name = query.field(0).asString();
-            const QString type = query.field(1).asString().toUpper();
-            names.insert(name.toLower(), name);
-            dates.insert(name.toLower(), type.contains(QStringLiteral("DATE")));
-        }
-        if (names.isEmpty())
+        // The table's columns and kinds as either engine gives them: the name
+        // is one of the installation's tables, so it cannot change the SQL.
+        if (!Database::current().tableNames().contains(table, Qt::CaseInsensitive))
             throw DbError(QStringLiteral("no such table: ") + table);
+        Query query(QStringLiteral("SELECT * FROM [") + table + QStringLiteral("] WHERE 1=0"));
+        query.open();
+        for (int c = 0; c < query.fieldCount(); ++c) {
+            const Field field = query.field(c);
+            names.insert(field.name.toLower(), field.name);
+            dates.insert(field.name.toLower(), field.kind == FieldKind::DateTime);
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 #include "update/WebUpdate.h"
 
+#include "data/Database.h"
 #include "data/ProgramConfig.h"
 #include "data/Query.h"
 #include "data/Settings.h"
@@ -290,11 +291,8 @@ private:
 
     void record(const QString &uid, const QString &name)
     {
-        Query lookup(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                                    "name = 'updates' COLLATE NOCASE"));
-        lookup.setJetDialect(false);
-        lookup.open();
-        if (lookup.eof())
+        if (!Database::current().tableNames().contains(QStringLiteral("updates"),
+                                                       Qt::CaseInsensitive))
             return; // applied but not recorded: offered again next time
         try {
             ExecSQL(QStringLiteral("insert into updates (uid,name,thedate) values (") +
