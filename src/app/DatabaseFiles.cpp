@@ -2,6 +2,7 @@
 
 #include "app/MainData.h"
 #include "data/Database.h"
+#include "data/DatabaseUrl.h"
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
@@ -57,6 +58,9 @@ QString CloseAndRenameDatabase(const QString &clientName)
 {
     TData &data = TData::instance();
     const QString path = data.DatabasePath();
+    // A database on a server has no file to rename; its name is the server's.
+    if (DatabaseUrl::isConnectionString(path))
+        return path;
     data.CloseDatabase();
     const QString renamed = DatabasePathForClient(path, clientName);
     // QFile::rename never replaces an existing file.
@@ -69,6 +73,8 @@ void CloseAndCompactDatabase()
 {
     TData &data = TData::instance();
     const QString path = data.DatabasePath();
+    if (DatabaseUrl::isConnectionString(path))
+        throw DbError(QStringLiteral("a database on a server is compacted by the server"), path);
     data.CloseDatabase();
     CompactDatabase(path);
 }

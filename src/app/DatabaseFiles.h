@@ -19,9 +19,11 @@ QString DatabasePathForClient(const QString &path, const QString &clientName);
 // Closes the program's connection and renames its database file after the
 // client (DatabasePathForClient). The file keeps its name when the client's
 // name gives none, when a file of the new name exists or when the rename
-// fails. Returns the path of the database file afterwards.
+// fails. Returns the path of the database file afterwards. A database on a
+// server is left open and as it is.
 QString CloseAndRenameDatabase(const QString &clientName);
 
 // Closes the program's connection and compacts its database file
-// (CompactDatabase). Throws DbError, the file then left as it was.
+// (CompactDatabase). Throws DbError, the file then left as it was; a
+// database on a server is refused before anything is closed.
 void CloseAndCompactDatabase();

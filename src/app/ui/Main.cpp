@@ -976,8 +976,23 @@ void TMainForm::SwitchDatabase(const QString &path)
     RefreshModules();
 }
 
+// The file commands of the database menu mean nothing for a database on a
+// PostgreSQL server: its administrator keeps it. True when the user was told so.
+bool TMainForm::refuseServerDatabase()
+{
+    if (!DatabaseUrl::isConnectionString(TData::instance().DatabasePath()))
+        return false;
+    QMessageBox::information(this, QStringLiteral("База данных на сервере"),
+                             QStringLiteral("База данных находится на сервере PostgreSQL. "
+                                            "Переименование и сжатие такой базы выполняет "
+                                            "администратор сервера."));
+    return true;
+}
+
 void TMainForm::RenameDatabase()
 {
+    if (refuseServerDatabase())
+        return;
     if (!askCloseAll(QStringLiteral("Переприсоединение к базе")))
         return;
     const QString clientName = PoolValue(QStringLiteral("client.name"));
@@ -994,6 +1009,8 @@ void TMainForm::RenameDatabase()
 
 void TMainForm::CompressDatabase()
 {
+    if (refuseServerDatabase())
+        return;
     if (!askCloseAll(QStringLiteral("Переприсоединение к базе")))
         return;
     CloseModule();

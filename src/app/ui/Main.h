@@ -95,6 +95,7 @@ private:
     void createStatusBars();
     void createToolWindows();
     void markUnavailable(QAction *action);
+    bool refuseServerDatabase();
     void setActionAllowed(QAction *action, bool allowed);
     void fillDatabaseMenu();
     void tabChanged(int index);
