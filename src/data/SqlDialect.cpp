@@ -69,55 +69,72 @@ QString translateDateLiteral(const QString &inner, bool *invalid)
            time.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('\'');
 }
 
+// The pieces of a Jet LIKE pattern: "*", "?", one literal character (also
+// a bracketed one such as [*]) or a character class ([ИО], [а-я], [!0-9],
+// given without its brackets).
+enum class LikePiece { Many, One, Literal, Class };
+
+// Walks a Jet LIKE pattern piece by piece: piece(kind, text), text being the
+// literal character or the inside of the class.
+template <typename Piece>
+void walkLikePattern(const QString &jet, Piece &&piece)
+{
+    for (qsizetype i = 0; i < jet.size(); ++i) {
+        const QChar c = jet[i];
+        if (c == u'*') {
+            piece(LikePiece::Many, QStringView());
+        } else if (c == u'?') {
+            piece(LikePiece::One, QStringView());
+        } else if (c == u'[' && i + 2 < jet.size() && jet[i + 2] == u']') {
+            piece(LikePiece::Literal, QStringView(jet).mid(i + 1, 1));
+            i += 2;
+        } else if (const qsizetype close = c == u'[' ? jet.indexOf(u']', i + 2) : -1; close > 0) {
+            piece(LikePiece::Class, QStringView(jet).mid(i + 1, close - i - 1));
+            i = close;
+        } else {
+            piece(LikePiece::Literal, QStringView(jet).mid(i, 1));
+        }
+    }
+}
+
 // Turns the text of a Jet LIKE pattern into an SQL one; sets needEscape when
 // a literal % or _ had to be escaped with a backslash.
 QString translateLikePattern(const QString &jet, bool *needEscape)
 {
     QString out;
     out.reserve(jet.size() + 4);
-    auto literal = [&](QChar c) {
-        if (c == u'%' || c == u'_' || c == u'\\' || c == u'[') {
-            out += u'\\';
-            *needEscape = true;
-        }
-        out += c;
-    };
-    for (qsizetype i = 0; i < jet.size(); ++i) {
-        const QChar c = jet[i];
-        if (c == u'*') {
+    walkLikePattern(jet, [&](LikePiece kind, QStringView text) {
+        switch (kind) {
+        case LikePiece::Many:
             out += u'%';
-        } else if (c == u'?') {
+            break;
+        case LikePiece::One:
             out += u'_';
-        } else if (c == u'[' && i + 2 < jet.size() && jet[i + 2] == u']') {
-            literal(jet[i + 1]);
-            i += 2;
-        } else if (const qsizetype close = c == u'[' ? jet.indexOf(u']', i + 2) : -1; close > 0) {
-            // A character class, [ИО], [а-я] or [!0-9]: kept for the
-            // database's LIKE, which reads classes when an escape is given.
-            out += jet.mid(i, close - i + 1);
+            break;
+        case LikePiece::Literal:
+            if (text[0] == u'%' || text[0] == u'_' || text[0] == u'\\' || text[0] == u'[') {
+                out += u'\\';
+                *needEscape = true;
+            }
+            out += text;
+            break;
+        case LikePiece::Class:
+            // Kept for the database's LIKE, which reads classes when an
+            // escape is given.
+            out += QLatin1Char('[') + text.toString() + QLatin1Char(']');
             *needEscape = true;
-            i = close;
-        } else {
-            literal(c);
+            break;
         }
-    }
+    });
     return out;
 }
 
 // Whether a Jet LIKE pattern holds a character class ([ИО], [!0-9]).
 bool hasLikeClass(const QString &jet)
 {
-    for (qsizetype i = 0; i < jet.size(); ++i) {
-        if (jet[i] != u'[')
-            continue;
-        if (i + 2 < jet.size() && jet[i + 2] == u']') {
-            i += 2;
-            continue;
-        }
-        if (jet.indexOf(u']', i + 2) > 0)
-            return true;
-    }
-    return false;
+    bool found = false;
+    walkLikePattern(jet, [&](LikePiece kind, QStringView) { found |= kind == LikePiece::Class; });
+    return found;
 }
 
 // A Jet LIKE pattern with classes as a case-blind SIMILAR TO pattern (escape
@@ -134,41 +151,43 @@ QString similarPattern(const QString &jet)
             chars += c.toUpper();
         return chars;
     };
-    auto literal = [&](QChar c) {
-        if (bothCases(c).size() > 1)
-            out += QLatin1Char('[') + bothCases(c) + QLatin1Char(']');
-        else if (QStringLiteral("|*+?{}()[]%_\\^$.").contains(c))
-            out += QLatin1Char('\\') + c;
-        else
-            out += c;
-    };
-    for (qsizetype i = 0; i < jet.size(); ++i) {
-        const QChar c = jet[i];
-        if (c == u'*') {
+    walkLikePattern(jet, [&](LikePiece kind, QStringView text) {
+        switch (kind) {
+        case LikePiece::Many:
             out += u'%';
-        } else if (c == u'?') {
+            break;
+        case LikePiece::One:
             out += u'_';
-        } else if (c == u'[' && i + 2 < jet.size() && jet[i + 2] == u']') {
-            literal(jet[i + 1]);
-            i += 2;
-        } else if (const qsizetype close = c == u'[' ? jet.indexOf(u']', i + 2) : -1; close > 0) {
-            qsizetype p = i + 1;
+            break;
+        case LikePiece::Literal: {
+            const QChar c = text[0];
+            if (bothCases(c).size() > 1)
+                out += QLatin1Char('[') + bothCases(c) + QLatin1Char(']');
+            else if (QStringLiteral("|*+?{}()[]%_\\^$.").contains(c))
+                out += QLatin1Char('\\') + c;
+            else
+                out += c;
+            break;
+        }
+        case LikePiece::Class: {
+            qsizetype p = 0;
             out += u'[';
-            if (jet[p] == u'!') {
+            if (!text.isEmpty() && text[0] == u'!') {
                 out += u'^';
                 ++p;
             }
-            for (; p < close; ++p) {
-                if (p + 2 < close && jet[p + 1] == u'-') {
-                    out += jet[p] + QStringLiteral("-") + jet[p + 2];
-                    if (jet[p].toUpper() != jet[p] || jet[p].toLower() != jet[p]) {
-                        const bool lower = jet[p].toUpper() != jet[p];
-                        out += lower ? jet[p].toUpper() + QStringLiteral("-") + jet[p + 2].toUpper()
-                                     : jet[p].toLower() + QStringLiteral("-") + jet[p + 2].toLower();
+            const qsizetype end = text.size();
+            for (; p < end; ++p) {
+                if (p + 2 < end && text[p + 1] == u'-') {
+                    out += text[p] + QStringLiteral("-") + text[p + 2];
+                    if (text[p].toUpper() != text[p] || text[p].toLower() != text[p]) {
+                        const bool lower = text[p].toUpper() != text[p];
+                        out += lower ? text[p].toUpper() + QStringLiteral("-") + text[p + 2].toUpper()
+                                     : text[p].toLower() + QStringLiteral("-") + text[p + 2].toLower();
                     }
                     p += 2;
                 } else {
-                    for (const QChar k : bothCases(jet[p])) {
+                    for (const QChar k : bothCases(text[p])) {
                         if (k == u']' || k == u'\\' || k == u'^')
                             out += u'\\';
                         out += k;
@@ -176,11 +195,10 @@ QString similarPattern(const QString &jet)
                 }
             }
             out += u']';
-            i = close;
-        } else {
-            literal(c);
+            break;
         }
-    }
+        }
+    });
     return out;
 }
 
