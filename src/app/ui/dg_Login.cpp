@@ -1,4 +1,5 @@
 #include "app/ui/dg_Login.h"
+#include "exchange/ui/dg_Tablo.h"
 #include "data/UserSettings.h"
 
 #include "app/MainData.h"
@@ -89,15 +90,9 @@ TdgLogin::TdgLogin(const QStringList &parameters, QWidget *parent)
     create->setAutoDefault(false);
     connect(create, &QPushButton::clicked, this, &TdgLogin::createDatabase);
 
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("bOK"));
-    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cancel->setObjectName(QStringLiteral("bCancel"));
-    cancel->setText(QStringLiteral("Отмена"));
+    QDialogButtonBox *buttons = OkCancelButtons(this);
     QPushButton *help = buttons->addButton(QDialogButtonBox::Help);
     help->setText(QStringLiteral("Справка"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TdgLogin::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] { ShowHelp(this); });
 
     auto *form = new QFormLayout;

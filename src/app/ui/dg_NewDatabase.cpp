@@ -1,4 +1,5 @@
 #include "app/ui/dg_NewDatabase.h"
+#include "exchange/ui/dg_Tablo.h"
 
 #include "app/Installation.h"
 #include "app/MainData.h"
@@ -51,13 +52,7 @@ TdgNewDatabase::TdgNewDatabase(const QString &path, QWidget *parent) : QDialog(p
     form->addRow(QStringLiteral("Пароль:"), edPassword);
     form->addRow(QStringLiteral("Пароль еще раз:"), edPassword2);
 
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("bOK"));
-    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cancel->setObjectName(QStringLiteral("bCancel"));
-    cancel->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TdgNewDatabase::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons = OkCancelButtons(this);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

@@ -1,4 +1,5 @@
 #include "exchange/ui/dg_Smscode.h"
+#include "exchange/ui/dg_Tablo.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -22,14 +23,7 @@ TdgSmscode::TdgSmscode(const QString &description, int attempt, QWidget *parent)
     heavy.setBold(true);
     heavy.setPointSizeF(heavy.pointSizeF() * 1.6);
     m_code->setFont(heavy);
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QDialogButtonBox::Ok);
-    ok->setObjectName(QStringLiteral("bOK"));
-    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cancel->setObjectName(QStringLiteral("bCancel"));
-    cancel->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons = OkCancelButtons(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_description);
     layout->addWidget(m_attempt);

@@ -1,4 +1,5 @@
 #include "exchange/ui/dg_StmtRequest.h"
+#include "exchange/ui/dg_Tablo.h"
 
 #include "data/Query.h"
 #include "data/TextUtils.h"
@@ -44,14 +45,7 @@ TdgStmtRequest::TdgStmtRequest(qint64 accountId, QWidget *parent) : QDialog(pare
     form->addRow(m_statement);
     form->addRow(m_documents);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QDialogButtonBox::Ok);
-    ok->setObjectName(QStringLiteral("bOK"));
-    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cancel->setObjectName(QStringLiteral("bCancel"));
-    cancel->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TdgStmtRequest::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons = OkCancelButtons(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);

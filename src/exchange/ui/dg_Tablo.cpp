@@ -123,3 +123,16 @@ bool AskBoard(const QString &text, const QString &heading, int level, QWidget *p
     TdgTablo board(text, heading, level, true, boardParent(parent));
     return board.exec() == QDialog::Accepted;
 }
+
+QDialogButtonBox *OkCancelButtons(QDialog *dialog)
+{
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("bOK"));
+    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("bCancel"));
+    cancel->setText(QStringLiteral("Отмена"));
+    // accept() is virtual: a dialog's own check runs.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}

@@ -30,3 +30,9 @@ bool AskBoard(const QString &text, const QString &heading, int level, QWidget *p
 
 // Texts given with "\r" as line breaks are shown with real line breaks.
 QString BoardText(const QString &text);
+
+class QDialog;
+class QDialogButtonBox;
+// The OK and "Отмена" buttons of a dialog (named bOK and bCancel), wired to
+// its accept() and reject(); the caller places the box.
+QDialogButtonBox *OkCancelButtons(QDialog *dialog);
