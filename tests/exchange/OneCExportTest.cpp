@@ -162,6 +162,10 @@ TEST(OneCExport, OneBodyPerDocumentBetweenHeadAndTail)
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nНазначениеПлатежа=Тел. +7 495 123-45-67\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nНазначениеПлатежа=Счет 1|2\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nПлательщик1=ООО \"Ромашка+Лютик\"\r\n")));
+    // The name lines carry the name alone, as 1C writes them: an inline
+    // value is followed by the next one without a blank, so "ИНН <INN>
+    // <name>" would run the number into the name.
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nПлательщик=ООО \"Ромашка+Лютик\"\r\n")));
     EXPECT_FALSE(text.contains(QLatin1Char('\\')));
     EXPECT_EQ(text.indexOf(QStringLiteral("Номер=11")) < text.indexOf(QStringLiteral("Номер=13")),
               true);
