@@ -2,6 +2,7 @@
 // configured with the bank's file, a payment order queued, sent with the SMS
 // code, executed by the bank, and its status, statement and balance back.
 #include "exchange/BankSimProcess.h"
+#include "common/CliDatabase.h"
 #include "common/CliProcess.h"
 #include "common/TestInstallation.h"
 
@@ -23,7 +24,8 @@ struct ExchangeCli : ::testing::Test
     QString clientIni = dir.filePath(QStringLiteral("taliron.ini"));
     BankSimProcess sim{SimOptions{-1, 300, {}, {},
                                   {QStringLiteral("--client-config"), kClientA, clientIni}}};
-    QString db = dir.filePath(QStringLiteral("t.db"));
+    CliDatabase database{dir.path()};
+    QString db = database.path();
     QString password = dir.filePath(QStringLiteral("pw"));
 
     void SetUp() override
