@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "data/DatabaseUrl.h"
+#include "data/DbSavepoint.h"
 #include "data/PgConnection.h"
 #include "data/PgSchema.h"
 #include "data/SqlDialect.h"
@@ -422,6 +423,33 @@ void Database::setLastKey(const QString &table, qint64 value)
     sqliteColumn(m_handle,
                  QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, %1)").arg(value),
                  table);
+}
+
+void Database::ensureIndex(const QString &name, const QString &table, const QString &column)
+{
+    const QString create =
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(name, table, column);
+    if (!m_pg) {
+        executeScript(create);
+        return;
+    }
+    // Looked up first: CREATE INDEX would wait for every writer of the table.
+    const auto exists = [&] {
+        return !m_pg->run(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = "
+                                         "current_schema() AND indexname = :name"),
+                          {{QStringLiteral("name"), name.toLower()}}, true)
+                    .cells.empty();
+    };
+    if (exists())
+        return;
+    try {
+        DbSavepoint part(*this);
+        m_pg->executeNative(create);
+        part.release();
+    } catch (const DbError &) {
+        if (!exists()) // not another workstation's index of the same instant
+            throw;
+    }
 }
 
 bool Database::inTransaction() const

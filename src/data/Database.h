@@ -83,6 +83,10 @@ public:
     // gave none yet), and setting it: the next row gets value + 1.
     qint64 lastKey(const QString &table);
     void setLastKey(const QString &table, qint64 value);
+    // Makes the index of one column unless the database has an index of that
+    // name (one made before the index was part of the installation); safe
+    // when another workstation makes it at the same instant.
+    void ensureIndex(const QString &name, const QString &table, const QString &column);
 
 private:
     Database(const QString &path, const QString &connectionName);

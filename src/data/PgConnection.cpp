@@ -29,10 +29,23 @@ void ignoreNotice(void *, const char *) {}
 QMutex g_catalogMutex;
 QHash<QString, std::vector<PgConnection::Column>> g_catalog;
 
+// The engine's text on one line, as SQLite gives it: the message, then its
+// detail and hint; the echo of the statement with a caret under the fault is
+// left out (the statement is the error's detail).
 QString resultError(PGresult *res, PGconn *conn)
 {
-    const char *text = res ? PQresultErrorMessage(res) : PQerrorMessage(conn);
-    return QString::fromUtf8(text && *text ? text : PQerrorMessage(conn)).trimmed();
+    const char *primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (!primary || !*primary) {
+        const char *text = res ? PQresultErrorMessage(res) : PQerrorMessage(conn);
+        return QString::fromUtf8(text && *text ? text : PQerrorMessage(conn)).simplified();
+    }
+    QString text = QString::fromUtf8(primary);
+    for (const int field : {PG_DIAG_MESSAGE_DETAIL, PG_DIAG_MESSAGE_HINT}) {
+        const char *more = PQresultErrorField(res, field);
+        if (more && *more)
+            text += QStringLiteral(". ") + QString::fromUtf8(more);
+    }
+    return text.simplified();
 }
 
 bool failed(PGresult *res)

@@ -70,9 +70,8 @@ QString confirmationDescription(qint64 documentId)
 // installations were made without this index.
 void ensurePostIdIndex()
 {
-    Query index(QStringLiteral("CREATE INDEX IF NOT EXISTS InBox_PostID ON InBox (PostID)"));
-    index.setJetDialect(false);
-    index.exec();
+    Database::current().ensureIndex(QStringLiteral("InBox_PostID"), QStringLiteral("InBox"),
+                                    QStringLiteral("PostID"));
 }
 
 // The InBox row holding this message from the bank already, 0 when none.

@@ -1,6 +1,7 @@
 #include "exchange/InboxProcessing.h"
 
 #include "data/Database.h"
+#include "data/DbSavepoint.h"
 #include "data/Query.h"
 #include "data/References.h"
 #include "data/TextUtils.h"
@@ -452,6 +453,7 @@ QString StoreStatement(const TMetaParser &envelope, QStringList &errors)
     }
 
     try {
+        DbSavepoint part;
         TableRecord row(QStringLiteral("Statements"));
         row.setValue(QStringLiteral("AccountID"), accountId);
         row.setValue(QStringLiteral("Title"),
@@ -461,6 +463,7 @@ QString StoreStatement(const TMetaParser &envelope, QStringList &errors)
         row.setValue(QStringLiteral("Created"), created.isValid() ? QVariant(created) : QVariant());
         row.setValue(QStringLiteral("Statement"), envelope.EnvelopeText());
         row.insert();
+        part.release();
     } catch (const DbError &error) {
         // Shown to the user; the balance below is still brought up to date.
         errors.append(error.message());
@@ -531,7 +534,9 @@ QString ApplyReply(const QString &xml, InboxNotices &notices)
         if (!status.isEmpty())
             row.set(QStringLiteral("Status"), status);
         try {
+            DbSavepoint part;
             row.update(id);
+            part.release();
         } catch (const DbError &error) {
             // The reply's own values could not be written; the history still tells.
             notices.Log(QStringLiteral("Ответ банка не применен: ") + error.message());
@@ -550,12 +555,14 @@ QString ApplyReply(const QString &xml, InboxNotices &notices)
     if (const XmlNode *server = rec->child(QStringLiteral("server")); server && document) {
         const QDateTime time = ParseStamp(server->attribute(QStringLiteral("date")));
         try {
+            DbSavepoint part;
             ExecSQL(QStringLiteral("insert into [docevents] (  documentID,  status,  iconname,  "
                                    "messagedate) values (") +
                     IntToText(id) + QLatin1Char(',') + QuotedStr(status) + QLatin1Char(',') +
                     QuotedStr(icon) + QLatin1Char(',') +
                     (time.isValid() ? DateTimeToSQL(time) : QStringLiteral("NULL")) +
                     QLatin1Char(')'));
+            part.release();
         } catch (const DbError &error) {
             notices.Log(QStringLiteral("История документа не записана: ") + error.message());
         }
@@ -666,7 +673,9 @@ QString ApplyPaymentList(const QString &xml, InboxNotices &notices)
                                    QuotedStr(record.Ref) + QStringLiteral(" and datatab=") +
                                    IntToText(RefTabDocuments));
         try {
+            DbSavepoint part;
             const qint64 written = WritePaymentDocument(documentId, accountId, record);
+            part.release();
             (written == documentId ? updated : created) += 1;
         } catch (const DbError &error) {
             ++skipped;

@@ -1,5 +1,6 @@
 // taliron-cli certificate send|show and print --certificate on an
 // installation made by init-db, as a user runs them.
+#include "common/CliDatabase.h"
 #include "common/CliProcess.h"
 #include "common/PdfFiles.h"
 
@@ -11,7 +12,8 @@ namespace {
 TEST(CertificateCli, ShowSendAndPrint)
 {
     QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("t.db"));
+    const CliDatabase database(dir.path());
+    const QString db = database.path();
     const CliResult init = initCliInstallation(dir.path(), db);
     ASSERT_EQ(init.code, 0) << init.err.toStdString();
     const auto sql = [&](const QString &statement) {

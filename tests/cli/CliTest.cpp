@@ -1,5 +1,7 @@
 // taliron-cli as a user runs it: exit codes, output, and what it leaves on disk.
+#include "common/CliDatabase.h"
 #include "common/CliProcess.h"
+#include "common/TestInstallation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,12 +23,12 @@ class Cli : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_db = m_dir.filePath(QStringLiteral("t.db"));
         const CliRun init = initCliInstallation(m_dir.path(), m_db);
         ASSERT_EQ(init.code, 0) << init.err.toStdString();
     }
     QTemporaryDir m_dir;
-    QString m_db;
+    CliDatabase m_database{m_dir.path()};
+    QString m_db = m_database.path();
 };
 
 TEST_F(Cli, InitDbCreatesAnInstallationAndRefusesToOverwrite)
@@ -155,6 +157,7 @@ TEST_F(Cli, TheDatabaseAndTheTransportPasswordStayPrivate)
 
 TEST_F(Cli, InitDbLeavesNothingThatBlocksASecondTry)
 {
+    SKIP_ON_POSTGRES(); // a half-built file left beside the target
     const QString target = m_dir.filePath(QStringLiteral("n.db"));
     const QString pw = m_dir.filePath(QStringLiteral("pw"));
     // A missing seed folder is an error, not an empty installation.

@@ -2,14 +2,18 @@
 // configured with the bank's file, a payment order queued, sent with the SMS
 // code, executed by the bank, and its status, statement and balance back.
 #include "exchange/BankSimProcess.h"
+#include "common/CliDatabase.h"
 #include "common/CliProcess.h"
 #include "common/TestInstallation.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QSet>
 #include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -23,7 +27,8 @@ struct ExchangeCli : ::testing::Test
     QString clientIni = dir.filePath(QStringLiteral("taliron.ini"));
     BankSimProcess sim{SimOptions{-1, 300, {}, {},
                                   {QStringLiteral("--client-config"), kClientA, clientIni}}};
-    QString db = dir.filePath(QStringLiteral("t.db"));
+    CliDatabase database{dir.path()};
+    QString db = database.path();
     QString password = dir.filePath(QStringLiteral("pw"));
 
     void SetUp() override
@@ -178,6 +183,134 @@ TEST_F(ExchangeCli, InterruptStopsTheSessionAfterTheMessageOnItsWay)
     EXPECT_TRUE(out.contains(">>Обмен остановлен")) << out.toStdString();
     EXPECT_TRUE(out.contains("sent 1,")) << out.toStdString();
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM OutBox")), QStringLiteral("0"));
+}
+
+// Two workstations of one installation on a PostgreSQL server exchange at
+// the same time: each out-box message goes to the bank once, by one of them,
+// and each message of the bank is stored and processed once.
+TEST_F(ExchangeCli, TwoWorkstationsAtOnceSendAndReceiveEachMessageOnce)
+{
+    if (!database.isPostgres())
+        GTEST_SKIP() << "several workstations share a database on a PostgreSQL server";
+    constexpr int kPayments = 40;
+    const QString accountId =
+        sql(QStringLiteral("SELECT ID FROM Accounts WHERE Designation='") + kRubA + u'\'');
+    QStringList queue = {QStringLiteral("queue"), QStringLiteral("--db"), db,
+                         QStringLiteral("--user"), QStringLiteral("Admin")};
+    double total = 0;
+    for (int n = 1; n <= kPayments; ++n) {
+        // Amounts 1.25 .. 40.25: 830 of the 1000 on the account.
+        const QString amount = QStringLiteral("%1.25").arg(n);
+        total += amount.toDouble();
+        QStringList args = {QStringLiteral("document"), QStringLiteral("new"), QStringLiteral("--db"),
+                            db, QStringLiteral("--user"), QStringLiteral("Admin"),
+                            QStringLiteral("--account"), accountId, QStringLiteral("--class"),
+                            QStringLiteral("101")};
+        for (const QString &set :
+             {QStringLiteral("DocNumber=%1").arg(n), QStringLiteral("Amount=") + amount,
+              QStringLiteral("Beneficiary=OOO Beta"), QStringLiteral("BeneficiaryINN=7702345678"),
+              QStringLiteral("BeneficiaryAccount=") + kRubB,
+              QStringLiteral("BeneficiaryBankBIC=") + kBic,
+              QStringLiteral("Details=оплата по счету %1").arg(n)})
+            args << QStringLiteral("--set") << set;
+        const CliResult made = runCliTrimmed(args);
+        ASSERT_EQ(made.code, 0) << made.out.toStdString() << made.err.toStdString();
+        queue << QStringLiteral("--document") << made.out;
+    }
+    ASSERT_EQ(runCliTrimmed(queue).code, 0);
+    ASSERT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM OutBox")), QString::number(kPayments));
+
+    // Both sessions started together; each prints its summary line last.
+    const auto bothAtOnce = [&](const QStringList &what) {
+        QProcess sessions[2];
+        for (QProcess &session : sessions)
+            session.start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"),
+                          QStringList{QStringLiteral("exchange"), QStringLiteral("--db"), db,
+                                      QStringLiteral("--user"), QStringLiteral("Admin"),
+                                      QStringLiteral("--password-file"), password,
+                                      QStringLiteral("--no-pause"), QStringLiteral("--sms-code"),
+                                      kSmsCode} +
+                              what);
+        QStringList summaries;
+        for (QProcess &session : sessions) {
+            EXPECT_TRUE(session.waitForFinished(240000));
+            const QString out = QString::fromUtf8(session.readAllStandardOutput()).trimmed();
+            EXPECT_EQ(session.exitCode(), 0)
+                << out.toStdString() << session.readAllStandardError().constData();
+            summaries << out.section(u'\n', -1);
+        }
+        return summaries;
+    };
+    // "sent 12, refused 0, received 3, statements 0" → the number after word.
+    const auto figure = [](const QString &summary, const QString &word) {
+        return summary.section(word + u' ', 1).section(u',', 0, 0).toInt();
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList sent = bothAtOnce({QStringLiteral("--both")});
+    const qint64 sendMs = clock.elapsed();
+    EXPECT_EQ(figure(sent[0], QStringLiteral("sent")) + figure(sent[1], QStringLiteral("sent")),
+              kPayments)
+        << sent.join(u'\n').toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM OutBox")), QStringLiteral("0"));
+    // The bank booked each order once and was never written the same message twice.
+    const QJsonArray payments = sim.state(kClientA).value(QStringLiteral("payments")).toArray();
+    QSet<QString> references;
+    for (const QJsonValue &payment : payments)
+        references.insert(payment.toObject().value(QStringLiteral("reference")).toString());
+    EXPECT_EQ(payments.size(), kPayments);
+    EXPECT_EQ(references.size(), kPayments);
+    EXPECT_FALSE(sim.log().contains(QStringLiteral(": repeated, first answer returned")));
+
+    sim.control(QStringLiteral("execute"), {});
+    sim.control(QStringLiteral("statement"), {{QStringLiteral("account"), kRubA}});
+    clock.restart();
+    const QStringList received = bothAtOnce({QStringLiteral("--receive")});
+    const qint64 receiveMs = clock.elapsed();
+    EXPECT_EQ(figure(received[0], QStringLiteral("statements")) +
+                  figure(received[1], QStringLiteral("statements")),
+              1)
+        << received.join(u'\n').toStdString();
+
+    // Every message of the bank stored once, processed, and confirmed to it.
+    const QString stored = sql(QStringLiteral("SELECT COUNT(*) FROM InBox"));
+    EXPECT_GT(stored.toInt(), kPayments);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT PostID FROM InBox) AS p")),
+              stored);
+    EXPECT_EQ(figure(sent[0], QStringLiteral("received")) +
+                  figure(sent[1], QStringLiteral("received")) +
+                  figure(received[0], QStringLiteral("received")) +
+                  figure(received[1], QStringLiteral("received")),
+              stored.toInt());
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed=0")),
+              QStringLiteral("0"));
+    int unconfirmed = 0;
+    for (const QJsonValue &message : sim.state(kClientA).value(QStringLiteral("queue")).toArray())
+        unconfirmed += message.toObject().value(QStringLiteral("confirmed")).toInt() == 0;
+    EXPECT_EQ(unconfirmed, 0);
+    // Nothing of it twice: one statement, no document made from the bank's
+    // list of an order already here, one history line of each kind.
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Statements")), QStringLiteral("1"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Documents")), QString::number(kPayments));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Documents WHERE IconName='OK'")),
+              QString::number(kPayments));
+    for (const char *icon : {"SENT", "OK"}) {
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM DocEvents WHERE IconName='%1'")
+                          .arg(QLatin1String(icon))),
+                  QString::number(kPayments))
+            << icon;
+    }
+    EXPECT_DOUBLE_EQ(sim.balance(kRubA), 1000.0 - total);
+    EXPECT_DOUBLE_EQ(
+        sql(QStringLiteral("SELECT Balance FROM Accounts WHERE Designation='") + kRubA + u'\'')
+            .toDouble(),
+        1000.0 - total);
+    std::printf("two workstations at once: %d payments, 2 sessions, sending %lld ms, "
+                "receiving %lld ms (%s | %s)\n",
+                kPayments, static_cast<long long>(sendMs), static_cast<long long>(receiveMs),
+                qPrintable(sent.join(QStringLiteral(" / "))),
+                qPrintable(received.join(QStringLiteral(" / "))));
 }
 
 } // namespace

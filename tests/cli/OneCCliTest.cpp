@@ -1,4 +1,6 @@
 // taliron-cli's 1C and INI exchange commands as a user runs them.
+#include "common/CliDatabase.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -34,7 +36,8 @@ QString fixture(const char *name)
 TEST(OneCCli, ImportExportAndTheIniFileEndToEnd)
 {
     QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("t.db"));
+    const CliDatabase database(dir.path());
+    const QString db = database.path();
     QFile pw(dir.filePath(QStringLiteral("pw")));
     ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
     pw.write("s3cret\n");

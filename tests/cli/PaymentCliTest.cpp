@@ -1,4 +1,5 @@
 // taliron-cli account-key and document check/new as a user runs them.
+#include "common/CliDatabase.h"
 #include "common/CliProcess.h"
 
 #include <QFile>
@@ -17,7 +18,6 @@ class PaymentCli : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_db = m_dir.filePath(QStringLiteral("t.db"));
         QFile pw(m_dir.filePath(QStringLiteral("pw")));
         ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
         pw.write("s3cret\n");
@@ -54,7 +54,8 @@ protected:
         return args + extra;
     }
     QTemporaryDir m_dir;
-    QString m_db;
+    CliDatabase m_database{m_dir.path()};
+    QString m_db = m_database.path();
 };
 
 } // namespace
@@ -141,8 +142,8 @@ TEST_F(PaymentCli, RefusedOrdersCreateNothing)
             EXPECT_EQ(refused.out, QString::fromUtf8(c.out)) << c.extra.join(u' ').toStdString();
         }
     }
-    EXPECT_EQ(sqlRun(QStringLiteral("SELECT COUNT(*) FROM Documents")).out,
-              QStringLiteral("COUNT(*)\n1\n"));
+    EXPECT_EQ(sqlRun(QStringLiteral("SELECT COUNT(*) AS n FROM Documents")).out,
+              QStringLiteral("n\n1\n"));
 
     QStringList currency = newOrder({});
     currency[5] = QStringLiteral("2");
@@ -152,6 +153,6 @@ TEST_F(PaymentCli, RefusedOrdersCreateNothing)
     QStringList otherClass = newOrder({});
     otherClass[7] = QStringLiteral("202");
     EXPECT_EQ(run(otherClass).code, 1);
-    EXPECT_EQ(sqlRun(QStringLiteral("SELECT COUNT(*) FROM Documents")).out,
-              QStringLiteral("COUNT(*)\n1\n"));
+    EXPECT_EQ(sqlRun(QStringLiteral("SELECT COUNT(*) AS n FROM Documents")).out,
+              QStringLiteral("n\n1\n"));
 }

@@ -1,5 +1,6 @@
 // taliron-cli over the mailbox: received messages stored and processed, a
 // statement request and text files queued.
+#include "common/CliDatabase.h"
 #include "common/CliProcess.h"
 #include "data/Codepage.h"
 
@@ -20,7 +21,6 @@ class ProcessCli : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_db = m_dir.filePath(QStringLiteral("t.db"));
         const QString pw = write(QStringLiteral("pw"), "s3cret\n");
         ASSERT_EQ(run({QStringLiteral("init-db"), m_db, QStringLiteral("--admin"),
                        QStringLiteral("Admin"), QStringLiteral("--password-file"), pw})
@@ -44,7 +44,8 @@ protected:
         return run({QStringLiteral("sql"), QStringLiteral("--db"), m_db, statement});
     }
     QTemporaryDir m_dir;
-    QString m_db;
+    CliDatabase m_database{m_dir.path()};
+    QString m_db = m_database.path();
 };
 
 TEST_F(ProcessCli, StoredMessagesAreProcessedOnceEach)

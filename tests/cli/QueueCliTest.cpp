@@ -1,5 +1,6 @@
 // taliron-cli queue, unqueue, stop-payment and balance on an installation
 // made by init-db, as a user runs them.
+#include "common/CliDatabase.h"
 #include "common/CliProcess.h"
 
 #include <QFile>
@@ -13,7 +14,6 @@ class QueueCli : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_db = m_dir.filePath(QStringLiteral("t.db"));
         const CliResult init = initCliInstallation(m_dir.path(), m_db);
         ASSERT_EQ(init.code, 0) << init.err.toStdString();
         sql(QStringLiteral("INSERT INTO [Accounts] ([Designation],[Balance],[BalanceDate]) "
@@ -38,7 +38,8 @@ protected:
         return runCli(QStringList{name, QStringLiteral("--db"), m_db} + rest);
     }
     QTemporaryDir m_dir;
-    QString m_db;
+    CliDatabase m_database{m_dir.path()};
+    QString m_db = m_database.path();
 };
 
 TEST_F(QueueCli, QueueUnqueueAndStopPayment)

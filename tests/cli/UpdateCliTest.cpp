@@ -1,5 +1,6 @@
 // taliron-cli update apply / check as a user runs them, the check against
 // taliron-banksim's signed update server.
+#include "common/CliDatabase.h"
 #include "common/CliProcess.h"
 #include "update/UpdateTestFiles.h"
 #include "common/TestInstallation.h"
@@ -20,12 +21,12 @@ class UpdateCli : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_db = m_dir.filePath(QStringLiteral("t.db"));
         ASSERT_EQ(initCliInstallation(m_dir.path(), m_db).code, 0);
     }
 
     QTemporaryDir m_dir;
-    QString m_db;
+    CliDatabase m_database{m_dir.path()};
+    QString m_db = m_database.path();
 };
 
 TEST_F(UpdateCli, ApplyPrintsEveryStepAndRefusesAWrongId)

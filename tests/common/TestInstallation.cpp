@@ -40,7 +40,8 @@ TestInstallation::~TestInstallation()
     }
 }
 
-void RefuseWrites(const QString &table, const QString &event, const QString &message)
+void RefuseWrites(const QString &table, const QString &event, const QString &message,
+                  const QString &when)
 {
     Database &database = Database::current();
     const QString name = QStringLiteral("refuse_") + table.toLower();
@@ -48,13 +49,29 @@ void RefuseWrites(const QString &table, const QString &event, const QString &mes
         database.pg().executeNative(
             QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
                            "$$BEGIN RAISE EXCEPTION '%2'; END$$; "
-                           "CREATE TRIGGER %1 BEFORE %3 ON %4 FOR EACH ROW EXECUTE FUNCTION %1()")
-                .arg(name, message, event, table.toLower()));
+                           "CREATE TRIGGER %1 BEFORE %3 ON %4 FOR EACH ROW %5 EXECUTE FUNCTION "
+                           "%1()")
+                .arg(name, message, event, table.toLower(),
+                     when.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(when.toLower())));
         return;
     }
-    database.executeScript(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT "
-                                          "RAISE(ABORT, '%4'); END;")
-                               .arg(name, event, table, message));
+    database.executeScript(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 %4 BEGIN SELECT "
+                                          "RAISE(ABORT, '%5'); END;")
+                               .arg(name, event, table,
+                                    when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when,
+                                    message));
+}
+
+void AllowWrites(const QString &table)
+{
+    Database &database = Database::current();
+    const QString name = QStringLiteral("refuse_") + table.toLower();
+    if (database.isPostgres()) {
+        database.pg().executeNative(QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION %1()")
+                                        .arg(name, table.toLower()));
+        return;
+    }
+    database.executeScript(QStringLiteral("DROP TRIGGER %1").arg(name));
 }
 
 QString testDataPath(const QString &relative)

@@ -39,8 +39,12 @@ private:
     } while (false)
 
 // Makes the current database refuse a write to a table with the engine's
-// error carrying message: event is "INSERT", "UPDATE" or "UPDATE OF column".
-void RefuseWrites(const QString &table, const QString &event, const QString &message);
+// error carrying message: event is "INSERT", "UPDATE" or "UPDATE OF column";
+// when is a condition on the row ("new.ID=5") that limits the refusal.
+void RefuseWrites(const QString &table, const QString &event, const QString &message,
+                  const QString &when = {});
+// Takes the refusal of RefuseWrites away again.
+void AllowWrites(const QString &table);
 
 // The path of a fixture under tests/data.
 QString testDataPath(const QString &relative);

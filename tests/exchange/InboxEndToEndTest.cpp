@@ -161,7 +161,7 @@ TEST_F(EndToEnd, ExecutedPaymentRefusalCreditAndStatementComeBack)
 
     // The incoming credit is a new read-only document of the account.
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM Documents WHERE Sign>0 AND "
-                                       "ReadOnly AND Amount=77.5 AND AccountID=%1")
+                                       "ReadOnly<>0 AND Amount=77.5 AND AccountID=%1")
                             .arg(account)),
               1);
     // The statement's closing balance is the bank's.
@@ -170,7 +170,7 @@ TEST_F(EndToEnd, ExecutedPaymentRefusalCreditAndStatementComeBack)
     EXPECT_DOUBLE_EQ(balance->value(0).toDouble(), 1000.0 - 150.0 + 77.5);
     EXPECT_DOUBLE_EQ(sim.balance(kRubA), 1000.0 - 150.0 + 77.5);
     EXPECT_EQ(balance->value(1).toString().left(10), QDate::currentDate().toString(Qt::ISODate));
-    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE NOT Processed")), 0);
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed=0")), 0);
 }
 
 QString currencyOrder(const QString &subject, const QStringList &keys)

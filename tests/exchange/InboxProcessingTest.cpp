@@ -143,7 +143,7 @@ TEST_F(InboxTest, StatementsStoreTheirClosingBalance)
         EXPECT_EQ(lines[0].size(), 144);
         EXPECT_TRUE(lines[0].startsWith(QStringLiteral(";TALIRON7")));
     }
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed")), cases.size());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed<>0")), cases.size());
 }
 
 TEST_F(InboxTest, StatementOfAnUnknownAccountIsDroppedButMarked)
@@ -153,14 +153,13 @@ TEST_F(InboxTest, StatementOfAnUnknownAccountIsDroppedButMarked)
                    QStringLiteral("Исходящий остаток на 31.01.2024: 5.00"))});
     EXPECT_EQ(done[0].result, QStringLiteral("statement 40702810000000000099 unknown account"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Statements")), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed<>0")), 1);
 }
 
 TEST_F(InboxTest, StatementThatCannotBeStoredIsShownAndTheBalanceStillSet)
 {
-    Database::current().executeScript(
-        QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON Statements "
-                       "BEGIN SELECT RAISE(ABORT, 'no room for statements'); END"));
+    RefuseWrites(QStringLiteral("Statements"), QStringLiteral("INSERT"),
+                 QStringLiteral("no room for statements"));
     const auto done =
         process({statement(kAccount, QStringLiteral("Исходящий остаток на 31.01.2024: 42.00"))});
     EXPECT_EQ(done[0].result, QStringLiteral("statement %1 balance 42.00").arg(kAccount));
@@ -169,7 +168,7 @@ TEST_F(InboxTest, StatementThatCannotBeStoredIsShownAndTheBalanceStillSet)
     EXPECT_DOUBLE_EQ(
         value(QStringLiteral("SELECT Balance FROM Accounts WHERE ID=%1").arg(accountId)).toDouble(),
         42.0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed<>0")), 1);
 }
 
 TEST_F(InboxTest, RowsWithoutAKnownKindAreOnlyMarked)
@@ -185,7 +184,7 @@ TEST_F(InboxTest, RowsWithoutAKnownKindAreOnlyMarked)
     EXPECT_EQ(rows->value(0).toString(), QString());
     rows->next();
     EXPECT_EQ(rows->value(0).toString(), QStringLiteral("Statement of account"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE NOT Processed")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed=0")), 0);
 }
 
 TEST_F(InboxTest, EmptyMessageIsMarkedWithAnEmptySubject)
@@ -196,7 +195,7 @@ TEST_F(InboxTest, EmptyMessageIsMarkedWithAnEmptySubject)
     row.insert();
     ProcessInBox(notices);
     // "update inbox set processed=true": the subject stays as it was.
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed<>0")), 1);
 }
 
 TEST_F(InboxTest, NoticeIsShownAfterItsRowIsCommitted)
@@ -208,7 +207,7 @@ TEST_F(InboxTest, NoticeIsShownAfterItsRowIsCommitted)
     EXPECT_TRUE(notices.notices[0].startsWith(QStringLiteral("Поступило сообщение из банка\n")));
     EXPECT_TRUE(notices.notices[0].contains(QStringLiteral("Банк работает до 15:00.")));
     EXPECT_EQ(notices.committedAtNotice, (QList<bool>{true, true}));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed<>0")), 2);
 }
 
 QString reply(const QString &uid, const QString &status, const QString &dataAttrs,
@@ -351,7 +350,7 @@ TEST_F(InboxTest, BrokenRepliesEndQuietly)
     EXPECT_EQ(done[2].result, QStringLiteral("reply without rec"));
     EXPECT_EQ(value(QStringLiteral("SELECT Status FROM Documents WHERE ID=%1").arg(doc)).toString(),
               QStringLiteral("Отправлен"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed<>0")), 3);
 }
 
 QString entry(qint64 serverId, qint64 tlServerId, const QString &paymentAttrs,
@@ -511,23 +510,21 @@ TEST_F(InboxTest, RowAndItsChangesCommitTogether)
     AddInBoxMessage(s);
     const qint64 second = AddInBoxMessage(s);
     // The processed mark of the second row fails, as a full disk would.
-    Database::current().executeScript(
-        QStringLiteral("CREATE TRIGGER fail BEFORE UPDATE ON InBox WHEN new.ID=%1 "
-                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END")
-            .arg(second));
+    RefuseWrites(QStringLiteral("InBox"), QStringLiteral("UPDATE"), QStringLiteral("disk full"),
+                 QStringLiteral("new.ID=%1").arg(second));
     EXPECT_THROW(ProcessInBox(notices), DbError);
     EXPECT_FALSE(Database::current().inTransaction());
     const qint64 statementsAfterFailure = count(QStringLiteral("SELECT COUNT(*) FROM Statements"));
     const qint64 markedAfterFailure =
-        count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed"));
+        count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed<>0"));
     // Whatever was committed is exactly what was marked.
     EXPECT_EQ(statementsAfterFailure, markedAfterFailure);
     EXPECT_LT(markedAfterFailure, 2);
 
-    Database::current().executeScript(QStringLiteral("DROP TRIGGER fail"));
+    AllowWrites(QStringLiteral("InBox"));
     ProcessInBox(notices);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Statements")), 2);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE NOT Processed")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed=0")), 0);
 }
 
 QString messageFile(const QString &name)

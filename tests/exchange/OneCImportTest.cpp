@@ -427,7 +427,7 @@ TEST(OneCImport, NoDocumentWithoutItsHistoryRow)
 {
     TestInstallation inst;
     addAccount(QStringLiteral("40702810800030005413"));
-    ExecSQL(QStringLiteral("DROP TABLE DocEvents"));
+    RefuseWrites(QStringLiteral("DocEvents"), QStringLiteral("INSERT"), QStringLiteral("disk full"));
     EXPECT_THROW(ImportOneCFile(fixture(QStringLiteral("xini1_sample5_1c_to_bank_tax_utf8.txt"))),
                  DbError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Documents")), 0);
