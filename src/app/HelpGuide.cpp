@@ -45,6 +45,8 @@ const QList<QPair<QString, QString>> &HelpTopics()
 {
     static const QList<QPair<QString, QString>> topics = {
         {QStringLiteral("TdgLogin"), QStringLiteral("start.md#вход-в-программу")},
+        {QStringLiteral("ServerDatabaseDialog"),
+         QStringLiteral("start.md#база-данных-на-сервере-postgresql")},
         {QStringLiteral("TdgNewDatabase"), QStringLiteral("start.md#первый-запуск-создание-новой-базы")},
         {QStringLiteral("TdgSettings"), QStringLiteral("configuration.md#окно-настройки")},
         {QStringLiteral("TpdPayment"), QStringLiteral("payment-order.md")},

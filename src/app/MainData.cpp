@@ -2,6 +2,7 @@
 
 #include "data/Codepage.h"
 #include "data/DataPool.h"
+#include "data/DatabaseUrl.h"
 #include "data/ProgramConfig.h"
 #include "data/Scramble.h"
 #include "data/Settings.h"
@@ -21,6 +22,13 @@ void TData::OpenDatabase(const QString &path, const Database::Options &options)
 {
     CloseDatabase();
     m_database = Database::open(path, options);
+    Database::setCurrent(m_database.get());
+}
+
+void TData::OpenDatabase(std::unique_ptr<Database> database)
+{
+    CloseDatabase();
+    m_database = std::move(database);
     Database::setCurrent(m_database.get());
 }
 
@@ -111,8 +119,15 @@ void LoadSettingsPool()
 QString AccessErrorText(const QString &databasePath, const QString &error)
 {
     // The engine's text stands apart from the sentence, after a blank line.
-    QString text = QStringLiteral("Ошибка доступа к базе данных\r") + databasePath +
-                   QStringLiteral("\rПроверьте пароль или обратитесь\rк администратору системы.");
+    QString text;
+    if (DatabaseUrl::isConnectionString(databasePath) && !error.trimmed().isEmpty())
+        text = QStringLiteral("Нет подключения к базе данных на сервере\r") +
+               DatabaseUrl::displayName(databasePath) +
+               QStringLiteral("\rПроверьте строку подключения и пароль\rили обратитесь к "
+                              "администратору сервера.");
+    else
+        text = QStringLiteral("Ошибка доступа к базе данных\r") + databasePath +
+               QStringLiteral("\rПроверьте пароль или обратитесь\rк администратору системы.");
     if (!error.trimmed().isEmpty())
         text += QStringLiteral("\r\rПодробности: ") + error;
     return text;

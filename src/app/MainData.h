@@ -16,6 +16,9 @@ public:
     // Opens the database file and makes it the current connection; the
     // previous one is closed first. Throws DbError (nothing is created).
     void OpenDatabase(const QString &path, const Database::Options &options = {});
+    // Makes a database opened elsewhere the connection (a server the user
+    // has just been connected to).
+    void OpenDatabase(std::unique_ptr<Database> database);
     void CloseDatabase();
     bool Connected() const { return m_database != nullptr; }
     QString DatabasePath() const;
@@ -36,6 +39,7 @@ private:
 
 // The text of the access-error box for the database file; when an error
 // caused it, a blank line and "Подробности: " with the error's message follow.
+// A server that could not be reached is named without anything secret.
 QString AccessErrorText(const QString &databasePath, const QString &error = {});
 inline const char16_t *kAccessErrorCaption = u"ОШИБКА ДОСТУПА К БАЗЕ ДАННЫХ";
 

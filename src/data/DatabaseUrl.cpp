@@ -21,6 +21,20 @@ bool isConnectionString(const QString &text)
     return keywords.match(trimmed).hasMatch();
 }
 
+bool holdsPassword(const QString &text)
+{
+    PQconninfoOption *options = PQconninfoParse(text.trimmed().toUtf8().constData(), nullptr);
+    if (!options)
+        return false;
+    bool password = false;
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            password = true;
+    }
+    PQconninfoFree(options);
+    return password;
+}
+
 void checkConnectionString(const QString &text)
 {
     char *error = nullptr;
@@ -30,13 +44,8 @@ void checkConnectionString(const QString &text)
         PQfreemem(error);
         throw DbError(QStringLiteral("not a valid PostgreSQL connection string: ") + reason);
     }
-    bool password = false;
-    for (PQconninfoOption *o = options; o->keyword; ++o) {
-        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
-            password = true;
-    }
     PQconninfoFree(options);
-    if (password)
+    if (holdsPassword(text))
         throw DbError(QStringLiteral(
             "the connection string holds a password; remove it and put the password into "
             "the PostgreSQL password file (~/.pgpass or the file named by PGPASSFILE), or "

@@ -19,6 +19,9 @@ bool isConnectionString(const QString &text);
 // that holds a password.
 void checkConnectionString(const QString &text);
 
+// Whether a connection string libpq can read holds a password.
+bool holdsPassword(const QString &text);
+
 // The connection string without anything secret, fit for a message or a log.
 QString displayName(const QString &text);
 

@@ -167,7 +167,7 @@ QString MT100Originator()
 AccountLists ClientAccountLists()
 {
     AccountLists lists;
-    const auto rows = OpenQuery(QStringLiteral("SELECT ID,Designation FROM Accounts"));
+    const auto rows = OpenQuery(QStringLiteral("SELECT ID,Designation FROM Accounts ORDER BY Designation"));
     for (; !rows->eof(); rows->next()) {
         const QString designation = rows->field(1).asString();
         (IsRoubleDesignation(designation) ? lists.rouble : lists.currency).append(designation);

@@ -64,7 +64,8 @@ QString AccountCurrency(const QString &designation);
 // The originator of a new transfer order: the client's name, taxpayer number
 // and address, each transliterated, on three lines, in capitals.
 QString MT100Originator();
-// The account numbers for the account lists of the currency orders.
+// The account numbers for the account lists of the currency orders, in the
+// order of the numbers.
 struct AccountLists
 {
     QStringList rouble;   // currency "810"

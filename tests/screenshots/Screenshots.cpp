@@ -43,6 +43,7 @@
 #include <QPlainTextEdit>
 #include <QEventLoop>
 #include <QFile>
+#include <QInputDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -169,6 +170,17 @@ int main(int argc, char **argv)
         login.setPassword(QStringLiteral("demo"));
         login.show();
         ok &= save(&login, out + QStringLiteral("/login.png"));
+        // The server dialog of the login dialog, with a string typed in.
+        bool serverShot = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *server = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+                server->setTextValue(QStringLiteral("postgresql://buh@db.romashka.local:5432/taliron"));
+                serverShot = save(server, out + QStringLiteral("/server-database.png"));
+                server->reject();
+            }
+        });
+        AskConnectionString(&login, QStringLiteral("postgresql://"));
+        ok &= serverShot;
         TdgNewDatabase created(QStringLiteral("/home/buh/.local/share/taliron/taliron.db"), &login);
         created.edPassword->setText(QStringLiteral("secret"));
         created.edPassword2->setText(QStringLiteral("secret"));

@@ -656,13 +656,34 @@ void TMainForm::fillDatabaseMenu()
     server->setObjectName(QStringLiteral("miServerDatabase"));
     connect(server, &QAction::triggered, this, [this, currentPath] {
         RunCommand(this, [this, currentPath] {
-            const QString text = AskConnectionString(
-                this, DatabaseUrl::isConnectionString(currentPath) ? currentPath
-                                                                    : QStringLiteral("postgresql://"));
-            if (!text.isEmpty())
-                SwitchDatabase(text);
+            SwitchToServerDatabase(DatabaseUrl::isConnectionString(currentPath)
+                                       ? currentPath
+                                       : QStringLiteral("postgresql://"));
         });
     });
+}
+
+void TMainForm::SwitchToServerDatabase(const QString &proposed)
+{
+    // The server is tried before the open database is closed: one that does
+    // not answer is reported and the string asked for again.
+    QString text = proposed;
+    for (;;) {
+        text = AskConnectionString(this, text);
+        if (text.isEmpty())
+            return;
+        Database::Options options;
+        options.askPassword = ServerPasswordPrompt(this);
+        std::unique_ptr<Database> opened;
+        try {
+            opened = Database::open(text, options);
+        } catch (const DbError &e) {
+            ShowAccessError(this, text, e.message());
+            continue;
+        }
+        SwitchDatabase(text, std::move(opened));
+        return;
+    }
 }
 
 void TMainForm::UpdateOutBoxCount()
@@ -943,7 +964,7 @@ void TMainForm::Reconnect()
     ApplyUser();
 }
 
-void TMainForm::SwitchDatabase(const QString &path)
+void TMainForm::SwitchDatabase(const QString &path, std::unique_ptr<Database> opened)
 {
     CloseModule();
     CloseFixedModules();
@@ -951,9 +972,13 @@ void TMainForm::SwitchDatabase(const QString &path)
     dataModule.CloseDatabase();
     RememberDatabase(path);
     try {
-        Database::Options options;
-        options.askPassword = ServerPasswordPrompt(this);
-        dataModule.OpenDatabase(path, options);
+        if (opened) {
+            dataModule.OpenDatabase(std::move(opened));
+        } else {
+            Database::Options options;
+            options.askPassword = ServerPasswordPrompt(this);
+            dataModule.OpenDatabase(path, options);
+        }
     } catch (const DbError &) {
         if (Login(this, {}) != LoginResult::Accepted)
             HaltProcess();

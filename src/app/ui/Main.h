@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Database.h"
+
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -71,8 +73,12 @@ public:
 
     // Commands of the shell.
     void Reconnect();
-    // Opens another database of the folder (from the database menu) as the same user.
-    void SwitchDatabase(const QString &path);
+    // Opens another database of the folder (from the database menu) as the
+    // same user; opened: that database, already connected.
+    void SwitchDatabase(const QString &path, std::unique_ptr<Database> opened = nullptr);
+    // Asks for a server database (proposed: the string shown first) and
+    // switches to it as the same user.
+    void SwitchToServerDatabase(const QString &proposed);
     void RenameDatabase();
     // Downloads and imports the bank directory, then opens its module.
     void ViewDirectory();

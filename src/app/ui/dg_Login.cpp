@@ -7,6 +7,7 @@
 #include "app/ui/HelpWindow.h"
 #include "app/ui/dg_NewDatabase.h"
 #include "data/DatabaseUrl.h"
+#include "data/TextUtils.h"
 #include "data/ProgramConfig.h"
 
 #include <QApplication>
@@ -202,30 +203,50 @@ void TdgLogin::chooseServerDatabase()
         setDatabase(text);
 }
 
-QString AskConnectionString(QWidget *parent, const QString &current)
+QString ConnectionStringRefusal(const QString &text)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent, QStringLiteral("База данных на сервере"),
-                              QStringLiteral("Строка подключения PostgreSQL\n"
-                                             "(postgresql://пользователь@сервер:порт/база):\n"
-                                             "пароль берется из файла паролей PostgreSQL "
-                                             "(~/.pgpass) или спрашивается при входе."),
-                              QLineEdit::Normal, current, &ok)
-            .trimmed();
-    if (!ok || text.isEmpty())
-        return {};
+    if (!DatabaseUrl::isConnectionString(text))
+        return QStringLiteral("Это не строка подключения PostgreSQL. Она начинается с "
+                              "\"postgresql://\" или с \"host=\", \"dbname=\".");
+    if (DatabaseUrl::holdsPassword(text))
+        return QStringLiteral("Строка подключения содержит пароль. Уберите его из строки: "
+                              "пароль берется из файла паролей PostgreSQL (~/.pgpass) "
+                              "или спрашивается при входе.");
     try {
-        if (!DatabaseUrl::isConnectionString(text))
-            throw DbError(QStringLiteral("not a PostgreSQL connection string"));
         DatabaseUrl::checkConnectionString(text);
     } catch (const DbError &e) {
-        QMessageBox::warning(parent, QStringLiteral("База данных на сервере"),
-                             QStringLiteral("Строка подключения не принята.\n\nПодробности: ") +
-                                 e.message());
-        return {};
+        return ErrorBoxText(QStringLiteral("Строка подключения не принята."), e.message());
     }
-    return text;
+    return {};
+}
+
+QString AskConnectionString(QWidget *parent, const QString &current)
+{
+    QString text = current;
+    // A refused string is shown again to be mended.
+    for (;;) {
+        QInputDialog dialog(parent);
+        dialog.setObjectName(QStringLiteral("ServerDatabaseDialog"));
+        dialog.setWindowTitle(QStringLiteral("База данных на сервере"));
+        dialog.setLabelText(QStringLiteral("Строка подключения PostgreSQL\n"
+                                           "(postgresql://пользователь@сервер:порт/база):\n"
+                                           "пароль берется из файла паролей PostgreSQL "
+                                           "(~/.pgpass) или спрашивается при входе."));
+        dialog.setTextValue(text);
+        dialog.resize(qMax(dialog.sizeHint().width(), 460), dialog.sizeHint().height());
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        text = dialog.textValue().trimmed();
+        if (text.isEmpty())
+            return {};
+        const QString refusal = ConnectionStringRefusal(text);
+        if (refusal.isEmpty())
+            return text;
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("База данных на сервере"), refusal,
+                        QMessageBox::Ok, parent);
+        box.setObjectName(QStringLiteral("ConnectionStringRefused"));
+        box.exec();
+    }
 }
 
 std::function<QString()> ServerPasswordPrompt(QWidget *parent)
@@ -269,8 +290,9 @@ LoginResult Login(QWidget *parent, const QStringList &parameters)
     bool accepted = false;
     bool failed = false;
     QString path = data.DatabasePath();
-    if (dialog.exec() == QDialog::Accepted) {
+    while (dialog.exec() == QDialog::Accepted) {
         path = dialog.Database();
+        failed = false;
         try {
             data.CloseDatabase();
             Database::Options options;
@@ -279,6 +301,10 @@ LoginResult Login(QWidget *parent, const QStringList &parameters)
         } catch (const DbError &e) {
             ShowAccessError(parent, path, e.message());
             failed = true;
+            // A server that did not answer or a mistyped string: the dialog
+            // stays for another try (a file keeps the old way: the end).
+            if (DatabaseUrl::isConnectionString(path))
+                continue;
         }
         if (data.Connected()) {
             try {
@@ -290,6 +316,7 @@ LoginResult Login(QWidget *parent, const QStringList &parameters)
                 return LoginResult::Failed;
             }
         }
+        break;
     }
     if (!data.Connected())
         return failed ? LoginResult::Failed : LoginResult::Cancelled;

@@ -57,13 +57,18 @@ enum class LoginResult {
 
 // Shows the login dialog, opens the chosen database and checks the user.
 // Cancel while a database is connected (a reconnection) counts as a failure.
+// A server database that cannot be opened is reported and the dialog shown
+// again.
 LoginResult Login(QWidget *parent, const QStringList &parameters);
 
 // Remembers the database the next login proposes (errors only lose the value).
 void RememberDatabase(const QString &path);
-// Asks for a PostgreSQL connection string (refusing one with a password);
-// empty when cancelled or refused.
+// Asks for a PostgreSQL connection string; one that is not a connection
+// string or holds a password is refused with a word and asked for again.
+// Empty when cancelled.
 QString AskConnectionString(QWidget *parent, const QString &current);
+// Why a connection string cannot be used, for the user; empty when it can.
+QString ConnectionStringRefusal(const QString &text);
 // Asks for the server's password when the password file holds none.
 std::function<QString()> ServerPasswordPrompt(QWidget *parent);
 

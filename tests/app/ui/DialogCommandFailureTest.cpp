@@ -19,7 +19,7 @@ namespace {
 struct FailingButton
 {
     const char *name;
-    const char *breakSql; // run once the dialog is up: what makes the handler's work fail
+    std::function<void()> breakIt; // run once the dialog is up: makes the handler's work fail
     std::function<std::unique_ptr<QDialog>()> make;
     const char *button;
     QString sentence; // the box's first line
@@ -37,7 +37,7 @@ TEST_P(DialogCommandFailure, ShowsOneBoxAndTheDialogStaysOpen)
     const FailingButton &c = GetParam();
     const std::unique_ptr<QDialog> dialog = c.make();
     dialog->show();
-    ExecSQL(QString::fromUtf8(c.breakSql));
+    c.breakIt();
     auto *button = dialog->findChild<QAbstractButton *>(QString::fromLatin1(c.button));
     ASSERT_NE(button, nullptr) << c.button;
 
@@ -56,7 +56,8 @@ TEST_P(DialogCommandFailure, ShowsOneBoxAndTheDialogStaysOpen)
     ASSERT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(boxes[0].startsWith(c.sentence + QStringLiteral("\n\nПодробности: ")))
         << boxes[0].toStdString();
-    EXPECT_TRUE(boxes[0].contains(c.detail)) << boxes[0].toStdString();
+    // PostgreSQL names a table in lower case.
+    EXPECT_TRUE(boxes[0].contains(c.detail, Qt::CaseInsensitive)) << boxes[0].toStdString();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -67,18 +68,23 @@ INSTANTIATE_TEST_SUITE_P(
     Buttons, DialogCommandFailure,
     ::testing::Values(
         FailingButton{"SettingsVpnConnect",
-                      "CREATE TRIGGER refuse BEFORE INSERT ON Settings "
-                      "BEGIN SELECT RAISE(ABORT, 'settings refused'); END",
+                      [] {
+                          RefuseWrites(QStringLiteral("Settings"), QStringLiteral("INSERT"),
+                                       QStringLiteral("settings refused"));
+                      },
                       [] { return std::make_unique<TdgSettings>(); }, "bVpn",
                       QStringLiteral("Настройки не сохранены."),
                       QStringLiteral("settings refused")},
-        FailingButton{"SettingsPing", "DROP TABLE Settings",
+        FailingButton{"SettingsPing", [] { ExecSQL(QStringLiteral("DROP TABLE Settings")); },
                       [] { return std::make_unique<TdgSettings>(); },
                       "bGo", kDbSentence, QStringLiteral("Settings")},
-        FailingButton{"BeneficiaryFind", "DROP TABLE Documents",
+        FailingButton{"BeneficiaryFind",
+                      // Views read the table: renamed, not dropped (PostgreSQL
+                      // refuses to drop a table a view reads).
+                      [] { ExecSQL(QStringLiteral("ALTER TABLE Documents RENAME TO DocumentsAway")); },
                       [] { return std::make_unique<TdgBeneficiary>(); }, "bFind", kDbSentence,
                       QStringLiteral("Documents")},
-        FailingButton{"SelectBicFind", "DROP VIEW v_bnkseek",
+        FailingButton{"SelectBicFind", [] { ExecSQL(QStringLiteral("DROP VIEW v_bnkseek")); },
                       [] { return std::make_unique<TdgSelectBIC>(); }, "bFind", kDbSentence,
                       QStringLiteral("v_bnkseek")}),
     [](const ::testing::TestParamInfo<FailingButton> &row) {

@@ -114,6 +114,7 @@ TEST_F(MainWindowCommands, AnUnreadableOutBoxIsReportedOnceUntilItReadsAgain)
 
 TEST_F(MainWindowCommands, RenameGivesTheDatabaseTheClientsNameAndLogsInAgain)
 {
+    SKIP_ON_POSTGRES();
     const QString renamed =
         QFileInfo(m_installation.path()).absolutePath() + QStringLiteral("/ООО Ромашка.db");
     // The question ("все текущие приложения будут закрыты"): yes; then the login.

@@ -4,6 +4,7 @@
 #include "app/MainData.h"
 #include "app/ui/dg_Login.h"
 #include "app/ui/dg_NewDatabase.h"
+#include "data/UserSettings.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -36,6 +37,8 @@ TEST(NewDatabase, MadeFromTheLoginDialogLogsInAndAsksForTheConfiguration)
     const QString folder = home.filePath(QStringLiteral("share/taliron"));
     qputenv("TALIRON_HOME", folder.toUtf8());
     TData::instance().CloseDatabase();
+    // No database remembered by a test before.
+    UserSettings().remove(QStringLiteral("Database"));
     const QString expected = folder + QStringLiteral("/taliron.db");
 
     QString mismatch;

@@ -328,6 +328,7 @@ TEST_F(MainWindow, ModuleUnderAnAccountNodeGetsTheAccount)
 
 TEST_F(MainWindow, SwitchesToAnotherDatabaseOfTheFolderAsTheSameUser)
 {
+    SKIP_ON_POSTGRES();
     const QString other =
         QFileInfo(m_installation.path()).absolutePath() + QStringLiteral("/Filial.db");
     CreateInstallation(other, QStringLiteral("Admin"), QStringLiteral("secret"), {});

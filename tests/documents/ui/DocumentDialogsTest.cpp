@@ -105,8 +105,7 @@ TEST_F(DocumentDialogs, CancelKeepsTheQueueAndOkWithdraws)
 
 TEST_F(DocumentDialogs, AFailedSaveLeavesTheDocumentQueued)
 {
-    ExecSQL(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Documents "
-                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    RefuseWrites(QStringLiteral("Documents"), QStringLiteral("UPDATE"), QStringLiteral("disk full"));
     ProbeDocDlg dialog;
     qint64 id = queued;
     whenShown([](QDialog *d) {

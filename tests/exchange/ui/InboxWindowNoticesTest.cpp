@@ -38,7 +38,7 @@ TEST(InboxWindowNotices, NoticeIsShownAndProcessingGoesOn)
     EXPECT_EQ(shown[0], QStringLiteral("Поступило сообщение из банка"));
     EXPECT_TRUE(shown[1].contains(QStringLiteral("Банк закрыт")));
     EXPECT_EQ(refreshed, 2);
-    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed")), 2);
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed<>0")), 2);
 }
 
 } // namespace
