@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace {
 
@@ -216,6 +217,69 @@ constexpr int kIdleConnections = 4;
 QMutex g_idleMutex;
 std::vector<std::unique_ptr<PgConnection>> g_idle;
 
+// Whether an idle connection still stands, without a round trip to the
+// server: nothing arrives on an idle connection unless the server ends it
+// (its farewell, then the end of the stream).
+bool idleConnectionAlive(PGconn *conn)
+{
+    if (PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE)
+        return false;
+    pollfd socket{PQsocket(conn), POLLIN, 0};
+    return socket.fd >= 0 && poll(&socket, 1, 0) == 0;
+}
+
+// Sends the statements (no parameters) in one exchange with the server
+// (libpq's pipeline mode) and gives the result of the last one; nullptr
+// with the server's text in *error when one failed (those after it were
+// not run).
+PGresult *runPipeline(PGconn *conn, const std::vector<QByteArray> &statements, QString *error)
+{
+    if (!PQenterPipelineMode(conn)) {
+        *error = resultError(nullptr, conn);
+        return nullptr;
+    }
+    bool sent = true;
+    for (const QByteArray &statement : statements)
+        sent = sent && PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr,
+                                         nullptr, nullptr, 0);
+    sent = sent && PQpipelineSync(conn);
+    PGresult *last = nullptr;
+    QString failure = sent ? QString() : resultError(nullptr, conn);
+    // Each statement's result, a null between statements, then the sync.
+    for (int nulls = 0; sent && nulls < 2;) {
+        PGresult *res = PQgetResult(conn);
+        if (!res) {
+            if (PQstatus(conn) != CONNECTION_OK)
+                break;
+            ++nulls;
+            continue;
+        }
+        nulls = 0;
+        const ExecStatusType status = PQresultStatus(res);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(res);
+            break;
+        }
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            PQclear(last);
+            last = res;
+            continue;
+        }
+        if (status != PGRES_PIPELINE_ABORTED && failure.isEmpty())
+            failure = resultError(res, conn);
+        PQclear(res);
+    }
+    PQexitPipelineMode(conn);
+    if (failure.isEmpty() && PQstatus(conn) != CONNECTION_OK)
+        failure = resultError(nullptr, conn);
+    if (!failure.isEmpty()) {
+        PQclear(last);
+        *error = failure;
+        return nullptr;
+    }
+    return last;
+}
+
 } // namespace
 
 void PgConnection::release(std::unique_ptr<PgConnection> connection)
@@ -242,10 +306,7 @@ std::unique_ptr<PgConnection> PgConnection::connect(const QString &conninfo,
                 std::unique_ptr<PgConnection> kept = std::move(*it);
                 g_idle.erase(it);
                 // A kept connection the server has ended since is dropped.
-                PGresult *ping = PQexec(kept->m_conn, "");
-                const bool alive = PQresultStatus(ping) == PGRES_EMPTY_QUERY;
-                PQclear(ping);
-                if (alive && PQstatus(kept->m_conn) == CONNECTION_OK)
+                if (idleConnectionAlive(kept->m_conn))
                     return kept;
                 break;
             }
@@ -428,19 +489,45 @@ PgRows PgConnection::run(const QString &sql, const PgBindings &bindings, bool co
     return execute(sql, translation, translation.sql, bindings, collectRows);
 }
 
-QString PgConnection::openCursor(const QString &sql, SqlDialect::Translation *translation)
+PgRows PgConnection::openCursor(const QString &sql, SqlDialect::Translation *translation,
+                               QString *cursor, int firstRows)
 {
     *translation = SqlDialect::translate(sql, SqlDialect::Engine::PostgreSQL);
-    if (m_openCursors == 0 && !inTransaction()) {
-        executeNative(QStringLiteral("BEGIN READ ONLY"));
-        m_cursorTransaction = true;
+    if (!translation->parameters.isEmpty())
+        throw DbError(QStringLiteral("no value given for the parameter :") +
+                          translation->parameters.first(),
+                      sql);
+    for (auto it = translation->spellings.cbegin(); it != translation->spellings.cend(); ++it) {
+        if (!m_spellings.contains(it.key()))
+            m_spellings.insert(it.key(), it.value());
     }
+    const bool begin = m_openCursors == 0 && !inTransaction();
     const QString name = QStringLiteral("taliron_cursor_%1").arg(++m_cursorCounter);
-    execute(sql, *translation,
-            QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(name) + translation->sql, {},
-            false);
+    // The transaction, the cursor and its first rows: one exchange.
+    std::vector<QByteArray> statements;
+    if (begin)
+        statements.push_back(QByteArrayLiteral("BEGIN READ ONLY"));
+    else if (m_cursorTransaction) // the cursors already open outlive a failure
+        statements.push_back(QByteArrayLiteral("SAVEPOINT taliron_cursor"));
+    statements.push_back(
+        (QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(name) + translation->sql).toUtf8());
+    statements.push_back(QStringLiteral("FETCH %1 FROM %2").arg(firstRows).arg(name).toUtf8());
+    QString error;
+    Result r{runPipeline(m_conn, statements, &error)};
+    if (!r.res) {
+        // A failed statement spoils the transaction: a read transaction of
+        // our own goes back to where it stood, so the next list runs.
+        if (begin)
+            rollback();
+        else if (m_cursorTransaction)
+            PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT taliron_cursor"));
+        throw DbError(error, sql);
+    }
+    if (begin)
+        m_cursorTransaction = true;
     ++m_openCursors;
-    return name;
+    *cursor = name;
+    return rowsOf(r.res, *translation, true);
 }
 
 PgRows PgConnection::fetch(const QString &cursor, const SqlDialect::Translation &translation,
@@ -454,11 +541,13 @@ PgRows PgConnection::fetch(const QString &cursor, const SqlDialect::Translation 
 
 void PgConnection::closeCursor(const QString &cursor)
 {
-    PQclear(PQexec(m_conn, QStringLiteral("CLOSE %1").arg(cursor).toUtf8().constData()));
     if (--m_openCursors == 0 && m_cursorTransaction) {
+        // The end of the read transaction closes its cursors.
         m_cursorTransaction = false;
         PQclear(PQexec(m_conn, "COMMIT"));
+        return;
     }
+    PQclear(PQexec(m_conn, QStringLiteral("CLOSE %1").arg(cursor).toUtf8().constData()));
 }
 
 PgRows PgConnection::execute(const QString &sql, const SqlDialect::Translation &translation,
@@ -506,23 +595,31 @@ PgRows PgConnection::execute(const QString &sql, const SqlDialect::Translation &
     if (failed(r.res))
         throw DbError(resultError(r.res, m_conn), sql);
 
-    PgRows rows;
-    rows.rowsAffected = QByteArray(PQcmdTuples(r.res)).toInt();
     if (returning) {
+        PgRows rows;
+        rows.rowsAffected = QByteArray(PQcmdTuples(r.res)).toInt();
         if (PQntuples(r.res) > 0 && !PQgetisnull(r.res, 0, 0))
             rows.lastInsertId = QByteArray(PQgetvalue(r.res, 0, 0)).toLongLong();
         return rows;
     }
-    const int columns = PQnfields(r.res);
+    return rowsOf(r.res, translation, collectRows);
+}
+
+PgRows PgConnection::rowsOf(PGresult *res, const SqlDialect::Translation &translation,
+                            bool collectRows)
+{
+    PgRows rows;
+    rows.rowsAffected = QByteArray(PQcmdTuples(res)).toInt();
+    const int columns = PQnfields(res);
     if (columns > 0)
         rows.rowsAffected = 0;
     rows.fields.resize(size_t(columns));
     for (int c = 0; c < columns; ++c) {
         FieldDef &field = rows.fields[size_t(c)];
-        field.name = QString::fromUtf8(PQfname(r.res, c));
-        field.kind = kindOfOid(PQftype(r.res, c));
-        const Oid table = PQftable(r.res, c);
-        const int attnum = PQftablecol(r.res, c);
+        field.name = QString::fromUtf8(PQfname(res, c));
+        field.kind = kindOfOid(PQftype(res, c));
+        const Oid table = PQftable(res, c);
+        const int attnum = PQftablecol(res, c);
         const QString lower = field.name;
         if (table != InvalidOid && attnum > 0) {
             const std::vector<Column> &known = relationColumns(table);
@@ -550,11 +647,11 @@ PgRows PgConnection::execute(const QString &sql, const SqlDialect::Translation &
     }
     if (!collectRows)
         return rows;
-    const int rowCount = PQntuples(r.res);
+    const int rowCount = PQntuples(res);
     rows.cells.reserve(size_t(rowCount) * size_t(columns));
     for (int row = 0; row < rowCount; ++row) {
         for (int c = 0; c < columns; ++c)
-            rows.cells.push_back(cellValue(r.res, row, c, rows.fields[size_t(c)].kind));
+            rows.cells.push_back(cellValue(res, row, c, rows.fields[size_t(c)].kind));
     }
     rows.rowCount = size_t(rowCount);
     return rows;

@@ -13,6 +13,7 @@
 #include <vector>
 
 typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
 
 // The rows and counts of one statement run on PostgreSQL.
 struct PgRows
@@ -71,10 +72,14 @@ public:
     // Forgets what it read of the catalog (after the schema changed).
     void forgetCatalog();
 
-    // A statement read in batches on the server: openCursor gives its name
-    // (the connection keeps a read-only transaction while cursors are open;
-    // PostgreSQL's readers never hold back a writer), fetch the next rows.
-    QString openCursor(const QString &sql, SqlDialect::Translation *translation);
+    // A statement read in batches on the server: openCursor declares it and
+    // reads its first rows in one exchange with the server, giving the
+    // cursor's name in *cursor (the connection keeps a read-only transaction
+    // while cursors are open; PostgreSQL's readers never hold back a
+    // writer); fetch reads the next rows; closeCursor ends it (and the
+    // transaction with the last one).
+    PgRows openCursor(const QString &sql, SqlDialect::Translation *translation, QString *cursor,
+                      int firstRows);
     PgRows fetch(const QString &cursor, const SqlDialect::Translation &translation, int rows);
     void closeCursor(const QString &cursor);
 
@@ -87,6 +92,10 @@ public:
 private:
     PgRows execute(const QString &sql, const SqlDialect::Translation &translation, QString text,
                    const PgBindings &bindings, bool collectRows);
+    // The fields and (when collectRows) the rows of a result of a statement
+    // translated as translation.
+    PgRows rowsOf(PGresult *res, const SqlDialect::Translation &translation,
+                  bool collectRows);
     explicit PgConnection(PGconn *conn) : m_conn(conn) {}
     const std::vector<Column> &relationColumns(unsigned int oid);
     unsigned int relationOid(const QString &table);

@@ -127,8 +127,7 @@ void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
     }
 }
 
-// Rows of a PostgreSQL cursor fetched at a time: the first screen, then more.
-constexpr int kFirstBatch = 100;
+// Rows of a PostgreSQL cursor fetched at a time after the first screen.
 constexpr int kNextBatch = 2000;
 
 struct Statement
@@ -397,19 +396,16 @@ void Query::run(bool collectRows)
     m_lastInsertId = sqlite3_last_insert_rowid(db);
 }
 
-QueryCursor::QueryCursor(Database &database, const QString &sql) : m_database(database)
+QueryCursor::QueryCursor(Database &database, const QString &sql, int firstRows)
+    : m_database(database)
 {
     if (database.isPostgres()) {
-        // The first screen comes at once; the rest in larger batches.
+        // The first screen comes with the statement; the rest in larger batches.
+        firstRows = std::max(firstRows, 1);
         m_pgTranslation = std::make_shared<SqlDialect::Translation>();
-        m_pgCursor = database.pg().openCursor(sql, m_pgTranslation.get());
-        try {
-            m_pgRows = std::make_shared<PgRows>(
-                database.pg().fetch(m_pgCursor, *m_pgTranslation, kFirstBatch));
-        } catch (...) {
-            database.pg().closeCursor(m_pgCursor);
-            throw;
-        }
+        m_pgRows = std::make_shared<PgRows>(
+            database.pg().openCursor(sql, m_pgTranslation.get(), &m_pgCursor, firstRows));
+        m_pgLastBatch = m_pgRows->rowCount < size_t(firstRows);
         m_pgFields = m_pgRows->fields;
         return;
     }
@@ -432,8 +428,9 @@ bool QueryCursor::next(QList<QVariant> &values)
     if (m_atEnd)
         return false;
     if (m_pgRows) {
-        if (m_pgRow >= m_pgRows->rowCount && m_pgRows->rowCount > 0) {
+        if (m_pgRow >= m_pgRows->rowCount && !m_pgLastBatch) {
             *m_pgRows = m_database.pg().fetch(m_pgCursor, *m_pgTranslation, kNextBatch);
+            m_pgLastBatch = m_pgRows->rowCount < size_t(kNextBatch);
             m_pgRow = 0;
         }
         if (m_pgRow >= m_pgRows->rowCount) {

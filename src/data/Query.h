@@ -175,7 +175,9 @@ QString RecordAttrs(const Query &query);
 class QueryCursor
 {
 public:
-    QueryCursor(Database &database, const QString &sql);
+    // firstRows: the rows the caller reads first (a screen of a grid); on
+    // PostgreSQL they come with the statement in one exchange with the server.
+    QueryCursor(Database &database, const QString &sql, int firstRows = 100);
     ~QueryCursor();
     QueryCursor(const QueryCursor &) = delete;
     QueryCursor &operator=(const QueryCursor &) = delete;
@@ -195,6 +197,7 @@ private:
     std::shared_ptr<PgRows> m_pgRows; // the batch being read
     std::vector<FieldDef> m_pgFields;
     size_t m_pgRow = 0;
+    bool m_pgLastBatch = false; // the batch being read ends the result
     bool m_atEnd = false;
 };
 

@@ -75,7 +75,7 @@ void RowModel::load(const QString &sql, const QString &totalsSql)
     try {
         m_sql = sql;
         m_totalsSql = totalsSql.isEmpty() ? sql : totalsSql;
-        m_cursor = std::make_unique<QueryCursor>(reader(), sql);
+        m_cursor = std::make_unique<QueryCursor>(reader(), sql, PageSize);
         QList<QVariant> row;
         while (int(m_rows.size()) < PageSize && m_cursor->next(row))
             m_rows.push_back(row);

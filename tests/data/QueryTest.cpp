@@ -55,6 +55,12 @@ TEST(QueryAndCursor, ReadEveryKindOfColumnAlike)
     const QString bad = QStringLiteral("SELECT [NoSuchColumn] FROM [Documents]");
     EXPECT_THROW(OpenQuery(bad), DbError);
     EXPECT_THROW(QueryCursor(*reader, bad), DbError);
+    // The failure leaves nothing behind on the connection: the next list runs.
+    QueryCursor again(*reader, sql, 1);
+    ASSERT_TRUE(again.next(row));
+    EXPECT_EQ(row[4], QVariant(qint64(2)));
+    ASSERT_TRUE(again.next(row));
+    EXPECT_FALSE(again.next(row));
 }
 
 } // namespace

@@ -160,6 +160,9 @@ TEST_F(RowModelTest, ABadStatementLeavesTheModelEmpty)
     EXPECT_THROW(model.load(QStringLiteral("SELECT * FROM [x]")), DbError);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 0);
+    // The failure leaves the model's connection fit for the next statement.
+    model.load(QStringLiteral("SELECT [DocNumber] FROM [Documents] WHERE [DocNumber]<=2"));
+    EXPECT_EQ(model.rowCount(), 2);
 }
 
 } // namespace
