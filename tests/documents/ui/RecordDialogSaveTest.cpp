@@ -35,6 +35,11 @@ struct SaveCase
     std::function<void(TCustomDataDlg *)> prepare = {};
 };
 
+void PrintTo(const SaveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 void typeInto(QWidget *control, const QString &text)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(control))
