@@ -224,16 +224,13 @@ void WriteCertificateDetails(CertificateKind kind, qint64 certificateId,
 qint64 SaveCertificate(CertificateKind kind, DataRecord &header, const CertificateDetails &rows,
                        const CertificateDetails &notes)
 {
+    // A failure rolls the header back with the rows: a new one stays new.
+    DataRecordRestore restore(header);
     DbTransaction transaction;
     const qint64 id = header.post();
-    try {
-        WriteCertificateDetails(kind, id, rows, notes);
-        transaction.commit();
-    } catch (...) {
-        // The header was posted inside the rolled-back transaction: edit it again.
-        header.edit();
-        throw;
-    }
+    WriteCertificateDetails(kind, id, rows, notes);
+    transaction.commit();
+    restore.commit();
     return id;
 }
 

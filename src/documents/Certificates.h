@@ -80,7 +80,7 @@ void WriteCertificateDetails(CertificateKind kind, qint64 certificateId,
 
 // Writes the edited header record and its rows and notes in one transaction;
 // returns the certificate's id. On error nothing is written and the record
-// stays in edit state. Throws DbError.
+// is as it was (a new one still new). Throws DbError.
 qint64 SaveCertificate(CertificateKind kind, DataRecord &header, const CertificateDetails &rows,
                        const CertificateDetails &notes);
 

@@ -62,3 +62,26 @@ private:
     State m_state = State::Closed;
     qint64 m_id = 0;
 };
+
+// Puts a record back as it was when the guard was made, unless commit() was
+// called: beside a DbTransaction it keeps a write that is rolled back from
+// leaving its trace in the record (a new record posted, then rolled back,
+// stays new and gets no id of a row that is not there).
+class DataRecordRestore
+{
+public:
+    explicit DataRecordRestore(DataRecord &record) : m_record(record), m_before(record) {}
+    ~DataRecordRestore()
+    {
+        if (!m_committed)
+            m_record = m_before;
+    }
+    DataRecordRestore(const DataRecordRestore &) = delete;
+    DataRecordRestore &operator=(const DataRecordRestore &) = delete;
+    void commit() { m_committed = true; }
+
+private:
+    DataRecord &m_record;
+    const DataRecord m_before;
+    bool m_committed = false;
+};

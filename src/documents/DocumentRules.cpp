@@ -132,6 +132,8 @@ bool WithdrawFromSendQueue(DataRecord &record)
 qint64 PostDocument(DataRecord &record)
 {
     const bool inserted = record.state() == DataRecord::State::Insert;
+    // A history row that fails rolls the document back: a new one stays new.
+    DataRecordRestore restore(record);
     DbTransaction transaction;
     const qint64 id = record.post();
     if (inserted) {
@@ -142,5 +144,6 @@ qint64 PostDocument(DataRecord &record)
                 QuotedStr(CurrentLogin().CurrentUser) + QStringLiteral(")"));
     }
     transaction.commit();
+    restore.commit();
     return id;
 }

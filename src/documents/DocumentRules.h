@@ -58,5 +58,5 @@ bool WithdrawFromSendQueue(DataRecord &record);
 
 // Posts a document record; a new document (inserted, also a copy) gets its
 // history row "Введен" for the current user in the same transaction. Returns
-// the document's id.
+// the document's id. On error nothing is written and the record is as it was.
 qint64 PostDocument(DataRecord &record);

@@ -106,18 +106,33 @@ bool TCustomDataDlg::Execute(qint64 &id, DialogMode mode)
     cursor.restore();
 
     Shown = true;
-    const bool ok = exec() == QDialog::Accepted && Mode != dmView;
+    m_saved = false;
+    exec();
     Shown = false;
-    CloseRecord(ok);
-    if (HasDetailRows) {
-        if (Mode == dmNew || Mode == dmCopy)
-            CurrentID =
-                qint32(ScalarInt(QStringLiteral("SELECT MAX(ID) FROM ") + m_record.tableName()));
-        if (ok)
-            AfterSave();
-    }
+    // What OK did not save is dropped: Cancel, Esc, the window closed.
+    CloseRecord(false);
     id = CurrentID;
-    return ok;
+    return m_saved;
+}
+
+void TCustomDataDlg::accept()
+{
+    if (Mode == dmView || !m_record.isEditing()) {
+        QDialog::accept();
+        return;
+    }
+    bool saved = false;
+    RunCommand(this, [this, &saved] {
+        if (!CheckBeforeSave())
+            return;
+        SaveRecord();
+        saved = true;
+    });
+    if (!saved)
+        return;
+    m_saved = true;
+    AfterSave();
+    QDialog::accept();
 }
 
 void TCustomDataDlg::UpdateButtons()
@@ -139,15 +154,27 @@ void TCustomDataDlg::OpenRecord()
 void TCustomDataDlg::CloseRecord(bool save)
 {
     if (m_record.isEditing()) {
-        if (save) {
-            storeControls();
-            BeforeSave();
-            CurrentID = qint32(postRecord());
-        } else {
+        if (save)
+            SaveRecord();
+        else
             m_record.cancel();
-        }
     }
     m_record.close();
+}
+
+void TCustomDataDlg::SaveRecord()
+{
+    // A failed save is rolled back and the record goes back to what it was
+    // before this attempt: the next OK stores the controls again and inserts
+    // (or updates) afresh.
+    DataRecordRestore restore(m_record);
+    DbTransaction transaction;
+    storeControls();
+    BeforeSave();
+    const qint64 id = postRecord();
+    transaction.commit();
+    restore.commit();
+    CurrentID = qint32(id);
 }
 
 void TCustomDataDlg::SaveAndEdit()
@@ -267,17 +294,6 @@ TCustomDataDocDlg::TCustomDataDocDlg(QWidget *parent)
     dbStatus->installEventFilter(this);
 }
 
-void TCustomDataDocDlg::CloseRecord(bool save)
-{
-    // Taking an edited document out of the send queue and storing it are one
-    // step: a save that fails leaves the document queued with its message.
-    DbTransaction transaction;
-    if (save && CurrentID > 0)
-        WithdrawFromSendQueue(Dataset());
-    TCustomDataDlg::CloseRecord(save);
-    transaction.commit();
-}
-
 int TCustomDataDocDlg::NextDocNumber()
 {
     return ::NextDocNumber(DocAccountID, DocClassCode, DocDate);
@@ -314,6 +330,7 @@ void TCustomDataDocDlg::CopyRecord()
 
 qint64 TCustomDataDocDlg::postRecord()
 {
+    WithdrawFromSendQueue(Dataset());
     return PostDocument(Dataset());
 }
 

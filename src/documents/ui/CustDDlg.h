@@ -23,6 +23,12 @@ enum DialogMode : quint8 { dmNew = 0, dmEdit = 1, dmCopy = 3, dmView = 4 };
 // it is loaded and written back from them before it is saved, so a dialog
 // never copies fields by hand. Subclasses give the query text (with :ID) and
 // override the operations below.
+//
+// OK saves while the dialog is open: the dialog's checks, then the controls
+// stored, BeforeSave and the post in one transaction. The dialog closes only
+// when the record is written; a failure shows one error box and leaves the
+// dialog open with what the user typed and the record still being edited, so
+// a second OK can save it. Cancel, Esc and closing the window write nothing.
 class TCustomDataDlg : public QDialog
 {
     Q_OBJECT
@@ -30,8 +36,10 @@ public:
     TCustomDataDlg(const QString &querySql, QWidget *parent = nullptr);
 
     // Shows the dialog modally for the record id (<= 0: a new record) in the
-    // mode; true when closed with OK. id holds CurrentID on return. Database
-    // errors propagate after the cursor is restored.
+    // mode; true when the record was saved with OK. id holds CurrentID on
+    // return: the id the post gave for a new record. Errors reading the record
+    // propagate after the cursor is restored; errors saving it are shown while
+    // the dialog stays open.
     virtual bool Execute(qint64 &id, DialogMode mode);
     virtual void UpdateButtons();
     virtual void DisableControls();
@@ -41,9 +49,15 @@ public:
     virtual void InitNewRecord() {}
     virtual void RecordLoaded() {}
     virtual void BeforeSave() {}
+    // Saves the record (CloseRecord(true)): controls stored, BeforeSave, the
+    // post, in one transaction. On failure the record is as it was before the
+    // attempt (still being edited, no id of a row rolled back) and the error
+    // propagates.
+    virtual void SaveRecord();
     virtual void SaveAndEdit();
     virtual void CancelAndEdit();
     virtual void CopyRecord();
+    // After a successful save, before the dialog closes.
     virtual void AfterSave() {}
 
     // Binds a control (line edit, text edit, label, spin box, date edit,
@@ -61,9 +75,16 @@ public:
     qint32 SourceID = 0;
     DialogMode Mode = dmNew;
     bool Shown = false;
-    bool HasDetailRows = false;
+
+    // OK: saves the record while the dialog is open and closes it only when
+    // saved (in view mode it only closes).
+    void accept() override;
 
 protected:
+    // The dialog's own checks of OK, run before the save: false keeps the
+    // dialog open (the check has told the user why and put the focus on the
+    // field). A check may throw; the error box shows it.
+    virtual bool CheckBeforeSave() { return true; }
     // Record -> controls and controls -> record.
     void loadControls();
     void storeControls();
@@ -74,6 +95,7 @@ private:
     DataRecord m_record;
     QList<QPair<QWidget *, QString>> m_bindings;
     bool m_loading = false;
+    bool m_saved = false; // OK wrote the record in this Execute
 };
 
 // The dialog over a row of Documents: header of new documents, copy rules,
@@ -89,13 +111,14 @@ public:
     qint32 DocClassCode = 0;
     qint32 DocAccountID = 0;
 
-    void CloseRecord(bool save) override;
     void InitNewRecord() override;
     void RecordLoaded() override;
     void CopyRecord() override;
     virtual int NextDocNumber();
 
 protected:
+    // An edited document leaves the send queue in the transaction that stores
+    // it: a save that fails leaves the document queued with its message.
     qint64 postRecord() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

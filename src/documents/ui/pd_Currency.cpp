@@ -457,10 +457,6 @@ TpdMT100::TpdMT100(QWidget *parent) : TCustomCurrencyDocDlg(DocClassMT100, paren
                       editFor(QStringLiteral("dealpassport")));
     layout->addWidget(codes, 4, 1);
     layout->addWidget(contactPanel(true), 5, 0, 1, 2);
-
-    disconnect(bOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bOK, &QPushButton::clicked, this,
-            CommandSlot(this, &TpdMT100::panButtonsClickOk));
 }
 
 QWidget *TpdMT100::countryLookup(const QString &caption, const QString &column, QComboBox *&box,
@@ -527,7 +523,7 @@ void TpdMT100::RzDBEdit3ButtonClick()
     cbChargesAccount->setCurrentText(Dataset().text(QStringLiteral("OriginatorAccount")));
 }
 
-void TpdMT100::panButtonsClickOk()
+bool TpdMT100::CheckBeforeSave()
 {
     for (TSwiftMemo *memo : {mmOriginator, mmIntermediary, mmPayThru, mmBeneficiary, mmDetails}) {
         const QString column = memo->property("column").toString();
@@ -536,10 +532,10 @@ void TpdMT100::panButtonsClickOk()
             ShowBoard(failure->message(), SwiftTextFailure::heading(), 3, this);
             memo->setFocus();
             memo->moveCaret(failure->line, failure->position);
-            return;
+            return false;
         }
     }
-    accept();
+    return true;
 }
 
 // ---------------------------------------------------------------- TpdDocVBuy

@@ -103,8 +103,11 @@ public:
     QComboBox *cbChargesAccount;
     QPushButton *RzDBEdit3;
 
+protected:
+    // The SWIFT texts: the first bad character or line is shown and selected.
+    bool CheckBeforeSave() override;
+
 private:
-    void panButtonsClickOk();
     void cbFeesChange();
     void RzDBEdit3ButtonClick();
     QWidget *countryLookup(const QString &caption, const QString &column, QComboBox *&box,

@@ -55,10 +55,6 @@ TpdPayment::TpdPayment(QWidget *parent) : TCustomDataDocDlg(parent)
     buildTaxAndDetails(grid, 4);
     bindControls();
     connectHandlers();
-    // OK closes the dialog only when the order passes its checks.
-    disconnect(bOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bOK, &QPushButton::clicked, this,
-            CommandSlot(this, &TpdPayment::panButtonsClickOk));
 }
 
 void TpdPayment::buildHeading(QGridLayout *grid, int row)
@@ -527,26 +523,20 @@ QWidget *TpdPayment::controlOf(const QString &column) const
     return nullptr;
 }
 
-void TpdPayment::panButtonsClickOk()
+bool TpdPayment::CheckBeforeSave()
 {
+    // OK saves the order only when it passes its checks.
     bOK->setFocus();
-    std::optional<PaymentCheckFailure> failure;
-    try {
-        storeControls();
-        failure = CheckPaymentOrder(Dataset(), PoolValue(QStringLiteral("bank.bic")));
-        if (failure && failure->number == 4) {
-            // The number is moved on, so a second OK goes through.
-            Dataset().setValue(QStringLiteral("DocNumber"),
-                               Dataset().value(QStringLiteral("DocNumber")).toInt() + 1);
-            loadControls();
-        }
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-        return;
-    }
-    if (!failure) {
-        accept();
-        return;
+    storeControls();
+    const std::optional<PaymentCheckFailure> failure =
+        CheckPaymentOrder(Dataset(), PoolValue(QStringLiteral("bank.bic")));
+    if (!failure)
+        return true;
+    if (failure->number == 4) {
+        // The number is moved on, so a second OK goes through.
+        Dataset().setValue(QStringLiteral("DocNumber"),
+                           Dataset().value(QStringLiteral("DocNumber")).toInt() + 1);
+        loadControls();
     }
     QString text = failure->message;
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -556,6 +546,7 @@ void TpdPayment::panButtonsClickOk()
     box.exec();
     if (QWidget *control = controlOf(failure->field))
         control->setFocus();
+    return false;
 }
 
 bool TpdPayment::eventFilter(QObject *watched, QEvent *event)

@@ -39,7 +39,6 @@ public:
     void lcbCodeStpClick();
     void Label6DblClick();
     void Label9DblClick();
-    void panButtonsClickOk();
 
     // The control that shows a column (nullptr for none).
     QWidget *controlOf(const QString &column) const;
@@ -79,6 +78,8 @@ public:
     QLabel *Label9;
 
 protected:
+    // The checks of the order, in order, each with its message and focus.
+    bool CheckBeforeSave() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

@@ -431,7 +431,6 @@ TpdV138::TpdV138(CertificateKind kind, QWidget *parent)
       m_kind(kind)
 {
     const CertificateKindInfo &info = CertificateInfo(kind);
-    HasDetailRows = true;
     setObjectName(kind == CertificateKind::Spd ? QStringLiteral("TpdV138_spd")
                                                : QStringLiteral("TpdV138_svo"));
     setWindowTitle(QStringLiteral("Справка о подтверждающих документах"));
@@ -539,20 +538,11 @@ void TpdV138::DisableControls()
 
 qint64 TpdV138::postRecord()
 {
+    // An open cell editor gives its value first.
     m_rows->postPending();
     m_notes->postPending();
     return SaveCertificate(m_kind, Dataset(), m_rows->model()->details(),
                            m_notes->model()->details());
-}
-
-void TpdV138::done(int result)
-{
-    // An open cell editor gives its value before the dialog closes.
-    if (result == QDialog::Accepted) {
-        m_rows->postPending();
-        m_notes->postPending();
-    }
-    TCustomDataDlg::done(result);
 }
 
 TpdV138_spd::TpdV138_spd(QWidget *parent) : TpdV138(CertificateKind::Spd, parent)

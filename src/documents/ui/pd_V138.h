@@ -105,7 +105,6 @@ public:
 protected:
     // Writes the header with the rows and notes in one transaction.
     qint64 postRecord() override;
-    void done(int result) override;
 
 private:
     CertificateKind m_kind;

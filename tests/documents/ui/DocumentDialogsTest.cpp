@@ -6,12 +6,14 @@
 #include "data/References.h"
 #include "data/TextUtils.h"
 #include "documents/ui/CustDDlg.h"
+#include "SaveOnOk.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -103,18 +105,53 @@ TEST_F(DocumentDialogs, CancelKeepsTheQueueAndOkWithdraws)
               QStringLiteral("оплата"));
 }
 
-TEST_F(DocumentDialogs, AFailedSaveLeavesTheDocumentQueued)
+TEST_F(DocumentDialogs, AFailedSaveLeavesTheDocumentQueuedAndTheDialogOpen)
 {
+    const auto details = [this] {
+        return ScalarText(QStringLiteral("SELECT Details FROM Documents WHERE ID=") +
+                          IntToText(queued));
+    };
+    // Refused, then Esc: the document stays queued and unchanged.
     RefuseWrites(QStringLiteral("Documents"), QStringLiteral("UPDATE"), QStringLiteral("disk full"));
-    ProbeDocDlg dialog;
-    qint64 id = queued;
-    whenShown([](QDialog *d) {
-        static_cast<ProbeDocDlg *>(d)->details->setText(QStringLiteral("changed"));
-        static_cast<ProbeDocDlg *>(d)->bOK->click();
+    QStringList boxes;
+    bool open = false;
+    whenShown([&](QDialog *d) {
+        auto *dlg = static_cast<ProbeDocDlg *>(d);
+        dlg->details->setText(QStringLiteral("changed"));
+        boxes = ClickOkCollectingBoxes(dlg);
+        open = dlg->isVisible() && dlg->details->text() == u"changed";
+        QTest::keyClick(dlg, Qt::Key_Escape);
     });
-    EXPECT_THROW(dialog.Execute(id, dmEdit), DbError);
+    ProbeDocDlg escaped;
+    qint64 id = queued;
+    EXPECT_FALSE(escaped.Execute(id, dmEdit));
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(DbErrorBoxStart())) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("disk full"))) << boxes[0].toStdString();
+    EXPECT_TRUE(open);
     EXPECT_EQ(outbox(), 1);
     EXPECT_EQ(status(), DocStatus::Queued());
+    EXPECT_EQ(details(), QStringLiteral("оплата"));
+
+    // Refused, then the cause mended: the second OK stores the text and
+    // takes the document out of the queue.
+    bool queuedAfterRefusal = false;
+    whenShown([&](QDialog *d) {
+        auto *dlg = static_cast<ProbeDocDlg *>(d);
+        dlg->details->setText(QStringLiteral("changed"));
+        boxes = ClickOkCollectingBoxes(dlg);
+        queuedAfterRefusal = outbox() == 1 && status() == DocStatus::Queued();
+        AllowWrites(QStringLiteral("Documents"));
+        ClickOkCollectingBoxes(dlg);
+    });
+    ProbeDocDlg mended;
+    EXPECT_TRUE(mended.Execute(id, dmEdit));
+    EXPECT_EQ(id, queued);
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(queuedAfterRefusal);
+    EXPECT_EQ(outbox(), 0);
+    EXPECT_EQ(status(), QStringLiteral("Новый"));
+    EXPECT_EQ(details(), QStringLiteral("changed"));
 }
 
 TEST_F(DocumentDialogs, ViewModeNeverPostsAndEditWithoutIdCreates)

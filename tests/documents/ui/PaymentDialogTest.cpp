@@ -12,6 +12,7 @@
 #include "documents/ui/dg_Nds.h"
 #include "documents/ui/dg_Tax.h"
 #include "documents/ui/pd_Payment.h"
+#include "SaveOnOk.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -215,6 +216,35 @@ TEST_F(PaymentDialog, NewOrderSavesOnceTheNumberIsMovedOn)
                                        "Status='Введен' AND DocumentID=") +
                         IntToText(id)),
               1);
+}
+
+TEST_F(PaymentDialog, ARefusedSaveKeepsTheOrderOpenUntilASecondOkStoresIt)
+{
+    RefuseWrites(QStringLiteral("Documents"), QStringLiteral("INSERT"),
+                 QStringLiteral("нет места"));
+    TpdPayment dialog;
+    qint64 id = 0;
+    QStringList refused;
+    QStringList second;
+    bool kept = false;
+    whenShown([&](QWidget *w) {
+        auto *d = static_cast<TpdPayment *>(w);
+        fillValid(d);
+        refused = ClickOkCollectingBoxes(d);
+        kept = d->isVisible() && d->Dataset().isEditing() &&
+               d->dbmDetails->toPlainText() == u"Оплата по счету 5" && d->dbeAmount->value() == 118;
+        AllowWrites(QStringLiteral("Documents"));
+        second = ClickOkCollectingBoxes(d);
+    });
+    ASSERT_TRUE(dialog.Execute(id, dmNew));
+    ASSERT_EQ(refused.size(), 1) << refused.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(refused[0].startsWith(DbErrorBoxStart())) << refused[0].toStdString();
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("нет места"))) << refused[0].toStdString();
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(second.isEmpty()) << second.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM Documents")), 1);
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT Details FROM Documents WHERE ID=") + IntToText(id)),
+              QStringLiteral("Оплата по счету 5"));
 }
 
 TEST_F(PaymentDialog, VatTwiceLeavesOneLineAndStoresTheRate)
