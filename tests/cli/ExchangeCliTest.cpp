@@ -30,6 +30,7 @@ struct ExchangeCli : ::testing::Test
     CliDatabase database{dir.path()};
     QString db = database.path();
     QString password = dir.filePath(QStringLiteral("pw"));
+    QString accountId;
 
     void SetUp() override
     {
@@ -67,12 +68,12 @@ struct ExchangeCli : ::testing::Test
                       more);
     }
 
-    // A payment order made with "document new" as a user would, then queued.
-    QString queuedPayment(int number, const QString &amount)
+    // A payment order made with "document new" as a user would; its ID.
+    QString newPayment(int number, const QString &amount)
     {
-        const QString accountId =
-            sql(QStringLiteral("SELECT ID FROM Accounts WHERE Designation='") + kRubA +
-                QLatin1Char('\''));
+        if (accountId.isEmpty())
+            accountId = sql(QStringLiteral("SELECT ID FROM Accounts WHERE Designation='") + kRubA +
+                            QLatin1Char('\''));
         QStringList args = {QStringLiteral("document"), QStringLiteral("new"),
                             QStringLiteral("--db"),     db,
                             QStringLiteral("--user"),   QStringLiteral("Admin"),
@@ -87,7 +88,13 @@ struct ExchangeCli : ::testing::Test
             args << QStringLiteral("--set") << set;
         const CliResult made = runCliTrimmed(args);
         EXPECT_EQ(made.code, 0) << made.out.toStdString() << made.err.toStdString();
-        const QString id = made.out.trimmed();
+        return made.out;
+    }
+
+    // The same, then queued.
+    QString queuedPayment(int number, const QString &amount)
+    {
+        const QString id = newPayment(number, amount);
         const CliResult queued = runCliTrimmed({QStringLiteral("queue"), QStringLiteral("--db"), db,
                                          QStringLiteral("--user"), QStringLiteral("Admin"),
                                          QStringLiteral("--document"), id});
@@ -193,8 +200,6 @@ TEST_F(ExchangeCli, TwoWorkstationsAtOnceSendAndReceiveEachMessageOnce)
     if (!database.isPostgres())
         GTEST_SKIP() << "several workstations share a database on a PostgreSQL server";
     constexpr int kPayments = 40;
-    const QString accountId =
-        sql(QStringLiteral("SELECT ID FROM Accounts WHERE Designation='") + kRubA + u'\'');
     QStringList queue = {QStringLiteral("queue"), QStringLiteral("--db"), db,
                          QStringLiteral("--user"), QStringLiteral("Admin")};
     double total = 0;
@@ -202,20 +207,9 @@ TEST_F(ExchangeCli, TwoWorkstationsAtOnceSendAndReceiveEachMessageOnce)
         // Amounts 1.25 .. 40.25: 830 of the 1000 on the account.
         const QString amount = QStringLiteral("%1.25").arg(n);
         total += amount.toDouble();
-        QStringList args = {QStringLiteral("document"), QStringLiteral("new"), QStringLiteral("--db"),
-                            db, QStringLiteral("--user"), QStringLiteral("Admin"),
-                            QStringLiteral("--account"), accountId, QStringLiteral("--class"),
-                            QStringLiteral("101")};
-        for (const QString &set :
-             {QStringLiteral("DocNumber=%1").arg(n), QStringLiteral("Amount=") + amount,
-              QStringLiteral("Beneficiary=OOO Beta"), QStringLiteral("BeneficiaryINN=7702345678"),
-              QStringLiteral("BeneficiaryAccount=") + kRubB,
-              QStringLiteral("BeneficiaryBankBIC=") + kBic,
-              QStringLiteral("Details=оплата по счету %1").arg(n)})
-            args << QStringLiteral("--set") << set;
-        const CliResult made = runCliTrimmed(args);
-        ASSERT_EQ(made.code, 0) << made.out.toStdString() << made.err.toStdString();
-        queue << QStringLiteral("--document") << made.out;
+        const QString id = newPayment(n, amount);
+        ASSERT_FALSE(id.isEmpty());
+        queue << QStringLiteral("--document") << id;
     }
     ASSERT_EQ(runCliTrimmed(queue).code, 0);
     ASSERT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM OutBox")), QString::number(kPayments));
