@@ -169,7 +169,8 @@ void TdgLogin::chooseDatabase()
 
 QString TdgLogin::newDatabasePath() const
 {
-    if (!Database().isEmpty() && !QFileInfo::exists(Database()))
+    if (!Database().isEmpty() && !DatabaseUrl::isConnectionString(Database()) &&
+        !QFileInfo::exists(Database()))
         return Database();
     const QString standard = defaultDatabasePath();
     if (!QFileInfo::exists(standard))
