@@ -157,7 +157,9 @@ void TdgLogin::setPassword(const QString &password)
 
 void TdgLogin::chooseDatabase()
 {
-    const QFileInfo current(Database());
+    // From a server database the choice starts in the default folder.
+    const QFileInfo current(DatabaseUrl::isConnectionString(Database()) ? defaultDatabasePath()
+                                                                        : Database());
     QFileDialog dialog(this, QStringLiteral("Выбор базы данных"), current.absolutePath());
     dialog.setNameFilter(QStringLiteral("Базы данных (*.db)"));
     dialog.setDefaultSuffix(QStringLiteral("db"));
@@ -169,7 +171,8 @@ void TdgLogin::chooseDatabase()
 
 QString TdgLogin::newDatabasePath() const
 {
-    if (!Database().isEmpty() && !QFileInfo::exists(Database()))
+    if (!Database().isEmpty() && !DatabaseUrl::isConnectionString(Database()) &&
+        !QFileInfo::exists(Database()))
         return Database();
     const QString standard = defaultDatabasePath();
     if (!QFileInfo::exists(standard))

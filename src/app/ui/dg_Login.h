@@ -35,8 +35,9 @@ public:
     // "Создать новую базу": makes a database (TdgNewDatabase) and, once it
     // exists, logs in to it as its administrator.
     void createDatabase();
-    // Where a new database is proposed: the shown path when no file is there,
-    // else the default one, else a free "taliron-N.db" beside it.
+    // Where a new database is proposed: the shown path when no file is there
+    // (a server's connection string is no file), else the default one, else
+    // a free "taliron-N.db" beside it.
     QString newDatabasePath() const;
 
 private:

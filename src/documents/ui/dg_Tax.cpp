@@ -219,7 +219,7 @@ TdgSelectF104::TdgSelectF104(const QString &code, QWidget *parent) : QDialog(par
     // Nodes first, then each under its parent (parents may come later).
     QHash<qint64, QTreeWidgetItem *> nodes;
     QList<QPair<qint64, qint64>> links;
-    const auto rows = OpenQuery(QStringLiteral("SELECT * FROM [V_F104]"));
+    const auto rows = OpenQuery(QStringLiteral("SELECT * FROM [V_F104] ORDER BY [ID]"));
     for (rows->first(); !rows->eof(); rows->next()) {
         const qint64 id = rows->value(QStringLiteral("ID")).toLongLong();
         auto *item =

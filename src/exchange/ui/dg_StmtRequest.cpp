@@ -58,7 +58,8 @@ TdgStmtRequest::TdgStmtRequest(qint64 accountId, QWidget *parent) : QDialog(pare
         m_account->setEnabled(false);
     } else {
         QList<IdListItem> accounts;
-        FillIdList(accounts, QStringLiteral("SELECT [ID],[Designation] FROM [Accounts]"));
+        FillIdList(accounts, QStringLiteral("SELECT [ID],[Designation] FROM [Accounts] "
+                                            "ORDER BY [Designation]"));
         for (const IdListItem &item : std::as_const(accounts))
             m_account->addItem(item.text, item.id);
     }

@@ -87,5 +87,8 @@ TEST(NewDatabase, MadeFromTheLoginDialogLogsInAndAsksForTheConfiguration)
     EXPECT_TRUE(existing.startsWith(QStringLiteral("Файл "))) << qPrintable(existing);
     EXPECT_TRUE(again.isVisible());
     EXPECT_TRUE(TdgLogin().newDatabasePath().endsWith(QStringLiteral("/taliron-2.db")));
+    // A server's connection string shown is not taken for a file to make.
+    TdgLogin onServer({QStringLiteral("host=/run/db dbname=taliron user=buh")});
+    EXPECT_TRUE(onServer.newDatabasePath().endsWith(QStringLiteral("/taliron-2.db")));
     qunsetenv("TALIRON_HOME");
 }
