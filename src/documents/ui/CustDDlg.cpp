@@ -58,7 +58,7 @@ TCustomDataDlg::TCustomDataDlg(const QString &querySql, QWidget *parent)
     for (QPushButton *b : {bOK, bCancel, bHelp})
         buttons->addWidget(b);
     bOK->setDefault(true);
-    connect(bOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(bOK, &QPushButton::clicked, this, &TCustomDataDlg::accept);
     connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(panControls, 1);
@@ -121,18 +121,17 @@ void TCustomDataDlg::accept()
         QDialog::accept();
         return;
     }
-    bool saved = false;
-    RunCommand(this, [this, &saved] {
+    // The record written, the dialog closes even when AfterSave fails: its
+    // box has told the user, and what was typed is stored.
+    RunCommand(this, [this] {
         if (!CheckBeforeSave())
             return;
         SaveRecord();
-        saved = true;
+        m_saved = true;
+        AfterSave();
     });
-    if (!saved)
-        return;
-    m_saved = true;
-    AfterSave();
-    QDialog::accept();
+    if (m_saved)
+        QDialog::accept();
 }
 
 void TCustomDataDlg::UpdateButtons()

@@ -2,6 +2,7 @@
 
 #include "data/Query.h"
 #include "data/TextUtils.h"
+#include "exchange/ui/CommandRunner.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -62,18 +63,26 @@ bool TpiAccounts::ExecuteRecordDialog(qint64 id, int mode)
         number = ScalarText(QStringLiteral("SELECT [Designation] FROM [Accounts] WHERE [ID]=") +
                             IntToText(id));
     }
-    bool ok = false;
-    const QString typed = QInputDialog::getText(m_panel, QStringLiteral("Лицевой счет"),
-                                                QStringLiteral("Введите номер лицевого счета"),
-                                                QLineEdit::Normal, number, &ok);
-    if (ok) {
+    // A refused write is shown and the prompt comes back with what was typed.
+    for (;;) {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(m_panel, QStringLiteral("Лицевой счет"),
+                                                    QStringLiteral("Введите номер лицевого счета"),
+                                                    QLineEdit::Normal, number, &ok);
+        if (!ok)
+            break;
         // The number is stored as typed; the quoting keeps it a value.
-        if (mode == 0)
-            ExecSQL(QStringLiteral("INSERT INTO [Accounts] (Designation) VALUES (") +
-                    QuotedStr(typed) + QStringLiteral(")"));
-        else
-            ExecSQL(QStringLiteral("UPDATE [Accounts] SET [Designation]=") + QuotedStr(typed) +
-                    QStringLiteral(" ") + QStringLiteral("WHERE [ID]=") + IntToText(id));
+        const bool stored = RunCommand(m_panel, [&] {
+            if (mode == 0)
+                ExecSQL(QStringLiteral("INSERT INTO [Accounts] (Designation) VALUES (") +
+                        QuotedStr(typed) + QStringLiteral(")"));
+            else
+                ExecSQL(QStringLiteral("UPDATE [Accounts] SET [Designation]=") + QuotedStr(typed) +
+                        QStringLiteral(" ") + QStringLiteral("WHERE [ID]=") + IntToText(id));
+        });
+        if (stored)
+            break;
+        number = typed;
     }
     return true;
 }
