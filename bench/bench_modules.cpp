@@ -12,8 +12,10 @@
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -130,13 +132,18 @@ void BM_FirstScreenAndTotals(benchmark::State &state)
     Database::setCurrent(nullptr);
 }
 
-// Arguments: the documents, the engine (0 SQLite, 1 PostgreSQL).
+// Arguments: the documents, the engine (0 SQLite, 1 PostgreSQL). Each is
+// run five times and the median printed: the machine may be shared.
 BENCHMARK(BM_FirstScreen)
     ->ArgsProduct({{1000, 20000, 200000}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FirstScreenAndTotals)
     ->ArgsProduct({{1000, 20000, 200000}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 class Summary : public benchmark::ConsoleReporter
 {
@@ -144,8 +151,16 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            m_ms[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // A single run by its name, else the median of the repetitions.
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration)
+                m_ms[run.benchmark_name()] = run.GetAdjustedRealTime();
+            else if (run.aggregate_name == "median") {
+                std::string name = run.run_name.str();
+                name.erase(std::min(name.size(), name.find("/repeats:")));
+                m_ms[name] = run.GetAdjustedRealTime();
+            }
+        }
     }
     std::map<std::string, double> m_ms;
 };
@@ -160,19 +175,23 @@ int main(int argc, char **argv)
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     auto &ms = summary.m_ms;
+    std::printf("\nms per run (the median of the repetitions)");
     std::printf("\n%-10s %14s %14s %8s %14s %14s %8s\n", "documents", "screen SQLite",
                 "screen PG", "PG/SQL", "+totals SQLite", "+totals PG", "PG/SQL");
     for (int n : {1000, 20000, 200000}) {
         const std::string a = "BM_FirstScreen/" + std::to_string(n);
         const std::string b = "BM_FirstScreenAndTotals/" + std::to_string(n);
         const double sa = ms[a + "/0"], pa = ms[a + "/1"], sb = ms[b + "/0"], pb = ms[b + "/1"];
-        std::printf("%-10d %14.1f %14.1f %8.2f %14.1f %14.1f %8.2f\n", n, sa, pa,
+        std::printf("%-10d %14.2f %14.2f %8.2f %14.2f %14.2f %8.2f\n", n, sa, pa,
                     sa > 0 ? pa / sa : 0.0, sb, pb, sb > 0 ? pb / sb : 0.0);
     }
     if (ms["BM_FirstScreen/20000/0"] > 0)
         std::printf("SQLite growth 20 000 -> 200 000: %.1fx (first screen), %.1fx (with totals)\n",
                     ms["BM_FirstScreen/200000/0"] / ms["BM_FirstScreen/20000/0"],
                     ms["BM_FirstScreenAndTotals/200000/0"] / ms["BM_FirstScreenAndTotals/20000/0"]);
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("Load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     g_installations.clear(); // the private server stops with the process
     return 0;
 }

@@ -286,9 +286,11 @@ void PgConnection::release(std::unique_ptr<PgConnection> connection)
 {
     if (!connection || PQstatus(connection->m_conn) != CONNECTION_OK)
         return;
-    if (connection->inTransaction())
+    // A connection whose read transaction is ending (its COMMIT is on the
+    // way) is kept as it is: the next user reads the answer.
+    if (!connection->m_pending && connection->inTransaction())
         connection->rollback();
-    if (connection->inTransaction())
+    if (!connection->m_pending && connection->inTransaction())
         return;
     QMutexLocker lock(&g_idleMutex);
     if (int(g_idle.size()) < kIdleConnections)
@@ -306,7 +308,7 @@ std::unique_ptr<PgConnection> PgConnection::connect(const QString &conninfo,
                 std::unique_ptr<PgConnection> kept = std::move(*it);
                 g_idle.erase(it);
                 // A kept connection the server has ended since is dropped.
-                if (idleConnectionAlive(kept->m_conn))
+                if (kept->m_pending || idleConnectionAlive(kept->m_conn))
                     return kept;
                 break;
             }
@@ -339,8 +341,19 @@ PgConnection::~PgConnection()
     PQfinish(m_conn);
 }
 
+void PgConnection::settle() const
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    // Its failure, if any, shows in the next statement (a lost connection).
+    while (PGresult *res = PQgetResult(m_conn))
+        PQclear(res);
+}
+
 void PgConnection::executeNative(const QString &sql)
 {
+    settle();
     Result r{PQexec(m_conn, sql.toUtf8().constData())};
     if (failed(r.res))
         throw DbError(resultError(r.res, m_conn), sql);
@@ -357,12 +370,14 @@ void PgConnection::executeScript(const QString &script)
 
 bool PgConnection::inTransaction() const
 {
+    settle();
     const PGTransactionStatusType status = PQtransactionStatus(m_conn);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
 
 void PgConnection::commit()
 {
+    settle();
     if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
         rollback();
         throw DbError(QStringLiteral("a statement of the transaction failed; nothing of it "
@@ -373,6 +388,7 @@ void PgConnection::commit()
 
 void PgConnection::rollback()
 {
+    settle();
     PQclear(PQexec(m_conn, "ROLLBACK"));
 }
 
@@ -392,6 +408,7 @@ unsigned int PgConnection::relationOid(const QString &table)
     const QString key = table.toLower();
     if (const auto it = m_oids.constFind(key); it != m_oids.cend())
         return *it;
+    settle();
     Parameters p;
     p.add(SqlDialect::quotedName(table));
     Result r{PQexecParams(m_conn, "SELECT to_regclass($1)::oid", 1, p.untyped.data(),
@@ -417,6 +434,7 @@ const std::vector<PgConnection::Column> &PgConnection::relationColumns(unsigned 
         if (const auto it = g_catalog.constFind(sharedKey); it != g_catalog.cend())
             return *m_columns.insert(oid, *it);
     }
+    settle();
     const QByteArray text = QByteArray::number(oid);
     const char *values[] = {text.constData()};
     Result r{PQexecParams(m_conn,
@@ -467,6 +485,7 @@ QString PgConnection::identityColumn(const QString &table)
     const unsigned int oid = relationOid(table);
     QString column;
     if (oid) {
+        settle();
         const QByteArray text = QByteArray::number(oid);
         const char *values[] = {text.constData()};
         Result r{PQexecParams(m_conn,
@@ -513,6 +532,7 @@ PgRows PgConnection::openCursor(const QString &sql, SqlDialect::Translation *tra
         (QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(name) + translation->sql).toUtf8());
     statements.push_back(QStringLiteral("FETCH %1 FROM %2").arg(firstRows).arg(name).toUtf8());
     QString error;
+    settle();
     Result r{runPipeline(m_conn, statements, &error)};
     if (!r.res) {
         // A failed statement spoils the transaction: a read transaction of
@@ -541,10 +561,15 @@ PgRows PgConnection::fetch(const QString &cursor, const SqlDialect::Translation 
 
 void PgConnection::closeCursor(const QString &cursor)
 {
+    settle();
     if (--m_openCursors == 0 && m_cursorTransaction) {
-        // The end of the read transaction closes its cursors.
+        // The end of the read transaction closes its cursors; its answer is
+        // read when the connection is next used, not waited for now.
         m_cursorTransaction = false;
-        PQclear(PQexec(m_conn, "COMMIT"));
+        if (PQsendQuery(m_conn, "COMMIT"))
+            m_pending = true;
+        else
+            PQclear(PQexec(m_conn, "COMMIT"));
         return;
     }
     PQclear(PQexec(m_conn, QStringLiteral("CLOSE %1").arg(cursor).toUtf8().constData()));
@@ -589,6 +614,7 @@ PgRows PgConnection::execute(const QString &sql, const SqlDialect::Translation &
 
     const QByteArray utf8 = text.toUtf8();
     const int count = int(parameters.values.size());
+    settle();
     Result r{PQexecParams(m_conn, utf8.constData(), count, parameters.untyped.data(),
                           parameters.values.data(), parameters.lengths.data(),
                           parameters.formats.data(), 0)};
@@ -673,6 +699,7 @@ qint64 PgConnection::insert(const QString &table, const PgBindings &values)
     const QString identity = identityColumn(table);
     if (!identity.isEmpty())
         sql += QStringLiteral(" RETURNING ") + SqlDialect::quotedName(identity);
+    settle();
     Result r{PQexecParams(m_conn, sql.toUtf8().constData(), int(parameters.values.size()),
                           parameters.untyped.data(), parameters.values.data(),
                           parameters.lengths.data(), parameters.formats.data(), 0)};

@@ -45,7 +45,11 @@ public:
     PgConnection(const PgConnection &) = delete;
     PgConnection &operator=(const PgConnection &) = delete;
 
-    PGconn *handle() const { return m_conn; }
+    PGconn *handle() const
+    {
+        settle();
+        return m_conn;
+    }
 
     // Runs one statement; jet: translate it from the Jet dialect first
     // (otherwise only the names, literals and parameters are adapted).
@@ -97,6 +101,9 @@ private:
     PgRows rowsOf(PGresult *res, const SqlDialect::Translation &translation,
                   bool collectRows);
     explicit PgConnection(PGconn *conn) : m_conn(conn) {}
+    // Reads the answer to a statement sent without waiting (the COMMIT that
+    // ends a read transaction) before the connection is used again.
+    void settle() const;
     const std::vector<Column> &relationColumns(unsigned int oid);
     unsigned int relationOid(const QString &table);
 
@@ -111,6 +118,7 @@ private:
     int m_cursorCounter = 0;
     int m_openCursors = 0;
     bool m_cursorTransaction = false;
+    mutable bool m_pending = false; // an answer of the server is still to be read
 };
 
 // The kind of a PostgreSQL type by its name (a domain of the installation
