@@ -6,6 +6,8 @@
 #include "app/Installation.h"
 #include "common/CurrencyClient.h"
 #include "common/TestInstallation.h"
+#include "data/Database.h"
+#include "data/PgConnection.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "documents/ui/pd_Currency.h"
