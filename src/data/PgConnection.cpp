@@ -412,7 +412,14 @@ PgRows PgConnection::run(const QString &sql, const PgBindings &bindings, bool co
 {
     const SqlDialect::Translation translation =
         SqlDialect::translate(sql, SqlDialect::Engine::PostgreSQL);
-    return execute(sql, translation, translation.sql, bindings, collectRows);
+    PgRows rows = execute(sql, translation, translation.sql, bindings, collectRows);
+    // A table made again under an old name, or given a column, is read anew
+    // (an update script does both).
+    static const QRegularExpression schemaChange(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    if (schemaChange.match(translation.sql).hasMatch())
+        forgetCatalog();
+    return rows;
 }
 
 QString PgConnection::openCursor(const QString &sql, SqlDialect::Translation *translation)
