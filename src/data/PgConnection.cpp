@@ -2,6 +2,7 @@
 
 #include "data/DatabaseUrl.h"
 #include "data/DbError.h"
+#include "data/PgSchema.h"
 #include "data/SqlDialect.h"
 #include "data/SqlTokenizer.h"
 
@@ -202,6 +203,18 @@ namespace {
 constexpr int kIdleConnections = 4;
 QMutex g_idleMutex;
 std::vector<std::unique_ptr<PgConnection>> g_idle;
+
+// The first word of a statement in capitals.
+QString leadingWord(const QString &sql)
+{
+    qsizetype start = 0;
+    while (start < sql.size() && sql[start].isSpace())
+        ++start;
+    qsizetype end = start;
+    while (end < sql.size() && sql[end].isLetter())
+        ++end;
+    return sql.mid(start, end - start).toUpper();
+}
 
 } // namespace
 
@@ -410,14 +423,18 @@ QString PgConnection::identityColumn(const QString &table)
 
 PgRows PgConnection::run(const QString &sql, const PgBindings &bindings, bool collectRows)
 {
-    const SqlDialect::Translation translation =
+    SqlDialect::Translation translation =
         SqlDialect::translate(sql, SqlDialect::Engine::PostgreSQL);
+    const QString word = leadingWord(translation.sql);
+    const bool schemaChange = word == u"CREATE" || word == u"ALTER" || word == u"DROP";
+    // A table or column an update script adds gets the schema's types.
+    if (schemaChange) {
+        if (const QString definition = PgSchema::definition(sql); !definition.isEmpty())
+            translation.sql = definition;
+    }
     PgRows rows = execute(sql, translation, translation.sql, bindings, collectRows);
-    // A table made again under an old name, or given a column, is read anew
-    // (an update script does both).
-    static const QRegularExpression schemaChange(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    if (schemaChange.match(translation.sql).hasMatch())
+    // A table made again under an old name, or given a column, is read anew.
+    if (schemaChange)
         forgetCatalog();
     return rows;
 }

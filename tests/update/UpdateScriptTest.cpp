@@ -127,6 +127,40 @@ TEST(UpdateScriptTest, TableRemadeOrGivenAColumnIsWrittenWithItsNewColumns)
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT SUM(b) + SUM(c) FROM Remade")), 14);
 }
 
+TEST(UpdateScriptTest, NewTablesAndColumnsTakeTheSchemasTypes)
+{
+    TestInstallation installation;
+    for (const char *step :
+         {"CREATE TABLE [Partners] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Name] TEXT(50) "
+          "COLLATE NOCASE NOT NULL, [Limit] CURRENCY DEFAULT 0, [Since] DATETEXT, [Notes] LONGTEXT)",
+          "ALTER TABLE [Partners] ADD COLUMN [Active] BOOLEAN DEFAULT 0;",
+          "ALTER TABLE Partners ADD Seen DATETIME",
+          "INSERT INTO Partners (Name, [Limit], Since, Active) "
+          "VALUES (\"Roga & Co\", 1000.25, #03/05/2024#, True)"}) {
+        const StepResult result = RunScriptStep(QString::fromUtf8(step));
+        ASSERT_TRUE(result.ok) << step << ": " << result.error.toStdString();
+    }
+    const auto partners =
+        OpenQuery(QStringLiteral("SELECT * FROM [Partners] WHERE [Name] = 'ROGA & CO'"));
+    ASSERT_FALSE(partners->eof());
+    const Field id = partners->field(QStringLiteral("ID"));
+    EXPECT_EQ(id.kind, FieldKind::Integer);
+    EXPECT_EQ(id.asInteger(), 1);
+    EXPECT_EQ(partners->field(QStringLiteral("Limit")).kind, FieldKind::Money);
+    EXPECT_DOUBLE_EQ(partners->field(QStringLiteral("Limit")).asFloat(), 1000.25);
+    EXPECT_EQ(partners->field(QStringLiteral("Since")).kind, FieldKind::DateTime);
+    EXPECT_EQ(partners->field(QStringLiteral("Since")).asDateTime().date(), QDate(2024, 3, 5));
+    EXPECT_EQ(partners->field(QStringLiteral("Notes")).kind, FieldKind::Memo);
+    EXPECT_EQ(partners->field(QStringLiteral("Active")).kind, FieldKind::Boolean);
+    EXPECT_TRUE(partners->field(QStringLiteral("Active")).asBoolean());
+    EXPECT_EQ(partners->field(QStringLiteral("Seen")).kind, FieldKind::DateTime);
+    // The autonumber goes on; the name is still required.
+    TableRecord next(QStringLiteral("Partners"));
+    next.setValue(QStringLiteral("Name"), QStringLiteral("Второй"));
+    EXPECT_EQ(next.insert(), 2);
+    EXPECT_THROW(CreateTable(QStringLiteral("Partners"))->insert(), DbError);
+}
+
 TEST(UpdateScriptTest, ApplyingAScriptChecksTheIdAsksAndShowsTheFinallyText)
 {
     TestInstallation installation;
