@@ -2,6 +2,7 @@
 
 #include "app/IniFile.h"
 #include "data/Database.h"
+#include "data/DbSavepoint.h"
 #include "data/Query.h"
 #include "data/Scramble.h"
 #include "data/Settings.h"
@@ -234,6 +235,8 @@ private:
     void appendRow(const QString &table, int row, const QHash<QString, FieldKind> &kinds)
     {
         try {
+            // A row the engine refuses leaves the rows before it to be kept.
+            DbSavepoint savepoint;
             TableRecord record(table);
             for (const QXmlStreamAttribute &attribute : m_xml.attributes()) {
                 const QString column = attribute.name().toString();
@@ -248,6 +251,7 @@ private:
                 record.setValue(column, value);
             }
             record.insert();
+            savepoint.release();
         } catch (const DbError &e) {
             throw InitialDataError(table, row, {}, e.message());
         }

@@ -1,9 +1,11 @@
 #include "app/Demo.h"
 
+#include "app/DatabaseCopy.h"
 #include "app/DemoUpdates.h"
 #include "app/MainData.h"
 #include "data/DataPool.h"
 #include "data/Database.h"
+#include "data/DatabaseUrl.h"
 #include "data/Query.h"
 #include "data/References.h"
 #include "data/Scramble.h"
@@ -16,6 +18,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -114,6 +117,56 @@ void writePrivateFile(const QString &path, const QString &text)
         throw DbError(QStringLiteral("cannot write ") + path);
 }
 
+// The demo's own rows on a filled installation (in the caller's
+// transaction): reference ids, the queued documents' messages, the history's
+// user, a transport password and the demo bank's update server. Returns the
+// simulator's configuration text.
+QString completeDemo(Database &database, const QString &adminName, const QString &demoFolder,
+                     const QString &configPath)
+{
+    LoadSettingsPool();
+    completeDocuments();
+    // The history rows the user wrote (queued, sent, answered) name the
+    // demo's user; the bank's rows name nobody.
+    Query users(database, QStringLiteral("UPDATE DocEvents SET AUser = :user "
+                                         "WHERE AUser IS NULL AND IconName <> 'OK'"));
+    users.setJetDialect(false);
+    users.bind(QStringLiteral("user"), adminName);
+    users.exec();
+    // The transport password is the demo's own, kept scrambled on both sides.
+    const QString transportPassword =
+        ScrambleSettingValue(GenerateDemoPassword(16), GenerateDemoPassword(8));
+    SetSetting(QStringLiteral("netpass"), transportPassword);
+    const QString config = bankConfigText(demoFolder, transportPassword);
+    PublishDemoUpdates(database,
+                       QFileInfo(configPath).absoluteDir().filePath(QStringLiteral("update")));
+    return config;
+}
+
+// Builds the demo installation in a new file and writes the simulator's
+// configuration; on failure neither is left behind.
+void buildDemo(const QString &file, const QString &adminName, const QString &adminPassword,
+               const QStringList &seeds, const QString &demoFolder, const QString &configPath)
+{
+    BuildInstallationFile(file, adminName, adminPassword, seeds);
+    try {
+        {
+            auto database = Database::open(file);
+            const CurrentDatabaseScope scope(*database);
+            DbTransaction transaction(*database);
+            writePrivateFile(configPath,
+                             completeDemo(*database, adminName, demoFolder, configPath));
+            transaction.commit();
+        }
+        DataPools().Clear();
+    } catch (...) {
+        DataPools().Clear();
+        RemoveDatabaseFiles(file);
+        QFile::remove(configPath);
+        throw;
+    }
+}
+
 } // namespace
 
 QString DemoSeedFolder(const QStringList &seedFolders)
@@ -128,7 +181,11 @@ QString DemoSeedFolder(const QStringList &seedFolders)
 
 QString DemoBankConfigPath(const QString &databasePath)
 {
-    return QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("banksim.ini"));
+    // A database on a server has no folder of its own: the current one.
+    const QDir folder = DatabaseUrl::isConnectionString(databasePath)
+                            ? QDir::current()
+                            : QFileInfo(databasePath).absoluteDir();
+    return folder.absoluteFilePath(QStringLiteral("banksim.ini"));
 }
 
 QString GenerateDemoPassword(int length)
@@ -142,48 +199,43 @@ QString GenerateDemoPassword(int length)
 }
 
 void CreateDemoInstallation(const QString &path, const QString &adminName,
-                            const QString &adminPassword, const QStringList &seedFolders)
+                            const QString &adminPassword, const QStringList &seedFolders,
+                            const QString &bankConfigPath)
 {
     const QString demoFolder = DemoSeedFolder(seedFolders);
     if (demoFolder.isEmpty())
         throw DbError(QStringLiteral("the demo data (a \"demo\" seed folder) is missing"));
-    if (QFileInfo::exists(path))
+    const bool server = DatabaseUrl::isConnectionString(path);
+    if (!server && QFileInfo::exists(path))
         throw DbError(QStringLiteral("the file already exists: ") + path);
-    const QString configPath = DemoBankConfigPath(path);
-    // Built beside the target and renamed into place only when complete, the
-    // simulator's configuration written first.
-    const QString built = InstallationBuildPath(path);
-    BuildInstallationFile(built, adminName, adminPassword, seedFolders + QStringList{demoFolder});
-    try {
-        QString config;
-        {
-            auto database = Database::open(built);
-            const CurrentDatabaseScope scope(*database);
-            DbTransaction transaction(*database);
-            LoadSettingsPool();
-            completeDocuments();
-            // The history rows the user wrote (queued, sent, answered) name the
-            // demo's user; the bank's rows name nobody.
-            Query users(*database, QStringLiteral("UPDATE DocEvents SET AUser = :user "
-                                                  "WHERE AUser IS NULL AND IconName <> 'OK'"));
-            users.setJetDialect(false);
-            users.bind(QStringLiteral("user"), adminName);
-            users.exec();
-            // The transport password is the demo's own, kept scrambled on both sides.
-            const QString transportPassword =
-                ScrambleSettingValue(GenerateDemoPassword(16), GenerateDemoPassword(8));
-            SetSetting(QStringLiteral("netpass"), transportPassword);
-            config = bankConfigText(demoFolder, transportPassword);
-            PublishDemoUpdates(*database,
-                               QFileInfo(configPath).absoluteDir().filePath(QStringLiteral("update")));
-            transaction.commit();
+    // Refused (a database that is not empty) before anything is written.
+    if (server)
+        Database::create(path);
+    const QString configPath =
+        bankConfigPath.isEmpty() ? DemoBankConfigPath(path) : bankConfigPath;
+    const QStringList seeds = seedFolders + QStringList{demoFolder};
+    if (server) {
+        // The demo's scripts compute their dates with SQLite: the demo is
+        // built in a file and copied to the server in one transaction.
+        QTemporaryDir work;
+        if (!work.isValid())
+            throw DbError(QStringLiteral("cannot create a temporary folder"), work.errorString());
+        const QString file = work.filePath(QStringLiteral("demo.db"));
+        buildDemo(file, adminName, adminPassword, seeds, demoFolder, configPath);
+        try {
+            CopyDatabase(file, path);
+        } catch (...) {
+            QFile::remove(configPath);
+            throw;
         }
-        DataPools().Clear();
-        writePrivateFile(configPath, config);
+        return;
+    }
+    // Built beside the target and renamed into place only when complete.
+    const QString built = InstallationBuildPath(path);
+    buildDemo(built, adminName, adminPassword, seeds, demoFolder, configPath);
+    try {
         PublishInstallation(built, path);
     } catch (...) {
-        DataPools().Clear();
-        RemoveDatabaseFiles(built);
         QFile::remove(configPath);
         throw;
     }

@@ -337,24 +337,38 @@ QStringList sqliteColumn(sqlite3 *handle, const QString &sql, const QString &arg
     return values;
 }
 
+// The relations of one kind ("r" tables, "v" views) of the database's schema,
+// oldest first.
+QStringList pgRelations(PgConnection &pg, const QString &kind)
+{
+    const PgRows rows = pg.run(
+        QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                       "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind = :kind "
+                       "ORDER BY c.oid"),
+        {{QStringLiteral("kind"), kind}}, true);
+    QStringList names;
+    for (const QVariant &cell : rows.cells)
+        names.append(cell.toString());
+    return names;
+}
+
 } // namespace
 
 QStringList Database::tableNames()
 {
-    if (m_pg) {
-        const PgRows rows = m_pg->run(
-            QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
-                           "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind = 'r' "
-                           "ORDER BY c.oid"),
-            {}, true);
-        QStringList names;
-        for (const QVariant &cell : rows.cells)
-            names.append(cell.toString());
-        return names;
-    }
+    if (m_pg)
+        return pgRelations(*m_pg, QStringLiteral("r"));
     return sqliteColumn(m_handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type = "
                                                  "'table' AND name NOT LIKE 'sqlite_%' "
                                                  "ORDER BY rowid"));
+}
+
+QStringList Database::viewNames()
+{
+    if (m_pg)
+        return pgRelations(*m_pg, QStringLiteral("v"));
+    return sqliteColumn(m_handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type = "
+                                                 "'view' ORDER BY rowid"));
 }
 
 QStringList Database::columnNames(const QString &table)

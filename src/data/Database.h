@@ -75,6 +75,8 @@ public:
 
     // The tables of the database (not the views), and the columns of one.
     QStringList tableNames();
+    // The views of the database.
+    QStringList viewNames();
     QStringList columnNames(const QString &table);
     // A text that changes whenever a table or a column is added, dropped or
     // altered: what a cache of column lists is keyed by.

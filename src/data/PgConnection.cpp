@@ -2,6 +2,7 @@
 
 #include "data/DatabaseUrl.h"
 #include "data/DbError.h"
+#include "data/PgSchema.h"
 #include "data/SqlDialect.h"
 #include "data/SqlTokenizer.h"
 
@@ -280,6 +281,18 @@ PGresult *runPipeline(PGconn *conn, const std::vector<QByteArray> &statements, Q
     return last;
 }
 
+// The first word of a statement in capitals.
+QString leadingWord(const QString &sql)
+{
+    qsizetype start = 0;
+    while (start < sql.size() && sql[start].isSpace())
+        ++start;
+    qsizetype end = start;
+    while (end < sql.size() && sql[end].isLetter())
+        ++end;
+    return sql.mid(start, end - start).toUpper();
+}
+
 } // namespace
 
 void PgConnection::release(std::unique_ptr<PgConnection> connection)
@@ -503,9 +516,20 @@ QString PgConnection::identityColumn(const QString &table)
 
 PgRows PgConnection::run(const QString &sql, const PgBindings &bindings, bool collectRows)
 {
-    const SqlDialect::Translation translation =
+    SqlDialect::Translation translation =
         SqlDialect::translate(sql, SqlDialect::Engine::PostgreSQL);
-    return execute(sql, translation, translation.sql, bindings, collectRows);
+    const QString word = leadingWord(translation.sql);
+    const bool schemaChange = word == u"CREATE" || word == u"ALTER" || word == u"DROP";
+    // A table or column an update script adds gets the schema's types.
+    if (schemaChange) {
+        if (const QString definition = PgSchema::definition(sql); !definition.isEmpty())
+            translation.sql = definition;
+    }
+    PgRows rows = execute(sql, translation, translation.sql, bindings, collectRows);
+    // A table made again under an old name, or given a column, is read anew.
+    if (schemaChange)
+        forgetCatalog();
+    return rows;
 }
 
 PgRows PgConnection::openCursor(const QString &sql, SqlDialect::Translation *translation,

@@ -16,6 +16,12 @@ namespace PgSchema {
 // Creates the tables, indexes and views of the script; throws DbError.
 void create(PgConnection &connection, const QString &sqliteSchema);
 
+// A CREATE TABLE or ALTER TABLE ... ADD [COLUMN] statement (Jet dialect, the
+// installation schema's declared types) written for PostgreSQL with the
+// column types the schema gets; empty for any other statement or one SQLite
+// cannot read either.
+QString definition(const QString &jet);
+
 // Whether the database holds no table or view of its own.
 bool isEmpty(PgConnection &connection);
 

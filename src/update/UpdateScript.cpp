@@ -4,14 +4,13 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Query.h"
-#include "data/SqlDialect.h"
+#include "data/SqlTokenizer.h"
 #include "data/TextUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
-#include <sqlite3.h>
 
 namespace {
 
@@ -48,21 +47,7 @@ QString joinedText(const QStringList &lines)
 // runs: the engine would otherwise run the first and drop the rest unseen.
 void ensureOneStatement(const QString &jet)
 {
-    const QString sql = SqlDialect::translate(jet);
-    sqlite3 *db = Database::current().handle();
-    const auto *start = reinterpret_cast<const char16_t *>(sql.utf16());
-    const void *tail = nullptr;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare16_v2(db, start, int(sql.size() * 2), &statement, &tail) != SQLITE_OK)
-        return; // the run itself reports the engine's error
-    sqlite3_finalize(statement);
-    const qsizetype used = qsizetype(static_cast<const char16_t *>(tail) - start);
-    const QString rest = sql.mid(used);
-    statement = nullptr;
-    const int rc =
-        sqlite3_prepare16_v2(db, rest.utf16(), int(rest.size() * 2), &statement, nullptr);
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_OK || statement)
+    if (splitSqlScript(jet).size() > 1)
         throw DbError(QStringLiteral("В строке шага обновления больше одного оператора SQL"), jet);
 }
 
@@ -83,12 +68,13 @@ QString bareName(const QString &text)
 // "view", or empty.
 QString schemaKind(const QString &name)
 {
-    Query query(QStringLiteral("SELECT type FROM sqlite_master WHERE name = :name COLLATE NOCASE "
-                               "AND type IN ('table', 'view')"));
-    query.setJetDialect(false);
-    query.bind(QStringLiteral("name"), bareName(name));
-    query.open();
-    return query.eof() ? QString() : query.value(0).toString();
+    Database &database = Database::current();
+    const QString bare = bareName(name);
+    if (database.tableNames().contains(bare, Qt::CaseInsensitive))
+        return QStringLiteral("table");
+    if (database.viewNames().contains(bare, Qt::CaseInsensitive))
+        return QStringLiteral("view");
+    return {};
 }
 
 // "DROP TABLE name": the engine keeps views apart from tables, so a name that

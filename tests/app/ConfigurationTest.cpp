@@ -229,6 +229,10 @@ TEST_F(Configuration, InitialDataFillsTablesAndStopsAtTheFirstBadRow)
         {"<i><data><t tab='Accounts'><r Designation='A'/><r Designation='B' Balance='много'/>"
          "</t></data></i>",
          QStringLiteral("Accounts"), 2, QStringLiteral("Balance")},
+        // A row the engine refuses (a key given twice).
+        {"<i><data><t tab='Accounts'><r ID='7' Designation='A'/><r ID='7' Designation='B'/>"
+         "</t></data></i>",
+         QStringLiteral("Accounts"), 2, QString()},
     };
     for (const Bad &b : bad) {
         ExecSQL(QStringLiteral("DELETE FROM [Accounts]"));

@@ -26,6 +26,7 @@ qint64 userCount(const QString &path)
 
 TEST(CompactDatabase, ReplacesTheFileOnlyWithAWholeCopy)
 {
+    SKIP_ON_POSTGRES();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.db"));
     CreateInstallation(path, QStringLiteral("Admin"), QStringLiteral("pw"), {});
@@ -52,6 +53,13 @@ TEST(CompactDatabase, TheProgramsOwnDatabaseIsClosedFirst)
 {
     TestInstallation installation;
     ExecSQL(QStringLiteral("INSERT INTO [Documents] ([Details]) VALUES ('x')"));
+    if (installation.isPostgres()) {
+        // The server's administrator keeps a server database: refused, and
+        // the program stays connected.
+        EXPECT_THROW(CloseAndCompactDatabase(), DbError);
+        EXPECT_TRUE(TData::instance().Connected());
+        return;
+    }
     CloseAndCompactDatabase();
     EXPECT_FALSE(TData::instance().Connected());
     EXPECT_EQ(QDir(installation.folder()).entryList(QDir::Files | QDir::Hidden),
@@ -75,6 +83,12 @@ TEST(RenameDatabase, NewNameFromTheClientsName)
 TEST(RenameDatabase, TheFileTakesTheClientsNameUnlessThereIsNoneOrItIsTaken)
 {
     TestInstallation installation;
+    if (installation.isPostgres()) {
+        // A server database keeps its name and stays connected.
+        EXPECT_EQ(CloseAndRenameDatabase(QStringLiteral("Ромашка")), installation.path());
+        EXPECT_TRUE(TData::instance().Connected());
+        return;
+    }
     const QString folder = QFileInfo(installation.path()).absolutePath();
 
     // A name with no usable character: the file stays, the connection is closed.

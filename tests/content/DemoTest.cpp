@@ -1,6 +1,7 @@
 // The demo installation: what it holds, that each of its documents can be
 // sent and printed, and that its client is a client of the demo bank.
 #include "ContentSupport.h"
+#include "common/TestInstallation.h"
 #include "exchange/BankSimProcess.h"
 
 #include "app/Demo.h"
@@ -56,9 +57,10 @@ class Demo : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_path = m_dir.filePath(QStringLiteral("taliron.db"));
+        m_path = FreshTestDatabase(m_dir, QStringLiteral("taliron.db"));
+        m_config = m_dir.filePath(QStringLiteral("banksim.ini"));
         CreateDemoInstallation(m_path, QStringLiteral("Admin"), QStringLiteral("secret"),
-                               contentSeedFolders());
+                               contentSeedFolders(), m_config);
         TData &data = TData::instance();
         data.OpenDatabase(m_path);
         data.login() = LoginState{};
@@ -75,6 +77,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_path;
+    QString m_config;
 };
 
 } // namespace
@@ -217,7 +220,7 @@ TEST_F(Demo, EveryDocumentPrints)
 TEST_F(Demo, ClientIsKnownToTheBankOfItsConfiguration)
 {
     banksim::SimOptions options;
-    options.configFile = DemoBankConfigPath(m_path);
+    options.configFile = m_config;
     banksim::BankSimProcess bank(options);
     ASSERT_NE(bank.port(), 0);
     SetSetting(QStringLiteral("taliron.server"), bank.base());
@@ -238,11 +241,29 @@ TEST_F(Demo, ClientIsKnownToTheBankOfItsConfiguration)
     }
 }
 
+TEST_F(Demo, ASecondDemoOnTheSameDatabaseIsRefusedAndKeepsTheBanksConfiguration)
+{
+    QFile config(m_config);
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    const QByteArray before = config.readAll();
+    config.close();
+    const qint64 users = ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Users]"));
+    EXPECT_THROW(CreateDemoInstallation(m_path, QStringLiteral("Other"), QStringLiteral("pw"),
+                                        contentSeedFolders(), m_config),
+                 DbError);
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_EQ(config.readAll(), before);
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Users]")), users);
+}
+
 TEST(DemoCli, InitDbDemoShowsAGeneratedPasswordOnceAndItLogsIn)
 {
     QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("demo.db"));
+    const QString db = FreshTestDatabase(dir, QStringLiteral("demo.db"));
+    // Beside a database file; for a server database in the current folder.
+    const QString config = dir.filePath(QStringLiteral("banksim.ini"));
     QProcess cli;
+    cli.setWorkingDirectory(dir.path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TALIRON_SEED_DIR"),
                        contentSeedFolders().join(QDir::listSeparator()));
@@ -258,8 +279,9 @@ TEST(DemoCli, InitDbDemoShowsAGeneratedPasswordOnceAndItLogsIn)
     const QString password = shown.captured(1);
     EXPECT_GE(password.size(), 12);
     EXPECT_EQ(out.count(password), 1);
-    EXPECT_TRUE(QFileInfo::exists(DemoBankConfigPath(db)));
-    EXPECT_EQ(QFileInfo(DemoBankConfigPath(db)).permissions() &
+    EXPECT_TRUE(out.contains(config)) << out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(config));
+    EXPECT_EQ(QFileInfo(config).permissions() &
                   (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
 

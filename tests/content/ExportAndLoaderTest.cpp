@@ -193,7 +193,7 @@ TEST(SeedFolders, ScriptsRunInFileNameOrderAcrossFoldersAndTemplatesLoad)
     writeFile(second + QStringLiteral("/templates/MSG.txt"),
               QStringLiteral("Второе письмо").toUtf8());
 
-    const QString db = dir.filePath(QStringLiteral("t.db"));
+    const QString db = FreshTestDatabase(dir, QStringLiteral("t.db"));
     CreateInstallation(db, QStringLiteral("Admin"), QStringLiteral("pw"),
                        {first, dir.filePath(QStringLiteral("missing")), second});
     auto database = Database::open(db);
@@ -236,7 +236,7 @@ TEST(SeedFolders, InitDbLoadsTheWholeSeedByDefault)
 {
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("pw")), "s3cret\n");
-    const QString db = dir.filePath(QStringLiteral("taliron.db"));
+    const QString db = FreshTestDatabase(dir, QStringLiteral("taliron.db"));
     QProcess cli;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("TALIRON_SEED_DIR"));

@@ -203,21 +203,23 @@ CliResult cli(const QStringList &args, const QProcessEnvironment &env = {})
 
 TEST_F(DirectoryDownloadTest, CommandLine)
 {
-    QString db;
-    {
-        TestInstallation installation;
-        db = folder.filePath(QStringLiteral("cli.db"));
-        TData::instance().CloseDatabase();
-        ASSERT_TRUE(QFile::copy(installation.path(), db));
-    }
+    TestInstallation installation;
+    const QString db = installation.path();
+    TData::instance().CloseDatabase();
     const CliResult imported =
         cli({QStringLiteral("bnkseek"), QStringLiteral("import"), QStringLiteral("--db"), db,
              ed807(QStringLiteral("awkward_ED807.xml"))});
     EXPECT_EQ(imported.code, 0) << imported.err.toStdString();
     EXPECT_EQ(imported.out, QStringLiteral("5\n"));
 
-    const CliResult bad =
-        cli({QStringLiteral("bnkseek"), QStringLiteral("import"), QStringLiteral("--db"), db, db});
+    // A file that is no directory (binary bytes) is named in the error.
+    const QString notXml = folder.filePath(QStringLiteral("cli.db"));
+    QFile binary(notXml);
+    ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+    binary.write(QByteArray("SQLite format 3\0\x10\x00\x01\x01", 20) + QByteArray(4000, '\0'));
+    binary.close();
+    const CliResult bad = cli(
+        {QStringLiteral("bnkseek"), QStringLiteral("import"), QStringLiteral("--db"), db, notXml});
     EXPECT_EQ(bad.code, 1);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("cli.db"))) << bad.err.toStdString();
 

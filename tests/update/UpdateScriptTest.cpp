@@ -22,8 +22,12 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
 
 QString objectType(const QString &name)
 {
-    return ScalarText(QStringLiteral("SELECT type FROM sqlite_master WHERE name=") +
-                      QuotedStr(name));
+    Database &database = Database::current();
+    if (database.tableNames().contains(name, Qt::CaseInsensitive))
+        return QStringLiteral("table");
+    if (database.viewNames().contains(name, Qt::CaseInsensitive))
+        return QStringLiteral("view");
+    return {};
 }
 
 TEST(UpdateScriptTest, ReadsSectionsCommentsBlanksAndEscapes)
@@ -69,7 +73,7 @@ TEST(UpdateScriptTest, StepsRunAndFailAsTheirKindSays)
     ExecSQL(QStringLiteral("CREATE VIEW Old AS SELECT a FROM T1"));
     const StepCase cases[] = {
         {"INSERT INTO T1 (a, b) VALUES (1, \"x\")", true, false, false},
-        {"UPDATE T1 SET b = 'y' WHERE a = #03/05/2024# OR a = 1", true, false, false},
+        {"UPDATE T1 SET b = 'y' WHERE b = #03/05/2024# OR a = 1", true, false, false},
         // create view in lower case, a bracketed name and " AS ".
         {"create view [Fresh] AS SELECT b FROM T1", true, false, false},
         // a lower-case separator is no separator.
@@ -102,6 +106,59 @@ TEST(UpdateScriptTest, StepsRunAndFailAsTheirKindSays)
     EXPECT_EQ(objectType(QStringLiteral("T1")), QStringLiteral("table"));
     EXPECT_EQ(ScalarText(QStringLiteral("SELECT b FROM T1 WHERE a=1")), QStringLiteral("y"));
     EXPECT_TRUE(RunScriptStep(QStringLiteral("  ; a comment")).step.isEmpty());
+}
+
+TEST(UpdateScriptTest, TableRemadeOrGivenAColumnIsWrittenWithItsNewColumns)
+{
+    TestInstallation installation;
+    const auto write = [](const QString &column) {
+        TableRecord record(QStringLiteral("Remade"));
+        record.setValue(column, 7);
+        record.insert();
+    };
+    ASSERT_TRUE(RunScriptStep(QStringLiteral("CREATE TABLE Remade (a INTEGER)")).ok);
+    write(QStringLiteral("a"));
+    ASSERT_TRUE(RunScriptStep(QStringLiteral("DROP TABLE Remade")).ok);
+    ASSERT_TRUE(RunScriptStep(QStringLiteral("CREATE TABLE Remade (a INTEGER, b INTEGER)")).ok);
+    write(QStringLiteral("b"));
+    ASSERT_TRUE(RunScriptStep(QStringLiteral("ALTER TABLE Remade ADD COLUMN c INTEGER")).ok);
+    write(QStringLiteral("c"));
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM Remade")), 2);
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT SUM(b) + SUM(c) FROM Remade")), 14);
+}
+
+TEST(UpdateScriptTest, NewTablesAndColumnsTakeTheSchemasTypes)
+{
+    TestInstallation installation;
+    for (const char *step :
+         {"CREATE TABLE [Partners] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Name] TEXT(50) "
+          "COLLATE NOCASE NOT NULL, [Limit] CURRENCY DEFAULT 0, [Since] DATETEXT, [Notes] LONGTEXT)",
+          "ALTER TABLE [Partners] ADD COLUMN [Active] BOOLEAN DEFAULT 0;",
+          "ALTER TABLE Partners ADD Seen DATETIME",
+          "INSERT INTO Partners (Name, [Limit], Since, Active) "
+          "VALUES (\"Roga & Co\", 1000.25, #03/05/2024#, True)"}) {
+        const StepResult result = RunScriptStep(QString::fromUtf8(step));
+        ASSERT_TRUE(result.ok) << step << ": " << result.error.toStdString();
+    }
+    const auto partners =
+        OpenQuery(QStringLiteral("SELECT * FROM [Partners] WHERE [Name] = 'ROGA & CO'"));
+    ASSERT_FALSE(partners->eof());
+    const Field id = partners->field(QStringLiteral("ID"));
+    EXPECT_EQ(id.kind, FieldKind::Integer);
+    EXPECT_EQ(id.asInteger(), 1);
+    EXPECT_EQ(partners->field(QStringLiteral("Limit")).kind, FieldKind::Money);
+    EXPECT_DOUBLE_EQ(partners->field(QStringLiteral("Limit")).asFloat(), 1000.25);
+    EXPECT_EQ(partners->field(QStringLiteral("Since")).kind, FieldKind::DateTime);
+    EXPECT_EQ(partners->field(QStringLiteral("Since")).asDateTime().date(), QDate(2024, 3, 5));
+    EXPECT_EQ(partners->field(QStringLiteral("Notes")).kind, FieldKind::Memo);
+    EXPECT_EQ(partners->field(QStringLiteral("Active")).kind, FieldKind::Boolean);
+    EXPECT_TRUE(partners->field(QStringLiteral("Active")).asBoolean());
+    EXPECT_EQ(partners->field(QStringLiteral("Seen")).kind, FieldKind::DateTime);
+    // The autonumber goes on; the name is still required.
+    TableRecord next(QStringLiteral("Partners"));
+    next.setValue(QStringLiteral("Name"), QStringLiteral("Второй"));
+    EXPECT_EQ(next.insert(), 2);
+    EXPECT_THROW(CreateTable(QStringLiteral("Partners"))->insert(), DbError);
 }
 
 TEST(UpdateScriptTest, ApplyingAScriptChecksTheIdAsksAndShowsTheFinallyText)

@@ -28,9 +28,6 @@ int initDb(const QStringList &words)
     if (admin.trimmed().isEmpty())
         throw UserError(QStringLiteral("the administrator's name must not be empty"));
     const bool server = DatabaseUrl::isConnectionString(path);
-    if (server && demo)
-        throw UserError(QStringLiteral("the demo installation is made in a file, not on a "
-                                       "PostgreSQL server"));
     if (!server && QFileInfo::exists(path))
         throw UserError(QStringLiteral("the file already exists, nothing was changed: ") + path);
 
@@ -73,7 +70,8 @@ int initDb(const QStringList &words)
         return 0;
     }
     CreateDemoInstallation(path, admin, password, seeds);
-    cliOut(QStringLiteral("created the demo installation ") + QFileInfo(path).absoluteFilePath());
+    cliOut(QStringLiteral("created the demo installation ") +
+           (server ? DatabaseUrl::displayName(path) : QFileInfo(path).absoluteFilePath()));
     cliOut(QStringLiteral("the demo bank's configuration: ") + DemoBankConfigPath(path));
     // The one place a password is shown: a generated one exists nowhere else.
     if (generated)
