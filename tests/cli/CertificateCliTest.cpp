@@ -1,6 +1,6 @@
 // taliron-cli certificate send|show and print --certificate on an
 // installation made by init-db, as a user runs them.
-#include "common/CliDatabase.h"
+#include "common/TestDatabasePath.h"
 #include "common/CliProcess.h"
 #include "common/PdfFiles.h"
 
@@ -12,7 +12,7 @@ namespace {
 TEST(CertificateCli, ShowSendAndPrint)
 {
     QTemporaryDir dir;
-    const CliDatabase database(dir.path());
+    const TestDatabasePath database(dir.path());
     const QString db = database.path();
     const CliResult init = initCliInstallation(dir.path(), db);
     ASSERT_EQ(init.code, 0) << init.err.toStdString();

@@ -1,5 +1,5 @@
 // taliron-cli as a user runs it: exit codes, output, and what it leaves on disk.
-#include "common/CliDatabase.h"
+#include "common/TestDatabasePath.h"
 #include "common/CliProcess.h"
 #include "common/TestInstallation.h"
 
@@ -27,7 +27,7 @@ protected:
         ASSERT_EQ(init.code, 0) << init.err.toStdString();
     }
     QTemporaryDir m_dir;
-    CliDatabase m_database{m_dir.path()};
+    TestDatabasePath m_database{m_dir.path()};
     QString m_db = m_database.path();
 };
 

@@ -2,7 +2,7 @@
 // configured with the bank's file, a payment order queued, sent with the SMS
 // code, executed by the bank, and its status, statement and balance back.
 #include "exchange/BankSimProcess.h"
-#include "common/CliDatabase.h"
+#include "common/TestDatabasePath.h"
 #include "common/CliProcess.h"
 #include "common/TestInstallation.h"
 
@@ -27,7 +27,7 @@ struct ExchangeCli : ::testing::Test
     QString clientIni = dir.filePath(QStringLiteral("taliron.ini"));
     BankSimProcess sim{SimOptions{-1, 300, {}, {},
                                   {QStringLiteral("--client-config"), kClientA, clientIni}}};
-    CliDatabase database{dir.path()};
+    TestDatabasePath database{dir.path()};
     QString db = database.path();
     QString password = dir.filePath(QStringLiteral("pw"));
     QString accountId;

@@ -1,5 +1,5 @@
 // taliron-cli's 1C and INI exchange commands as a user runs them.
-#include "common/CliDatabase.h"
+#include "common/TestDatabasePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +36,7 @@ QString fixture(const char *name)
 TEST(OneCCli, ImportExportAndTheIniFileEndToEnd)
 {
     QTemporaryDir dir;
-    const CliDatabase database(dir.path());
+    const TestDatabasePath database(dir.path());
     const QString db = database.path();
     QFile pw(dir.filePath(QStringLiteral("pw")));
     ASSERT_TRUE(pw.open(QIODevice::WriteOnly));

@@ -1,5 +1,5 @@
 // taliron-cli account-key and document check/new as a user runs them.
-#include "common/CliDatabase.h"
+#include "common/TestDatabasePath.h"
 #include "common/CliProcess.h"
 
 #include <QFile>
@@ -54,7 +54,7 @@ protected:
         return args + extra;
     }
     QTemporaryDir m_dir;
-    CliDatabase m_database{m_dir.path()};
+    TestDatabasePath m_database{m_dir.path()};
     QString m_db = m_database.path();
 };
 

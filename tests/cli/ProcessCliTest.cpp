@@ -1,6 +1,6 @@
 // taliron-cli over the mailbox: received messages stored and processed, a
 // statement request and text files queued.
-#include "common/CliDatabase.h"
+#include "common/TestDatabasePath.h"
 #include "common/CliProcess.h"
 #include "data/Codepage.h"
 
@@ -44,7 +44,7 @@ protected:
         return run({QStringLiteral("sql"), QStringLiteral("--db"), m_db, statement});
     }
     QTemporaryDir m_dir;
-    CliDatabase m_database{m_dir.path()};
+    TestDatabasePath m_database{m_dir.path()};
     QString m_db = m_database.path();
 };
 

@@ -1,6 +1,6 @@
 // taliron-cli queue, unqueue, stop-payment and balance on an installation
 // made by init-db, as a user runs them.
-#include "common/CliDatabase.h"
+#include "common/TestDatabasePath.h"
 #include "common/CliProcess.h"
 
 #include <QFile>
@@ -38,7 +38,7 @@ protected:
         return runCli(QStringList{name, QStringLiteral("--db"), m_db} + rest);
     }
     QTemporaryDir m_dir;
-    CliDatabase m_database{m_dir.path()};
+    TestDatabasePath m_database{m_dir.path()};
     QString m_db = m_database.path();
 };
 

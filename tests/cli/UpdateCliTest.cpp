@@ -1,6 +1,6 @@
 // taliron-cli update apply / check as a user runs them, the check against
 // taliron-banksim's signed update server.
-#include "common/CliDatabase.h"
+#include "common/TestDatabasePath.h"
 #include "common/CliProcess.h"
 #include "update/UpdateTestFiles.h"
 #include "common/TestInstallation.h"
@@ -25,7 +25,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    CliDatabase m_database{m_dir.path()};
+    TestDatabasePath m_database{m_dir.path()};
     QString m_db = m_database.path();
 };
 

@@ -40,13 +40,6 @@ TestInstallation::~TestInstallation()
     }
 }
 
-QString FreshTestDatabase(const QTemporaryDir &dir, const QString &name)
-{
-    if (PgTestServer::wanted() && PgTestServer::instance())
-        return PgTestServer::instance()->createDatabase();
-    return dir.filePath(name);
-}
-
 void RefuseWrites(const QString &table, const QString &event, const QString &message,
                   const QString &when)
 {

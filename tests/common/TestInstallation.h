@@ -30,11 +30,6 @@ private:
     bool m_postgres = false;
 };
 
-// A place for a database a test creates itself (CreateInstallation,
-// Database::create): the file name in the folder, or, when the suites run on
-// PostgreSQL, a new empty database of the test server (its connection string).
-QString FreshTestDatabase(const QTemporaryDir &dir, const QString &name);
-
 // Skips a test that is about the SQLite file itself when the suite runs on
 // PostgreSQL.
 #define SKIP_ON_POSTGRES()                                                                        \

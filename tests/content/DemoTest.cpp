@@ -1,6 +1,7 @@
 // The demo installation: what it holds, that each of its documents can be
 // sent and printed, and that its client is a client of the demo bank.
 #include "ContentSupport.h"
+#include "common/TestDatabasePath.h"
 #include "common/TestInstallation.h"
 #include "exchange/BankSimProcess.h"
 
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -57,7 +59,8 @@ class Demo : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_path = FreshTestDatabase(m_dir, QStringLiteral("taliron.db"));
+        m_database.emplace(m_dir.path(), QStringLiteral("taliron.db"));
+        m_path = m_database->path();
         m_config = m_dir.filePath(QStringLiteral("banksim.ini"));
         CreateDemoInstallation(m_path, QStringLiteral("Admin"), QStringLiteral("secret"),
                                contentSeedFolders(), m_config);
@@ -76,6 +79,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    std::optional<TestDatabasePath> m_database;
     QString m_path;
     QString m_config;
 };
@@ -259,7 +263,8 @@ TEST_F(Demo, ASecondDemoOnTheSameDatabaseIsRefusedAndKeepsTheBanksConfiguration)
 TEST(DemoCli, InitDbDemoShowsAGeneratedPasswordOnceAndItLogsIn)
 {
     QTemporaryDir dir;
-    const QString db = FreshTestDatabase(dir, QStringLiteral("demo.db"));
+    const TestDatabasePath target(dir.path(), QStringLiteral("demo.db"));
+    const QString db = target.path();
     // Beside a database file; for a server database in the current folder.
     const QString config = dir.filePath(QStringLiteral("banksim.ini"));
     QProcess cli;

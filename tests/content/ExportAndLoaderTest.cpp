@@ -1,6 +1,7 @@
 // The 1C export layout read back as an accounting program reads it, and how
 // an installation takes in its seed folders and template files.
 #include "ContentSupport.h"
+#include "common/TestDatabasePath.h"
 #include "common/TestInstallation.h"
 
 #include "app/Installation.h"
@@ -193,7 +194,8 @@ TEST(SeedFolders, ScriptsRunInFileNameOrderAcrossFoldersAndTemplatesLoad)
     writeFile(second + QStringLiteral("/templates/MSG.txt"),
               QStringLiteral("Второе письмо").toUtf8());
 
-    const QString db = FreshTestDatabase(dir, QStringLiteral("t.db"));
+    const TestDatabasePath target(dir.path(), QStringLiteral("t.db"));
+    const QString db = target.path();
     CreateInstallation(db, QStringLiteral("Admin"), QStringLiteral("pw"),
                        {first, dir.filePath(QStringLiteral("missing")), second});
     auto database = Database::open(db);
@@ -236,7 +238,8 @@ TEST(SeedFolders, InitDbLoadsTheWholeSeedByDefault)
 {
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("pw")), "s3cret\n");
-    const QString db = FreshTestDatabase(dir, QStringLiteral("taliron.db"));
+    const TestDatabasePath target(dir.path(), QStringLiteral("taliron.db"));
+    const QString db = target.path();
     QProcess cli;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("TALIRON_SEED_DIR"));

@@ -1,7 +1,7 @@
 // A newcomer's way: a new installation, the configuration file the bank
 // hands the client, and the bank's server answering.
 #include "BankSimProcess.h"
-#include "common/CliDatabase.h"
+#include "common/TestDatabasePath.h"
 #include "common/CliProcess.h"
 
 #include "data/Codepage.h"
@@ -29,7 +29,7 @@ TEST(ConfigurationEndToEnd, InitDbThenTheBanksFileThenTheServerAnswers)
     EXPECT_FALSE(text.contains(banksim::kPassA));
     EXPECT_TRUE(text.contains(QStringLiteral("taliron.server=") + sim.base()));
 
-    const CliDatabase database(dir.path());
+    const TestDatabasePath database(dir.path());
     const QString db = database.path();
     QFile password(dir.filePath(QStringLiteral("pw")));
     ASSERT_TRUE(password.open(QIODevice::WriteOnly));
@@ -68,7 +68,7 @@ TEST(ConfigurationEndToEnd, InitDbThenTheBanksFileThenTheServerAnswers)
 TEST(ConfigurationCli, ReloadReconfigureAndInitialDataFromTheCommandLine)
 {
     QTemporaryDir dir;
-    const CliDatabase database(dir.path());
+    const TestDatabasePath database(dir.path());
     const QString db = database.path();
     auto write = [&dir](const char *name, const QByteArray &bytes) {
         QFile file(dir.filePath(QString::fromLatin1(name)));

@@ -1,10 +1,10 @@
-#include "common/CliDatabase.h"
+#include "common/TestDatabasePath.h"
 
 #include "common/PgServer.h"
 
 #include <QDir>
 
-CliDatabase::CliDatabase(const QString &folder, const QString &fileName)
+TestDatabasePath::TestDatabasePath(const QString &folder, const QString &fileName)
 {
     if (PgTestServer::wanted() && PgTestServer::instance()) {
         m_path = PgTestServer::instance()->createDatabase();
@@ -14,7 +14,7 @@ CliDatabase::CliDatabase(const QString &folder, const QString &fileName)
     }
 }
 
-CliDatabase::~CliDatabase()
+TestDatabasePath::~TestDatabasePath()
 {
     if (!m_postgres)
         return;
