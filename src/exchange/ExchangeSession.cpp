@@ -180,6 +180,10 @@ int FetchBankMail(ExchangeUi &ui)
             ui.Log(QStringLiteral("письмо банка без элемента mail пропущено"));
             continue;
         }
+        // The look for the same letter and its insert are one writing
+        // transaction, so two workstations handed the same letter at once
+        // store it once.
+        DbTransaction transaction;
         Query same(QStringLiteral("SELECT COUNT(*) FROM [mail] WHERE [mailID]=:id AND [mail]=:text"));
         same.bind(QStringLiteral("id"), id);
         same.bind(QStringLiteral("text"), text);
@@ -192,6 +196,7 @@ int FetchBankMail(ExchangeUi &ui)
         row.setValue(QStringLiteral("mail"), text);
         row.setValue(QStringLiteral("maildate"), date);
         row.insert();
+        transaction.commit();
         ++count;
     }
     if (count > 0)

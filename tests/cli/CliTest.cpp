@@ -39,6 +39,13 @@ TEST_F(Cli, InitDbCreatesAnInstallationAndRefusesToOverwrite)
              QStringLiteral("--password-file"), m_dir.filePath(QStringLiteral("pw"))});
     EXPECT_EQ(again.code, 1);
     EXPECT_EQ(QFileInfo(m_db).size(), size);
+    // Refused before the administrator's password is asked for (a file or
+    // a server database alike).
+    const CliRun unasked = cli({QStringLiteral("init-db"), m_db, QStringLiteral("--admin"),
+                                QStringLiteral("X")},
+                               "p\np\n");
+    EXPECT_EQ(unasked.code, 1);
+    EXPECT_FALSE(unasked.err.contains(QStringLiteral("Password"))) << unasked.err.toStdString();
 
     // Passwords asked twice must agree; nothing is created otherwise.
     const QString other = m_dir.filePath(QStringLiteral("other.db"));

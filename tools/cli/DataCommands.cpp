@@ -4,6 +4,7 @@
 #include "app/Demo.h"
 #include "app/Installation.h"
 #include "app/MainData.h"
+#include "data/Database.h"
 #include "data/DatabaseUrl.h"
 #include "data/Query.h"
 #include "data/Settings.h"
@@ -30,6 +31,11 @@ int initDb(const QStringList &words)
     const bool server = DatabaseUrl::isConnectionString(path);
     if (!server && QFileInfo::exists(path))
         throw UserError(QStringLiteral("the file already exists, nothing was changed: ") + path);
+    // A server database is tried before the administrator's password is
+    // asked for: a password inside the string, a server that does not answer
+    // or a database that is not empty is refused at once.
+    if (server)
+        Database::create(path);
 
     QString password;
     bool generated = false;
