@@ -10,28 +10,32 @@
 
 #include <sqlite3.h>
 
+FieldKind FieldKindOfDeclaredType(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(u"BOOL"))
+        return FieldKind::Boolean;
+    if (t.contains(u"DATE") || t.contains(u"TIME"))
+        return FieldKind::DateTime;
+    if (t.contains(u"CURRENCY") || t.contains(u"MONEY"))
+        return FieldKind::Money;
+    if (t.contains(u"LONGTEXT") || t.contains(u"MEMO"))
+        return FieldKind::Memo;
+    if (t.contains(u"INT") || t.contains(u"COUNTER"))
+        return FieldKind::Integer;
+    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB"))
+        return FieldKind::Double;
+    if (t.contains(u"BLOB") || t.contains(u"BINARY"))
+        return FieldKind::Blob;
+    return FieldKind::Text;
+}
+
 namespace {
 
 FieldKind kindFromDeclaredType(const QString &declType, int storageClass)
 {
-    const QString t = declType.toUpper();
-    if (!t.isEmpty()) {
-        if (t.contains(u"BOOL"))
-            return FieldKind::Boolean;
-        if (t.contains(u"DATE") || t.contains(u"TIME"))
-            return FieldKind::DateTime;
-        if (t.contains(u"CURRENCY") || t.contains(u"MONEY"))
-            return FieldKind::Money;
-        if (t.contains(u"LONGTEXT") || t.contains(u"MEMO"))
-            return FieldKind::Memo;
-        if (t.contains(u"INT") || t.contains(u"COUNTER"))
-            return FieldKind::Integer;
-        if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB"))
-            return FieldKind::Double;
-        if (t.contains(u"BLOB") || t.contains(u"BINARY"))
-            return FieldKind::Blob;
-        return FieldKind::Text;
-    }
+    if (!declType.isEmpty())
+        return FieldKindOfDeclaredType(declType);
     switch (storageClass) {
     case SQLITE_INTEGER:
         return FieldKind::Integer;

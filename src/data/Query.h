@@ -21,6 +21,12 @@ struct Translation;
 // computed view column, from the stored value).
 enum class FieldKind { Text, Memo, Integer, Boolean, Double, Money, DateTime, Blob };
 
+// The kind a declared type gives a column ("CURRENCY", "DATETEXT", "BOOLEAN",
+// "INTEGER", ...): the one reading of the schema's types, for the values
+// read on either engine and for the PostgreSQL schema made from them. Text
+// for a type it does not know.
+FieldKind FieldKindOfDeclaredType(const QString &declared);
+
 struct FieldDef
 {
     QString name;
