@@ -540,10 +540,7 @@ PgRows PgConnection::openCursor(const QString &sql, SqlDialect::Translation *tra
         throw DbError(QStringLiteral("no value given for the parameter :") +
                           translation->parameters.first(),
                       sql);
-    for (auto it = translation->spellings.cbegin(); it != translation->spellings.cend(); ++it) {
-        if (!m_spellings.contains(it.key()))
-            m_spellings.insert(it.key(), it.value());
-    }
+    rememberSpellings(*translation);
     const bool begin = m_openCursors == 0 && !inTransaction();
     const QString name = QStringLiteral("taliron_cursor_%1").arg(++m_cursorCounter);
     // The transaction, the cursor and its first rows: one exchange.
@@ -599,13 +596,18 @@ void PgConnection::closeCursor(const QString &cursor)
     PQclear(PQexec(m_conn, QStringLiteral("CLOSE %1").arg(cursor).toUtf8().constData()));
 }
 
-PgRows PgConnection::execute(const QString &sql, const SqlDialect::Translation &translation,
-                             QString text, const PgBindings &bindings, bool collectRows)
+void PgConnection::rememberSpellings(const SqlDialect::Translation &translation)
 {
     for (auto it = translation.spellings.cbegin(); it != translation.spellings.cend(); ++it) {
         if (!m_spellings.contains(it.key()))
             m_spellings.insert(it.key(), it.value());
     }
+}
+
+PgRows PgConnection::execute(const QString &sql, const SqlDialect::Translation &translation,
+                             QString text, const PgBindings &bindings, bool collectRows)
+{
+    rememberSpellings(translation);
     Parameters parameters;
     for (const QString &name : translation.parameters) {
         bool bound = false;

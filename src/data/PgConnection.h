@@ -100,6 +100,8 @@ private:
     // translated as translation.
     PgRows rowsOf(PGresult *res, const SqlDialect::Translation &translation,
                   bool collectRows);
+    // Keeps the spellings of the names a statement used (see m_spellings).
+    void rememberSpellings(const SqlDialect::Translation &translation);
     explicit PgConnection(PGconn *conn) : m_conn(conn) {}
     // Reads the answer to a statement sent without waiting (the COMMIT that
     // ends a read transaction) before the connection is used again.
