@@ -3,6 +3,7 @@
 #include "data/ProgramConfig.h"
 #include "data/Query.h"
 #include "data/Settings.h"
+#include "data/TextUtils.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -61,6 +62,33 @@ BalanceLine readBalanceLine(const QStringList &lines, const QString &key)
     return out;
 }
 
+// "Обороты: дебет 190.25, кредит 77.50": the turnovers a statement states.
+bool readTurnovers(const QStringList &lines, qint64 &debit, qint64 &credit)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^Обороты:\\s*дебет\\s*([-0-9.,\\s]+?)\\s*,\\s*кредит\\s*([-0-9.,\\s]+?)\\s*$"));
+    for (const QString &raw : lines) {
+        const QRegularExpressionMatch match = pattern.match(raw.trimmed());
+        if (!match.hasMatch())
+            continue;
+        const auto cents = [](QString text, qint64 &out) {
+            text.remove(QRegularExpression(QStringLiteral("\\s")));
+            text.replace(QLatin1Char(','), QLatin1Char('.'));
+            bool ok = false;
+            out = ToCents(text.toDouble(&ok));
+            return ok;
+        };
+        return cents(match.captured(1), debit) && cents(match.captured(2), credit);
+    }
+    return false;
+}
+
+QStringList statementLines(const QString &text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\n|\\r"));
+    return text.split(lineEnd);
+}
+
 // What a stored statement says of its period.
 struct StoredStatement
 {
@@ -76,8 +104,7 @@ QList<StoredStatement> storedStatements(qint64 accountId)
     rows.bind(QStringLiteral("a"), accountId);
     rows.open();
     for (; !rows.eof(); rows.next()) {
-        const QStringList lines = rows.field(1).asString().split(QRegularExpression(
-            QStringLiteral("\\r\\n|\\n|\\r")));
+        const QStringList lines = statementLines(rows.field(1).asString());
         StoredStatement s;
         s.id = rows.field(0).asInteger();
         s.opening = readBalanceLine(lines, kOpeningKey);
@@ -435,6 +462,51 @@ QString FreeStatementFileName(const QString &folder, const QString &account, con
     return path;
 }
 
+StatementDays StoredStatementDays(qint64 statementId)
+{
+    const QStringList lines = statementLines(ScalarText(
+        QStringLiteral("SELECT [Statement] FROM [Statements] WHERE [ID]=") +
+        QString::number(statementId)));
+    const BalanceLine opening = readBalanceLine(lines, kOpeningKey);
+    const BalanceLine closing = readBalanceLine(lines, kClosingKey);
+    if (!closing.found)
+        return {};
+    return {opening.found ? opening.date : closing.date, closing.date};
+}
+
+QList<StatementFigures> StoredStatementFigures(qint64 accountId, const QDate &from,
+                                               const QDate &to)
+{
+    // The closing day is the row's date, so the index on (AccountID, TheDate)
+    // answers the period without reading the account's other statements.
+    Query rows(QStringLiteral("SELECT [ID], [Statement] FROM [Statements] WHERE [AccountID]=") +
+               IntToText(accountId) + QStringLiteral(" AND [TheDate]>=") + DateToSQL(from) +
+               QStringLiteral(" AND [TheDate]<=") + DateToSQL(to) +
+               QStringLiteral(" ORDER BY [TheDate], [ID]"));
+    rows.open();
+    QList<StatementFigures> list;
+    for (; !rows.eof(); rows.next()) {
+        const QStringList lines = statementLines(rows.field(1).asString());
+        const BalanceLine closing = readBalanceLine(lines, kClosingKey);
+        if (!closing.found)
+            continue;
+        const BalanceLine opening = readBalanceLine(lines, kOpeningKey);
+        StatementFigures f;
+        f.id = rows.field(0).asInteger();
+        f.to = closing.date;
+        f.from = opening.found ? opening.date : closing.date;
+        f.closingCents = closing.cents;
+        f.openingCents = opening.found ? opening.cents : closing.cents;
+        f.hasTurnovers = readTurnovers(lines, f.debitCents, f.creditCents);
+        // Rows come by day, then by ID: a later one for the same day wins.
+        if (!list.isEmpty() && list.last().to == f.to)
+            list.last() = f;
+        else
+            list.append(f);
+    }
+    return list;
+}
+
 qint64 LastStatementId()
 {
     return ScalarInt(QStringLiteral("SELECT MAX([ID]) FROM [Statements]"));
@@ -449,7 +521,7 @@ StatementAutoExport AutoExportStatements(qint64 afterStatementId)
     struct Fresh
     {
         qint64 accountId;
-        QString statementId;
+        qint64 statementId;
     };
     QList<Fresh> fresh;
     {
@@ -458,32 +530,25 @@ StatementAutoExport AutoExportStatements(qint64 afterStatementId)
         rows.bind(QStringLiteral("id"), afterStatementId);
         rows.open();
         for (; !rows.eof(); rows.next())
-            fresh.append({rows.field(1).asInteger(), rows.field(0).asString()});
+            fresh.append({rows.field(1).asInteger(), rows.field(0).asInteger()});
     }
     for (const Fresh &f : std::as_const(fresh)) {
         try {
-            const QString text =
-                ScalarText(QStringLiteral("SELECT [Statement] FROM [Statements] WHERE [ID]=") +
-                           f.statementId);
-            const QStringList lines =
-                text.split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
-            const BalanceLine opening = readBalanceLine(lines, kOpeningKey);
-            const BalanceLine closing = readBalanceLine(lines, kClosingKey);
-            if (!closing.found)
-                throw ExchangeFileError(
-                    QStringLiteral("в выписке нет исходящего остатка"));
-            const QDate from = opening.found ? opening.date : closing.date;
+            const StatementDays days = StoredStatementDays(f.statementId);
+            if (!days.to.isValid())
+                throw ExchangeFileError(QStringLiteral("в выписке нет исходящего остатка"));
             const AccountStatementPeriod period =
-                CollectStatementPeriod(f.accountId, from, closing.date);
+                CollectStatementPeriod(f.accountId, days.from, days.to);
             if (!QDir().mkpath(folder))
                 throw ExchangeFileError(
                     QStringLiteral("Папка \"%1\" не создана.").arg(QDir::toNativeSeparators(folder)));
-            const QString path = FreeStatementFileName(folder, period.account, closing.date);
+            const QString path = FreeStatementFileName(folder, period.account, days.to);
             WriteExchangeFile(path, EncodeExchangeText(BuildStatementOneC(period)));
             result.written.append(path);
         } catch (const AppError &error) {
             result.errors.append(
-                QStringLiteral("Выписка %1 не выгружена в 1С: %2").arg(f.statementId, error.message()));
+                QStringLiteral("Выписка %1 не выгружена в 1С: %2")
+                    .arg(QString::number(f.statementId), error.message()));
         }
     }
     return result;

@@ -92,5 +92,30 @@ struct StatementAutoExport
 // statement that cannot be exported is reported in `errors`.
 StatementAutoExport AutoExportStatements(qint64 afterStatementId);
 
+// The period a stored statement covers: from the day of its opening balance
+// (or its closing day when it has none) to its closing day. Both invalid when
+// the statement names no closing balance.
+struct StatementDays
+{
+    QDate from, to;
+};
+StatementDays StoredStatementDays(qint64 statementId);
+
+// What a stored statement of the bank says in figures.
+struct StatementFigures
+{
+    qint64 id = 0;
+    QDate from, to; // the days it covers
+    qint64 openingCents = 0, closingCents = 0;
+    qint64 creditCents = 0, debitCents = 0; // its turnovers, when it states them
+    bool hasTurnovers = false;
+};
+
+// The statements of the account whose closing day lies within the period, by
+// closing day; of several for one day the newest. Statements that name no
+// closing balance are left out. Throws DbError.
+QList<StatementFigures> StoredStatementFigures(qint64 accountId, const QDate &from,
+                                               const QDate &to);
+
 // The largest ID in Statements (0 when empty): taken before processing.
 qint64 LastStatementId();
