@@ -5,8 +5,8 @@
 #include "app/ui/dg_Settings.h"
 #include "data/DbError.h"
 #include "data/ProgramConfig.h"
-#include "exchange/ui/dg_Processing.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Processing.h"
+#include "widgets/dg_Tablo.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "exchange/ui/ExchangeCommands.h"
 
-#include "app/ui/ClickableLabel.h"
+#include "widgets/ClickableLabel.h"
 #include "app/ui/Main.h"
 #include "data/LoginState.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 #include "exchange/ui/InboxWindowNotices.h"
 #include "exchange/ui/dg_Smscode.h"
 

@@ -4,8 +4,8 @@
 #include "data/Database.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
-#include "exchange/ui/CommandRunner.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/CommandRunner.h"
+#include "widgets/dg_Tablo.h"
 #include "modules/RecordDeletion.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "data/Query.h"
 #include "data/TextUtils.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 
 #include <QAction>
 #include <QInputDialog>
