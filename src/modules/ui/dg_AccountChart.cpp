@@ -31,7 +31,7 @@ QString dmy(const QDate &day)
     return day.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-QString money(qint64 cents)
+QString moneyText(qint64 cents)
 {
     return CurrencyText(double(cents) / 100);
 }
@@ -192,8 +192,8 @@ void TdgAccountChart::PrintTo(QPagedPaintDevice &device)
     };
     row(heads);
     for (const StatementFigures &s : std::as_const(m_money.statements))
-        row({dmy(s.to), money(s.openingCents), s.hasTurnovers ? money(s.creditCents) : QString(),
-             s.hasTurnovers ? money(s.debitCents) : QString(), money(s.closingCents)});
+        row({dmy(s.to), moneyText(s.openingCents), s.hasTurnovers ? moneyText(s.creditCents) : QString(),
+             s.hasTurnovers ? moneyText(s.debitCents) : QString(), moneyText(s.closingCents)});
 }
 
 void TdgAccountChart::SaveAsPdf(const QString &path)

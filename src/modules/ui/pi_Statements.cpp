@@ -6,6 +6,7 @@
 #include "exchange/StatementExport.h"
 #include "print/TextPrinter.h"
 #include "modules/ui/MessageRecords.h"
+#include "modules/ui/dg_AccountChart.h"
 
 #include <QAction>
 #include <QDir>
@@ -38,9 +39,22 @@ TpiStatements::TpiStatements(QObject *parent) : TCustomDBAPlugin(parent)
     toOneC->setObjectName(QStringLiteral("bExportStatement1C"));
     toOneC->setToolTip(QStringLiteral("Экспорт выписки в 1С"));
     ControlHolder()->addAction(toOneC);
-    addModuleMenu(QStringLiteral("Выписки"))->addAction(toOneC);
+    QMenu *menu = addModuleMenu(QStringLiteral("Выписки"));
+    menu->addAction(toOneC);
     connect(toOneC, &QAction::triggered, this,
             [this] { runCommand([this] { ExportStatementOneC(); }); });
+    QAction *chart = new QAction(panPlugin()->style()->standardIcon(QStyle::SP_FileDialogInfoView),
+                                 QStringLiteral("Остатки и обороты…"), this);
+    chart->setObjectName(QStringLiteral("bAccountChart"));
+    chart->setToolTip(QStringLiteral("График остатков и оборотов по счету за период"));
+    ControlHolder()->addAction(chart);
+    menu->addAction(chart);
+    connect(chart, &QAction::triggered, this, [this] {
+        runCommand([this] {
+            TdgAccountChart dialog(AccountID, PeriodStart(), PeriodEnd(), panPlugin());
+            dialog.exec();
+        });
+    });
 }
 
 void TpiStatements::ExportStatementOneC()
