@@ -110,6 +110,7 @@ void TdgAccountChart::buildBalanceChart()
     series->attachAxis(days);
     auto *amounts = new QValueAxis;
     amounts->setRange(double(low) / 100, qMax(double(high) / 100 * 1.1, 1.0));
+    amounts->applyNiceNumbers();
     amounts->setLabelFormat(QStringLiteral("%.0f"));
     amounts->setTitleText(QStringLiteral("Рубли"));
     chart->addAxis(amounts, Qt::AlignLeft);
@@ -148,6 +149,7 @@ void TdgAccountChart::buildTurnoverChart()
     series->attachAxis(axis);
     auto *amounts = new QValueAxis;
     amounts->setRange(0, qMax(double(high) / 100 * 1.1, 1.0));
+    amounts->applyNiceNumbers();
     amounts->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(amounts, Qt::AlignLeft);
     series->attachAxis(amounts);
