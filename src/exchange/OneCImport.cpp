@@ -368,6 +368,13 @@ QString OneCUnknownAccountWarning(const QString &account)
            QStringLiteral("не входит в список счетов TALIRON.");
 }
 
+QString OneCCurrencyAccountWarning(const QString &account)
+{
+    return QStringLiteral("Лицевой счет ") + account + QStringLiteral(" валютный.\r") +
+           QStringLiteral("Платежные поручения из 1С загружаются только на рублевые счета; "
+                          "документ не загружен.");
+}
+
 OneCImportResult ImportOneCFile(const QString &path)
 {
     OneCImportResult result;
@@ -394,6 +401,12 @@ OneCImportResult ImportOneCFile(const QString &path)
             account = accounts.insert(designation, AccountIDByDesignation(designation));
         if (*account == 0) {
             result.warnings.append(OneCUnknownAccountWarning(designation));
+            continue;
+        }
+        // A 1C payment order is a rouble order: on a currency account it
+        // would be queued and sent as one.
+        if (!IsRoubleDesignation(designation)) {
+            result.warnings.append(OneCCurrencyAccountWarning(designation));
             continue;
         }
         writer.store(*account, payment.record);
