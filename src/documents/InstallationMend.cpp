@@ -47,28 +47,22 @@ void retypeCertificateAmounts()
     const QString columns = QStringLiteral(
         "id, docID, nrow, docnumber, docdate, doccode, amountcurrency, amount, "
         "contractcurrency, contractamount, supplycode, estmateddate, countrycode, korr");
-    database.executeScript(
-        QStringLiteral("CREATE TABLE v138_spdrows_text (\n"
-                       "  id               INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                       "  docID            INTEGER,\n"
-                       "  nrow             INTEGER,\n"
-                       "  docnumber        TEXT,\n"
-                       "  docdate          DATETEXT,\n"
-                       "  doccode          TEXT,\n"
-                       "  amountcurrency   TEXT,\n"
-                       "  amount           TEXT,\n"
-                       "  contractcurrency TEXT,\n"
-                       "  contractamount   TEXT,\n"
-                       "  supplycode       TEXT,\n"
-                       "  estmateddate     DATETEXT,\n"
-                       "  countrycode      TEXT,\n"
-                       "  korr             TEXT\n"
-                       ");\n") +
-        QStringLiteral("INSERT INTO v138_spdrows_text (%1) SELECT %1 FROM v138_spdrows;\n")
-            .arg(columns) +
-        QStringLiteral("DROP TABLE v138_spdrows;\n"
-                       "ALTER TABLE v138_spdrows_text RENAME TO v138_spdrows;\n"
-                       "CREATE INDEX v138_spdrows_docID ON v138_spdrows (docID, nrow);\n"));
+    // One statement at a time through the connection, so that each engine
+    // makes the table with its own types.
+    const QStringList statements{
+        QStringLiteral("CREATE TABLE v138_spdrows_text (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "docID INTEGER, nrow INTEGER, docnumber TEXT, docdate DATETEXT, doccode "
+                       "TEXT, amountcurrency TEXT, amount TEXT, contractcurrency TEXT, "
+                       "contractamount TEXT, supplycode TEXT, estmateddate DATETEXT, countrycode "
+                       "TEXT, korr TEXT)"),
+        QStringLiteral("INSERT INTO v138_spdrows_text (%1) SELECT %1 FROM v138_spdrows")
+            .arg(columns),
+        QStringLiteral("DROP TABLE v138_spdrows"),
+        QStringLiteral("ALTER TABLE v138_spdrows_text RENAME TO v138_spdrows"),
+        QStringLiteral("CREATE INDEX v138_spdrows_docID ON v138_spdrows (docID, nrow)"),
+    };
+    for (const QString &statement : statements)
+        ExecSQL(statement);
     database.setLastKey(QStringLiteral("v138_spdrows"),
                         qMax(lastKey, ScalarInt(QStringLiteral(
                                           "SELECT MAX([id]) FROM [v138_spdrows]"))));

@@ -7,7 +7,6 @@
 #include "common/ValidPaymentOrder.h"
 
 #include "app/Installation.h"
-#include "data/Database.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "documents/AccountBalance.h"
@@ -209,14 +208,14 @@ TEST_F(OutgoingDocuments, OpeningMendsTheRowsAnEarlierVersionLeft)
 TEST_F(OutgoingDocuments, CertificateAmountsBecomeTextKeepingTheRows)
 {
     // The table as an earlier schema made it: the amounts as money.
-    Database::current().executeScript(QStringLiteral(
-        "DROP TABLE v138_spdrows;\n"
+    ExecSQL(QStringLiteral("DROP TABLE v138_spdrows"));
+    ExecSQL(QStringLiteral(
         "CREATE TABLE v138_spdrows (id INTEGER PRIMARY KEY AUTOINCREMENT, docID INTEGER, nrow "
         "INTEGER, docnumber TEXT, docdate DATETEXT, doccode TEXT, amountcurrency TEXT, amount "
         "CURRENCY, contractcurrency TEXT, contractamount CURRENCY, supplycode TEXT, estmateddate "
-        "DATETEXT, countrycode TEXT, korr TEXT);\n"
-        "INSERT INTO v138_spdrows (docID, nrow, docnumber, amount, contractamount) VALUES "
-        "(7, 1, 'A-1', 100.5, 2000);\n"));
+        "DATETEXT, countrycode TEXT, korr TEXT)"));
+    ExecSQL(QStringLiteral("INSERT INTO v138_spdrows (docID, nrow, docnumber, amount, "
+                           "contractamount) VALUES (7, 1, 'A-1', 100.5, 2000)"));
     MendInstallation();
     EXPECT_EQ(OpenQuery(QStringLiteral("SELECT [amount] FROM [v138_spdrows]"))->fieldDef(0).kind,
               FieldKind::Text);
