@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -368,6 +369,16 @@ QString OneCUnknownAccountWarning(const QString &account)
            QStringLiteral("не входит в список счетов TALIRON.");
 }
 
+namespace {
+
+bool isCurrencyAccount(const QString &designation)
+{
+    static const QRegularExpression accountNumber(QStringLiteral("^[0-9]{20}$"));
+    return accountNumber.match(designation).hasMatch() && !IsRoubleDesignation(designation);
+}
+
+} // namespace
+
 QString OneCCurrencyAccountWarning(const QString &account)
 {
     return QStringLiteral("Лицевой счет ") + account + QStringLiteral(" валютный.\r") +
@@ -403,9 +414,10 @@ OneCImportResult ImportOneCFile(const QString &path)
             result.warnings.append(OneCUnknownAccountWarning(designation));
             continue;
         }
-        // A 1C payment order is a rouble order: on a currency account it
-        // would be queued and sent as one.
-        if (!IsRoubleDesignation(designation)) {
+        // A 1C payment order is a rouble order: on a currency account (a
+        // whole account number whose currency is not the rouble) it would be
+        // queued and sent as one.
+        if (isCurrencyAccount(designation)) {
             result.warnings.append(OneCCurrencyAccountWarning(designation));
             continue;
         }
