@@ -68,13 +68,36 @@ void retypeCertificateAmounts()
                                           "SELECT MAX([id]) FROM [v138_spdrows]"))));
 }
 
+// Whether the database has the table with those columns (a database made for
+// another purpose, or by a much older version, is left alone).
+bool hasColumns(Database &database, const QString &table, const QStringList &columns)
+{
+    const bool hasTable = database.tableNames().contains(table, Qt::CaseInsensitive);
+    if (!hasTable)
+        return false;
+    const QStringList present = database.columnNames(table);
+    for (const QString &column : columns) {
+        if (!present.contains(column, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void MendInstallation()
 {
+    Database &database = Database::current();
     // Looked at first: a current installation is opened without a write.
-    const bool documents = documentRowsToMend();
-    const bool certificates = certificateAmountsAreMoney();
+    const bool documents =
+        hasColumns(database, QStringLiteral("Documents"),
+                   {QStringLiteral("Sign"), QStringLiteral("Status"), QStringLiteral("Direction"),
+                    QStringLiteral("DocClass"), QStringLiteral("Amount"),
+                    QStringLiteral("amountsell"), QStringLiteral("amountmove")}) &&
+        documentRowsToMend();
+    const bool certificates =
+        hasColumns(database, QStringLiteral("v138_spdrows"), {QStringLiteral("amount")}) &&
+        certificateAmountsAreMoney();
     if (!documents && !certificates)
         return;
     DbTransaction transaction;

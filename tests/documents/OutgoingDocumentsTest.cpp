@@ -232,6 +232,9 @@ TEST_F(OutgoingDocuments, CertificateAmountsBecomeTextKeepingTheRows)
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(DISTINCT id) FROM v138_spdrows")), 2);
     MendInstallation(); // nothing left to mend
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM v138_spdrows")), 2);
+    // A database without the table still opens.
+    ExecSQL(QStringLiteral("DROP TABLE v138_spdrows"));
+    EXPECT_NO_THROW(MendInstallation());
 }
 
 } // namespace
