@@ -4,7 +4,7 @@
 #include "data/Query.h"
 #include "documents/AmountInput.h"
 #include "documents/ui/MoneyEdit.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 
 #include <QAction>
 #include <QDateEdit>
