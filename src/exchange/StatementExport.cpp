@@ -114,35 +114,27 @@ QList<StoredStatement> storedStatements(qint64 accountId)
     return list;
 }
 
-// The balance at the start of `day`: the opening of a statement beginning
-// that day, else the closing of one ending the day before. The newest
-// statement wins: a statement asked for again is the bank's latest word.
-bool openingOf(const QList<StoredStatement> &statements, const QDate &day, qint64 &cents)
-{
-    for (auto s = statements.crbegin(); s != statements.crend(); ++s) {
-        if (s->opening.found && s->opening.date == day) {
-            cents = s->opening.cents;
-            return true;
-        }
-        if (s->closing.found && s->closing.date == day.addDays(-1)) {
-            cents = s->closing.cents;
-            return true;
-        }
-    }
-    return false;
-}
+// The balance at the start of `day` (the opening of a statement beginning
+// that day, else the closing of one ending the day before) or at its end (the
+// closing of a statement ending that day, else the opening of one beginning
+// the day after). The newest statement wins: a statement asked for again is
+// the bank's latest word.
+enum class DayEdge { Start, End };
 
-// The balance at the end of `day`: the closing of a statement ending that
-// day, else the opening of one beginning the day after.
-bool closingOf(const QList<StoredStatement> &statements, const QDate &day, qint64 &cents)
+bool balanceAt(const QList<StoredStatement> &statements, const QDate &day, DayEdge edge,
+               qint64 &cents)
 {
+    const bool start = edge == DayEdge::Start;
+    const QDate neighbour = day.addDays(start ? -1 : 1);
     for (auto s = statements.crbegin(); s != statements.crend(); ++s) {
-        if (s->closing.found && s->closing.date == day) {
-            cents = s->closing.cents;
+        const BalanceLine &sameDay = start ? s->opening : s->closing;
+        const BalanceLine &otherDay = start ? s->closing : s->opening;
+        if (sameDay.found && sameDay.date == day) {
+            cents = sameDay.cents;
             return true;
         }
-        if (s->opening.found && s->opening.date == day.addDays(1)) {
-            cents = s->opening.cents;
+        if (otherDay.found && otherDay.date == neighbour) {
+            cents = otherDay.cents;
             return true;
         }
     }
@@ -383,12 +375,12 @@ AccountStatementPeriod CollectStatementPeriod(qint64 accountId, const QDate &fro
     period.from = from;
     period.to = to;
     const QList<StoredStatement> statements = storedStatements(accountId);
-    if (!openingOf(statements, from, period.openingCents))
+    if (!balanceAt(statements, from, DayEdge::Start, period.openingCents))
         throw ExchangeFileError(
             QStringLiteral("Нет выписки банка по счету %1 на начало периода (%2): входящий "
                            "остаток неизвестен. Запросите выписку за этот день.")
                 .arg(period.account, dmy(from)));
-    if (!closingOf(statements, to, period.closingCents))
+    if (!balanceAt(statements, to, DayEdge::End, period.closingCents))
         throw ExchangeFileError(
             QStringLiteral("Нет выписки банка по счету %1 на конец периода (%2): исходящий "
                            "остаток неизвестен. Запросите выписку за этот день.")
