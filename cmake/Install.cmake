@@ -52,7 +52,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 libqt6sql6-sqlite (>= 6.4), libqt6network6 (>= 6.4), libqt6xml6 (>= 6.4), \
 libqt6printsupport6 (>= 6.4), libqt6httpserver6 (>= 6.4), libqt6websockets6 (>= 6.4), \
 qt6-translations-l10n, libsqlite3-0, libquazip1-qt6-1, libcrypto++8, libssl3, \
-libstdc++6, libc6, fonts-liberation, tango-icon-theme, iputils-ping")
+libqt6pdf6 (>= 6.4), libzxing2, libstdc++6, libc6, fonts-liberation, tango-icon-theme, iputils-ping")
 include(CPack)
 
 if(TALIRON_BUILD_TESTS)

@@ -17,6 +17,7 @@ packages=(
   libpq-dev postgresql
   clang
   qt6-charts-dev libqt6opengl6-dev
+  libzxing-dev qt6-pdf-dev qrencode
 )
 
 missing=()

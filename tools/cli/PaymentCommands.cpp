@@ -15,6 +15,37 @@
 // the words as given after "document".
 int CurrencyDocumentCheck(const QStringList &words);
 int CurrencyDocumentNew(const QStringList &words);
+// In QrCommands.cpp: "document from-qr", the words after "from-qr".
+int DocumentFromQr(const QStringList &words);
+
+// A failed check on one line: its number and message, line breaks as blanks;
+// returns the exit code 1.
+int ReportPaymentFailure(const PaymentCheckFailure &failure)
+{
+    QString message = failure.message;
+    message.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    cliOut(QString::number(failure.number) + QLatin1Char(' ') + message);
+    return 1;
+}
+
+// Opens the database of a new order on a rouble account, acting for --user
+// when given.
+void OpenForNewPaymentOrder(const CliArgs &args, qint64 accountId)
+{
+    openCliDatabase(args);
+    if (args.has(QStringLiteral("user"))) {
+        const QString user = args.value(QStringLiteral("user"));
+        if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Users] WHERE [Name]=") +
+                      QuotedStr(user)) == 0)
+            throw UserError(QStringLiteral("no user named ") + user);
+        TData::instance().login().CurrentUser = user;
+    }
+    if (AccountDesignation(accountId).isEmpty())
+        throw UserError(QStringLiteral("no account with ID %1").arg(accountId));
+    if (!IsRoubleAccount(accountId))
+        throw UserError(QStringLiteral("account %1 is not a rouble account").arg(accountId));
+    LoadSettingsPool();
+}
 
 namespace {
 
@@ -28,15 +59,6 @@ int accountKey(const QStringList &words)
     const int key = AccountKey(account, bic);
     cliOut(QString::number(key) + QLatin1Char('\t') + AccountWithKey(account, key));
     return 0;
-}
-
-// A failed check on one line: its number and message, line breaks as blanks.
-int reportFailure(const PaymentCheckFailure &failure)
-{
-    QString message = failure.message;
-    message.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    cliOut(QString::number(failure.number) + QLatin1Char(' ') + message);
-    return 1;
 }
 
 int checkDocument(const QStringList &words)
@@ -57,7 +79,7 @@ int checkDocument(const QStringList &words)
         throw UserError(QStringLiteral("document %1 is not a rouble payment order").arg(id));
     const auto failure = CheckPaymentOrder(record, PoolValue(QStringLiteral("bank.bic")));
     if (failure)
-        return reportFailure(*failure);
+        return ReportPaymentFailure(*failure);
     cliOut(QStringLiteral("ok"));
     return 0;
 }
@@ -90,22 +112,10 @@ int newDocument(const QStringList &words)
             throw UserError(QStringLiteral("--vat wants a rate from 0 to 200"));
         order.vatRate = rate;
     }
-    openCliDatabase(args);
-    if (args.has(QStringLiteral("user"))) {
-        const QString user = args.value(QStringLiteral("user"));
-        if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Users] WHERE [Name]=") +
-                      QuotedStr(user)) == 0)
-            throw UserError(QStringLiteral("no user named ") + user);
-        TData::instance().login().CurrentUser = user;
-    }
-    if (AccountDesignation(order.accountId).isEmpty())
-        throw UserError(QStringLiteral("no account with ID %1").arg(order.accountId));
-    if (!IsRoubleAccount(order.accountId))
-        throw UserError(QStringLiteral("account %1 is not a rouble account").arg(order.accountId));
-    LoadSettingsPool();
+    OpenForNewPaymentOrder(args, order.accountId);
     const NewPaymentResult result = CreatePaymentOrder(order);
     if (result.failure)
-        return reportFailure(*result.failure);
+        return ReportPaymentFailure(*result.failure);
     cliOut(QString::number(result.id));
     return 0;
 }
@@ -125,6 +135,8 @@ int document(const QStringList &words)
             return CurrencyDocumentNew(words);
         return newDocument(words.mid(1));
     }
+    if (sub == u"from-qr")
+        return DocumentFromQr(words.mid(1));
     throw UsageError();
 }
 
@@ -136,7 +148,8 @@ const CliRegistration documentCommand(
     QStringLiteral("document check --db PATH --document ID | document new --db PATH --account ID "
                    "--class 101 [--template ID] [--set COLUMN=VALUE]... [--vat RATE] "
                    "[--date YYYY-MM-DD] [--user NAME] | document new --db PATH --account ID "
-                   "--class 201|202|203|204 [--set COLUMN=VALUE]..."),
+                   "--class 201|202|203|204 [--set COLUMN=VALUE]... | document from-qr --db PATH "
+                   "--account ID [--user NAME] [--code N] [--dump] FILE"),
     document);
 
 } // namespace
