@@ -1,6 +1,7 @@
 #include "documents/PaymentQr.h"
 
 #include "data/TextUtils.h"
+#include "documents/DataRecord.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -255,6 +256,18 @@ void AddPaymentQrNotes(PaymentQrCode &code, const QString &clientInn,
         code.notes << QStringLiteral("ИНН плательщика в QR-коде (%1) не совпадает с ИНН "
                                      "клиента (%2); плательщиком будет клиент")
                           .arg(payerInn, clientInn.trimmed());
+}
+
+void ApplyPaymentQrColumns(DataRecord &record, const PaymentQrCode &code)
+{
+    for (const auto &[column, value] : code.columns) {
+        if (column == u"Amount")
+            record.setValue(column, value.toDouble());
+        else
+            record.setValue(column, value);
+    }
+    ApplyPayerStatusRule(record);
+    ApplyBankLookup(record);
 }
 
 QList<QByteArray> ReadQrPayloads(const QImage &image)

@@ -57,6 +57,10 @@ PaymentQrCode ParsePaymentQr(const QByteArray &payload);
 void AddPaymentQrNotes(PaymentQrCode &code, const QString &clientInn,
                        const BankDirectory &directory = LookupBank);
 
+// Puts the code's columns into a new order after its payer, then the payer
+// status rule and the bank lookup run as for a typed order.
+void ApplyPaymentQrColumns(DataRecord &record, const PaymentQrCode &code);
+
 // The payment codes found on a picture or in a file, distinct, in the order
 // found, and notes on the search itself (pages not looked at).
 struct PaymentQrScan

@@ -302,6 +302,8 @@ void TpdPayment::InitNewRecord()
     InitNewPaymentOrder(Dataset(), context);
     DocAccountID = qint32(context.accountId);
     DocDate = context.date;
+    if (FillNewRecord)
+        FillNewRecord(Dataset());
     applyPayerStatus();
 }
 

@@ -42,6 +42,8 @@ public:
 
     // The control that shows a column (nullptr for none).
     QWidget *controlOf(const QString &column) const;
+    // Run on a new order after its payer is filled (an invoice's QR code).
+    std::function<void(DataRecord &)> FillNewRecord;
     // Whether the BIC edit shows the last lookup as failed.
     bool bicIsRed() const { return m_bicRed; }
 

@@ -9,6 +9,7 @@
 #include "documents/DocumentRules.h"
 #include "documents/ui/CustDDlg.h"
 #include "exchange/ui/OneCCommands.h"
+#include "modules/ui/DocumentsQr.h"
 #include "widgets/dg_Tablo.h"
 #include "print/PrintDocument.h"
 #include "print/ui/PrintProgress.h"
@@ -137,6 +138,11 @@ TpiDocuments::TpiDocuments(QObject *parent) : TCustomDBAPlugin(parent)
     connect(stop, &QAction::triggered, this, [this] { runCommand([this] { StopPayment(); }); });
     connect(events, &QAction::triggered, this, [this] { runCommand([this] { ShowEvents(); }); });
 
+    m_qr = new DocumentsQrCommands(
+        DataGrid(), [this] { return AccountID; }, [this] { runCommand([this] { RefreshData(); }); },
+        this);
+    tools->addAction(m_qr->openAction());
+
     m_newMenu = new QMenu(m_panel);
     m_newMenu->setObjectName(QStringLiteral("pmNewRecord"));
     // The drop-down belongs to the toolbar button only: in the menus
@@ -172,6 +178,7 @@ void TpiDocuments::addEditMenuItems()
     edit->addSeparator();
     for (const char *name : {"bEvents", "bSend", "bRestartDocument", "bStopPayment"})
         edit->addAction(action(name));
+    edit->addAction(m_qr->openAction());
     // The items belong to the module, so that action() finds them.
     const auto item = [this](QMenu *menu, const QString &text) {
         auto *a = new QAction(text, this);
@@ -281,6 +288,7 @@ void TpiDocuments::buildNewMenu()
         QAction *payment = m_newMenu->addAction(QStringLiteral("Платежное поручение"));
         payment->setObjectName(QStringLiteral("mNewPayment"));
         connect(payment, &QAction::triggered, add, &QAction::trigger);
+        m_newMenu->addAction(m_qr->openAction());
         return;
     }
     QAction *mt100 = m_newMenu->addAction(QStringLiteral("Платежное поручение (MT100)"));
@@ -313,6 +321,7 @@ void TpiDocuments::ReadSettings(QSettings &settings)
         m_currencyMenu = !RoubleAccount;
         buildNewMenu();
     }
+    m_qr->setEnabled(RoubleAccount);
 }
 
 QString TpiDocuments::FilterCondition()

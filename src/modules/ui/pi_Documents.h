@@ -5,6 +5,7 @@
 #include <QList>
 #include <functional>
 
+class DocumentsQrCommands;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +45,8 @@ public:
     QComboBox *cbFilter2() const { return m_filter2; }
     // The New button's drop-down: its items follow the account's currency.
     QMenu *newRecordMenu() const { return m_newMenu; }
+    // "Создать по QR-коду…", the clipboard and the files dropped on the list.
+    DocumentsQrCommands *qrCommands() const { return m_qr; }
 
 private:
     void buildNewMenu();
@@ -62,6 +65,7 @@ private:
     QComboBox *m_filter1;
     QComboBox *m_filter2;
     QMenu *m_newMenu;
+    DocumentsQrCommands *m_qr;
     QLabel *m_tabNeBalance;
     QLineEdit *m_neBalance;
     QLineEdit *m_neBalanceVirtual;
