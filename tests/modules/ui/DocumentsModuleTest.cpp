@@ -4,11 +4,14 @@
 #include "app/MainData.h"
 #include "app/ui/Main.h"
 #include "app/ui/PlugSet.h"
+#include "common/QrFixtures.h"
 #include "common/TestInstallation.h"
 #include "common/ValidPaymentOrder.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/UserSettings.h"
+#include "documents/ui/pd_Payment.h"
+#include "modules/ui/DocumentsQr.h"
 #include "modules/ui/pi_Documents.h"
 
 #include <QAbstractButton>
@@ -22,8 +25,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -163,9 +169,13 @@ TEST_F(DocumentsModule, RoubleAccountSendsSelectedDocumentsAndShowsItsBalance)
 {
     TpiDocuments *module = open(QStringLiteral("40702810900000000001"));
     ASSERT_NE(module, nullptr);
-    ASSERT_EQ(module->newRecordMenu()->actions().size(), 1);
+    ASSERT_EQ(module->newRecordMenu()->actions().size(), 2);
     EXPECT_EQ(module->newRecordMenu()->actions().first()->text(),
               QStringLiteral("Платежное поручение"));
+    // An invoice's QR code makes a payment order too.
+    EXPECT_EQ(module->newRecordMenu()->actions().last()->text(),
+              QStringLiteral("Создать по QR-коду…"));
+    EXPECT_TRUE(module->newRecordMenu()->actions().last()->isEnabled());
     EXPECT_EQ(module->panPlugin()->findChild<QLabel *>(QStringLiteral("tabNeBalance"))->text(),
               QStringLiteral("По данным последней выписки (нет)") + QString(40, QLatin1Char('.')));
     auto *balance = module->panPlugin()->findChild<QLineEdit *>(QStringLiteral("neBalance"));
@@ -253,3 +263,38 @@ TEST_F(DocumentsModule, PrintingOpensAPreviewOfTheDocumentsAndOfTheList)
 }
 
 } // namespace
+
+TEST_F(DocumentsModule, AnInvoiceDroppedOnTheListOpensTheOrderFilled)
+{
+    TpiDocuments *module = open(QStringLiteral("40702810900000000001"));
+    ASSERT_NE(module, nullptr);
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("invoice.png"));
+    ASSERT_TRUE(writeQrPng("ST00012|Name=ООО Бета|PersonalAcc=40702810600000000001"
+                           "|BankName=Б|BIC=044525999|CorrespAcc=30101810400000000999|Sum=500",
+                           png));
+    auto opened = std::make_shared<QString>();
+    QTimer::singleShot(0, [opened] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            *opened = box->text();
+            box->accept();
+        }
+        if (auto *d = qobject_cast<TpdPayment *>(QApplication::activeModalWidget())) {
+            *opened = d->mmBeneficiaryName->toPlainText() + QLatin1Char('/') +
+                      d->edSenderAccount->text();
+            d->reject();
+        }
+    });
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(png)});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(module->qrCommands()->openAction()->isEnabled());
+    // The list's filter sees the drop as the drag manager would deliver it.
+    QObject *commands = module->qrCommands();
+    EXPECT_TRUE(commands->eventFilter(module->DataGrid()->viewport(), &drop));
+    EXPECT_EQ(*opened, QStringLiteral("ООО Бета/40702810900000000001"));
+    // Cancelled: nothing was stored.
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM Documents")), 5);
+    EXPECT_EQ(module->qrCommands()->pasteAction()->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+Shift+V")));
+}
