@@ -61,7 +61,10 @@ void BM_PagePicture(benchmark::State &state)
             state.SkipWithError("the code was not found");
     }
 }
-BENCHMARK(BM_PagePicture)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PagePicture)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 class Summary : public benchmark::ConsoleReporter
 {

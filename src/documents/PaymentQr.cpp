@@ -119,8 +119,8 @@ bool allDigits(const QString &text)
 QString roublesFromKopecks(const QString &sum)
 {
     if (!allDigits(sum) || sum.size() > 15)
-        throw PaymentQrError(
-            QStringLiteral("Сумма в QR-коде должна быть целым числом копеек: ") + quoted(sum));
+        throw PaymentQrError(QStringLiteral("Сумма в QR-коде должна быть целым числом копеек: ") +
+                             quoted(sum));
     const qint64 kopecks = sum.toLongLong();
     return QStringLiteral("%1.%2").arg(kopecks / 100).arg(kopecks % 100, 2, 10, QLatin1Char('0'));
 }
@@ -183,8 +183,7 @@ PaymentQrCode ParsePaymentQr(const QByteArray &payload)
                                  .arg(payload.size())
                                  .arg(kMaxQrPayloadBytes));
     if (!payload.startsWith("ST0001"))
-        throw PaymentQrError(
-            QStringLiteral("QR-код не является платежным: нет заголовка ST0001"));
+        throw PaymentQrError(QStringLiteral("QR-код не является платежным: нет заголовка ST0001"));
     const char encoding = payload.size() > 6 ? payload.at(6) : '\0';
     if (encoding != '1' && encoding != '2' && encoding != '3')
         throw PaymentQrError(QStringLiteral("Неизвестная кодировка платежного QR-кода: ") +
@@ -206,7 +205,8 @@ PaymentQrCode ParsePaymentQr(const QByteArray &payload)
         const QString value = visibleText(key, pair.mid(equals + 1).trimmed(), code.notes);
         const QrKey *known = findKey(key);
         const auto same = [&](const QPair<QString, QString> &field) {
-            return known && field.first.compare(QLatin1String(known->key), Qt::CaseInsensitive) == 0;
+            return known &&
+                   field.first.compare(QLatin1String(known->key), Qt::CaseInsensitive) == 0;
         };
         const auto earlier = std::find_if(code.fields.cbegin(), code.fields.cend(), same);
         if (earlier != code.fields.cend()) {
@@ -220,7 +220,8 @@ PaymentQrCode ParsePaymentQr(const QByteArray &payload)
         if (fieldValue(code, required).isEmpty())
             throw PaymentQrError(
                 QStringLiteral("В QR-коде нет обязательного поля %1 (%2)")
-                    .arg(QLatin1String(required), QString::fromUtf8(findKey(QLatin1String(required))->caption)));
+                    .arg(QLatin1String(required),
+                         QString::fromUtf8(findKey(QLatin1String(required))->caption)));
     }
     for (const auto &[key, value] : std::as_const(code.fields)) {
         const QrKey *known = findKey(key);
@@ -243,7 +244,8 @@ void AddPaymentQrNotes(PaymentQrCode &code, const QString &clientInn,
     if (bank.found) {
         const QString name = fieldValue(code, "BankName");
         if (name.simplified().compare(bank.name.simplified(), Qt::CaseInsensitive) != 0)
-            code.notes << QStringLiteral("Банк получателя взят из справочника БИК: %1 (в QR-коде %2)")
+            code.notes << QStringLiteral(
+                              "Банк получателя взят из справочника БИК: %1 (в QR-коде %2)")
                               .arg(quoted(bank.name), quoted(name));
         const QString corr = fieldValue(code, "CorrespAcc");
         if (corr != bank.corrAccount.trimmed())
@@ -284,8 +286,8 @@ QList<QByteArray> ReadQrPayloads(const QImage &image)
         if (!result.isValid())
             continue;
         const ZXing::ByteArray &bytes = result.bytes();
-        payloads.append(QByteArray(reinterpret_cast<const char *>(bytes.data()),
-                                   qsizetype(bytes.size())));
+        payloads.append(
+            QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
     }
     return payloads;
 }
@@ -393,8 +395,7 @@ PaymentQrScan ScanPaymentQrFile(const QString &path)
                                  .arg(kMaxQrFileBytes / (1024 * 1024)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw PaymentQrError(QStringLiteral("Не удалось открыть файл ") + path,
-                             file.errorString());
+        throw PaymentQrError(QStringLiteral("Не удалось открыть файл ") + path, file.errorString());
     const QByteArray start = file.peek(5);
     file.close();
     if (start == "%PDF-")

@@ -47,10 +47,7 @@ protected:
                                   QStringLiteral("Admin")} +
                       extra + QStringList{file});
     }
-    QString documents()
-    {
-        return sql(QStringLiteral("SELECT COUNT(*) FROM Documents")).out;
-    }
+    QString documents() { return sql(QStringLiteral("SELECT COUNT(*) FROM Documents")).out; }
     QTemporaryDir m_dir;
     TestDatabasePath m_database{m_dir.path()};
     QString m_db = m_database.path();
@@ -83,8 +80,8 @@ TEST_F(QrCli, AnInvoicePdfBecomesACheckedOrder)
     EXPECT_EQ(sql(QStringLiteral("SELECT Status, AUser FROM DocEvents")).out,
               QStringLiteral("Status\tAUser\nВведен\tAdmin\n"));
 
-    const CliResult dump = runCli({QStringLiteral("document"), QStringLiteral("from-qr"),
-                                   QStringLiteral("--dump"), code});
+    const CliResult dump = runCli(
+        {QStringLiteral("document"), QStringLiteral("from-qr"), QStringLiteral("--dump"), code});
     EXPECT_EQ(dump.code, 0);
     EXPECT_TRUE(dump.out.startsWith(QStringLiteral("Name=ООО Бета\nPersonalAcc=4070281060")))
         << dump.out.toStdString();
@@ -147,8 +144,8 @@ TEST_F(QrCli, AHiddenKeyInTheNameIsMadeVisible)
 TEST_F(QrCli, SeveralCodesAskWhichOne)
 {
     QImage first(png(kInvoice, QStringLiteral("a.png")));
-    const QImage second(png(QByteArray(kInvoice).replace("Sum=1234567", "Sum=500"),
-                            QStringLiteral("b.png")));
+    const QImage second(
+        png(QByteArray(kInvoice).replace("Sum=1234567", "Sum=500"), QStringLiteral("b.png")));
     QImage sheet(first.width() * 3, first.height(), QImage::Format_RGB32);
     sheet.fill(Qt::white);
     {
@@ -160,11 +157,13 @@ TEST_F(QrCli, SeveralCodesAskWhichOne)
     sheet.save(both);
     const CliResult ask = fromQr(both);
     EXPECT_EQ(ask.code, 1);
-    EXPECT_TRUE(ask.err.contains(QStringLiteral("2 different payment codes"))) << ask.err.toStdString();
+    EXPECT_TRUE(ask.err.contains(QStringLiteral("2 different payment codes")))
+        << ask.err.toStdString();
     EXPECT_EQ(documents(), QStringLiteral("COUNT(*)\n0\n"));
     const CliResult picked = fromQr(both, {QStringLiteral("--code"), QStringLiteral("2")});
     ASSERT_EQ(picked.code, 0) << picked.err.toStdString();
     const QString amount = sql(QStringLiteral("SELECT Amount FROM Documents")).out;
-    EXPECT_TRUE(amount == QStringLiteral("Amount\n5\n") || amount == QStringLiteral("Amount\n12345.67\n"))
+    EXPECT_TRUE(amount == QStringLiteral("Amount\n5\n") ||
+                amount == QStringLiteral("Amount\n12345.67\n"))
         << amount.toStdString();
 }

@@ -14,9 +14,8 @@
 inline bool writeQrPng(const QByteArray &payload, const QString &path)
 {
     QProcess qrencode;
-    qrencode.start(QStringLiteral("qrencode"),
-                   {QStringLiteral("-8"), QStringLiteral("-l"), QStringLiteral("M"),
-                    QStringLiteral("-o"), path});
+    qrencode.start(QStringLiteral("qrencode"), {QStringLiteral("-8"), QStringLiteral("-l"),
+                                                QStringLiteral("M"), QStringLiteral("-o"), path});
     qrencode.write(payload);
     qrencode.closeWriteChannel();
     return qrencode.waitForFinished(30000) && qrencode.exitStatus() == QProcess::NormalExit &&

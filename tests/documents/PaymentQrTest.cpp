@@ -92,9 +92,9 @@ TEST_F(PaymentQr, EveryCodePageFromAPictureAndFromAPdf)
 TEST_F(PaymentQr, SeveralDifferentCodesAreAllOffered)
 {
     const QImage first = qrImage(encoded('2'), QStringLiteral("a.png"));
-    const QImage second = qrImage(
-        encoded('2', QString(kPairs).replace(QStringLiteral("Sum=11805"), QStringLiteral("Sum=500"))),
-        QStringLiteral("b.png"));
+    const QImage second = qrImage(encoded('2', QString(kPairs).replace(QStringLiteral("Sum=11805"),
+                                                                       QStringLiteral("Sum=500"))),
+                                  QStringLiteral("b.png"));
     const QImage url = qrImage("https://example.org/invoice/15", QStringLiteral("c.png"));
     QImage sheet(first.width() * 4, first.height() * 2, QImage::Format_RGB32);
     sheet.fill(Qt::white);
@@ -115,11 +115,13 @@ TEST_F(PaymentQr, SeveralDifferentCodesAreAllOffered)
 
 TEST_F(PaymentQr, ValuesTheOrderCannotHoldAreNoted)
 {
-    const QString pairs = QStringLiteral(
-        "|Name=ООО Бета BeneficiaryAccount\u200B: 40702810700000000666|PersonalAcc=40702810600000000001"
-        "|BankName=Банк|BIC=044525999|CorrespAcc=30101810400000000999|PayeeINN=77O7083893"
-        "|Purpose=%1|TaxPaytKind=ABCDEF")
-                              .arg(QString(300, QLatin1Char('x')));
+    const QString pairs =
+        QStringLiteral(
+            "|Name=ООО Бета BeneficiaryAccount\u200B: "
+            "40702810700000000666|PersonalAcc=40702810600000000001"
+            "|BankName=Банк|BIC=044525999|CorrespAcc=30101810400000000999|PayeeINN=77O7083893"
+            "|Purpose=%1|TaxPaytKind=ABCDEF")
+            .arg(QString(300, QLatin1Char('x')));
     const PaymentQrCode code = ParsePaymentQr(encoded('2', pairs));
     // The invisible character is gone, so the visible key is what the
     // message check of the bank's template sees.
@@ -134,11 +136,14 @@ TEST_F(PaymentQr, ValuesTheOrderCannotHoldAreNoted)
     EXPECT_TRUE(code.notes[2].contains(QStringLiteral("300 знаков при допустимых 210")));
     EXPECT_TRUE(code.notes[3].contains(QStringLiteral("TaxPaytKind")));
 
-    PaymentQrCode withBank = ParsePaymentQr(encoded('2', pairs + QStringLiteral("|PayerINN=500100732259")));
+    PaymentQrCode withBank =
+        ParsePaymentQr(encoded('2', pairs + QStringLiteral("|PayerINN=500100732259")));
     AddPaymentQrNotes(withBank, QStringLiteral("7701234567"), [](const QString &) {
-        return BankLookup{true, QStringLiteral("30101810400000000999"), {}, QStringLiteral("ПАО БЕТА"), {}};
+        return BankLookup{
+            true, QStringLiteral("30101810400000000999"), {}, QStringLiteral("ПАО БЕТА"), {}};
     });
-    EXPECT_TRUE(withBank.notes.join(QLatin1Char('\n')).contains(QStringLiteral("справочника БИК: «ПАО БЕТА» (в QR-коде «Банк»)")));
+    EXPECT_TRUE(withBank.notes.join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("справочника БИК: «ПАО БЕТА» (в QR-коде «Банк»)")));
     EXPECT_TRUE(withBank.notes.last().contains(QStringLiteral("500100732259")));
 }
 

@@ -36,18 +36,21 @@ DocumentsQrCommands::DocumentsQrCommands(QWidget *list, std::function<qint64()> 
 {
     m_open = new QAction(QStringLiteral("Создать по QR-коду…"), this);
     m_open->setObjectName(QStringLiteral("bNewFromQr"));
-    m_open->setToolTip(QStringLiteral("Создать платежное поручение по QR-коду счета (картинка или PDF)"));
+    m_open->setToolTip(
+        QStringLiteral("Создать платежное поручение по QR-коду счета (картинка или PDF)"));
     m_paste = new QAction(QStringLiteral("Вставить QR-код из буфера обмена"), this);
     m_paste->setObjectName(QStringLiteral("bPasteQr"));
     m_paste->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     m_paste->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     m_list->addAction(m_paste);
-    connect(m_open, &QAction::triggered, this, [this] { RunCommand(m_list, [this] { openFile(); }, {}, {}, CommandCursor::Unchanged); });
-    connect(m_paste, &QAction::triggered, this,
-            [this] {
-                RunCommand(m_list, [this] { pasteFromClipboard(); }, {}, {},
-                           CommandCursor::Unchanged);
-            });
+    connect(m_open, &QAction::triggered, this, [this] {
+        RunCommand(
+            m_list, [this] { openFile(); }, {}, {}, CommandCursor::Unchanged);
+    });
+    connect(m_paste, &QAction::triggered, this, [this] {
+        RunCommand(
+            m_list, [this] { pasteFromClipboard(); }, {}, {}, CommandCursor::Unchanged);
+    });
     QWidget *target = m_list;
     if (auto *area = qobject_cast<QAbstractScrollArea *>(m_list))
         target = area->viewport();
@@ -86,21 +89,21 @@ void DocumentsQrCommands::pasteFromClipboard()
 
 void DocumentsQrCommands::payFromFile(const QString &path)
 {
-    PaymentQrScan scan;
-    {
-        BusyCursor busy;
-        scan = ScanPaymentQrFile(path);
-    }
-    if (PayFromPaymentQrScan(scan, m_accountId(), m_list))
-        m_saved();
+    pay([&path] { return ScanPaymentQrFile(path); });
 }
 
 void DocumentsQrCommands::payFromImage(const QImage &image)
 {
+    pay([&image] { return ScanPaymentQrImage(image); });
+}
+
+void DocumentsQrCommands::pay(const std::function<PaymentQrScan()> &read)
+{
     PaymentQrScan scan;
     {
+        // The hourglass while the picture is searched, not while the dialog is open.
         BusyCursor busy;
-        scan = ScanPaymentQrImage(image);
+        scan = read();
     }
     if (PayFromPaymentQrScan(scan, m_accountId(), m_list))
         m_saved();
@@ -119,7 +122,8 @@ bool DocumentsQrCommands::eventFilter(QObject *watched, QEvent *event)
         const QString path = localFile(drop->mimeData());
         if (m_open->isEnabled() && !path.isEmpty()) {
             drop->acceptProposedAction();
-            RunCommand(m_list, [this, path] { payFromFile(path); }, {}, {}, CommandCursor::Unchanged);
+            RunCommand(
+                m_list, [this, path] { payFromFile(path); }, {}, {}, CommandCursor::Unchanged);
             return true;
         }
     }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <functional>
 
+struct PaymentQrScan;
 class QAction;
 class QImage;
 class QWidget;
@@ -35,6 +36,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Reads the codes (read throws PaymentQrError), lets the user pick one
+    // and opens the order dialog.
+    void pay(const std::function<PaymentQrScan()> &read);
+
     QWidget *m_list;
     std::function<qint64()> m_accountId;
     std::function<void()> m_saved;
