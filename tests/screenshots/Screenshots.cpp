@@ -20,6 +20,7 @@
 #include "documents/ui/dg_Beneficiary.h"
 #include "documents/ui/dg_Tax.h"
 #include "documents/ui/pd_Payment.h"
+#include "documents/ui/pd_PaymentQr.h"
 #include "documents/ui/pd_V138.h"
 #include "exchange/ui/dg_Smscode.h"
 #include "widgets/dg_Tablo.h"
@@ -375,6 +376,25 @@ int main(int argc, char **argv)
             order.reject();
         });
         order.Execute(id, dmNew);
+    }
+    {
+        // The same order from an invoice's QR code, with the notes on what
+        // the order did not take.
+        PaymentQrCode code = ParsePaymentQr(
+            "ST00012|Name=ООО \"Вектор\"|PersonalAcc=40702810600000000001|BankName=ПАО Бета"
+            "|BIC=044525999|CorrespAcc=30101810400000000999|Sum=12500000|PayeeINN=7707083893"
+            "|KPP=770701001|Purpose=Оплата по счету № 15 от 01.03.2026 за услуги связи"
+            "|PayerAddress=г. Москва, ул. Тверская, 1");
+        AddPaymentQrNotes(code, PoolValue(QStringLiteral("client.inn")));
+        QTimer::singleShot(0, [&] {
+            if (auto *order = qobject_cast<TpdPayment *>(QApplication::activeModalWidget())) {
+                order->resize(800, order->sizeHint().height());
+                ok &= save(order, out + QStringLiteral("/payment-order-qr.png"));
+                order->reject();
+            }
+        });
+        qint64 id = 0;
+        OpenPaymentDialogFromQr(id, 0, QDate::currentDate(), code, code.notes);
     }
     {
         // The currency orders on the dollar account, filled in as a user would.
