@@ -89,6 +89,23 @@ TEST_F(PaymentQr, EveryCodePageFromAPictureAndFromAPdf)
     }
 }
 
+TEST_F(PaymentQr, JpegAndBmpPicturesAreReadToo)
+{
+    const QImage image = qrImage(encoded('2'), QStringLiteral("code.png"));
+    // A phone photo of a printed invoice: the code small on a large page.
+    QImage photo(2000, 1500, QImage::Format_RGB32);
+    photo.fill(QColor(235, 235, 225));
+    QPainter(&photo).drawImage(1400, 900, image);
+    for (const char *format : {"jpg", "bmp"}) {
+        SCOPED_TRACE(format);
+        const QString file = path(QStringLiteral("photo.") + QLatin1String(format));
+        ASSERT_TRUE(photo.save(file, nullptr, 90));
+        const PaymentQrScan scan = ScanPaymentQrFile(file);
+        ASSERT_EQ(scan.codes.size(), 1);
+        expectInvoiceColumns(scan.codes[0]);
+    }
+}
+
 TEST_F(PaymentQr, SeveralDifferentCodesAreAllOffered)
 {
     const QImage first = qrImage(encoded('2'), QStringLiteral("a.png"));
