@@ -139,6 +139,12 @@ TEST_F(QrCli, AHiddenKeyInTheNameIsMadeVisible)
     // bank's template finds the key in it.
     EXPECT_EQ(sql(QStringLiteral("SELECT Beneficiary FROM Documents")).out,
               QStringLiteral("Beneficiary\nООО Бета BeneficiaryAccount: 40702810700000000666\n"));
+    const CliResult queued =
+        runCli({QStringLiteral("queue"), QStringLiteral("--db"), m_db, QStringLiteral("--user"),
+                QStringLiteral("Admin"), QStringLiteral("--document"), QStringLiteral("1")});
+    EXPECT_EQ(queued.code, 1);
+    EXPECT_TRUE(queued.out.contains(QStringLiteral("«BeneficiaryAccount:», недопустимый")))
+        << queued.out.toStdString();
 }
 
 TEST_F(QrCli, SeveralCodesAskWhichOne)
