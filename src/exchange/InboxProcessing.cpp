@@ -673,6 +673,12 @@ QString ApplyReply(const QString &xml, InboxNotices &notices)
 
 qint64 WritePaymentDocument(qint64 documentId, qint64 accountId, const TMetaDocument &record)
 {
+    // A document never moves to another account: one kept elsewhere is left
+    // as it is, and the payment becomes a document of this account.
+    if (documentId != 0 &&
+        ScalarInt(QStringLiteral("select AccountID from documents where ID=") +
+                  IntToText(documentId)) != accountId)
+        documentId = 0;
     const bool debit = record.OriginatorAccount == record.SourceAccount;
     const bool executed = record.TlServerID != 0;
     RowWriter row(QStringLiteral("Documents"));

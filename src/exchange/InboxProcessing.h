@@ -77,7 +77,8 @@ QString StoreStatement(const TMetaParser &envelope, QStringList &errors, InboxNo
 QString ApplyReply(const QString &xml, InboxNotices &notices);
 QString ApplyPaymentList(const QString &xml, InboxNotices &notices);
 // Writes one payment of a list: completes the document documentId (0: a new
-// one) of the account with the bank's data. Returns the document's ID.
+// one) of the account with the bank's data; a document of another account is
+// never changed (a new one is written instead). Returns the document's ID.
 qint64 WritePaymentDocument(qint64 documentId, qint64 accountId, const TMetaDocument &record);
 
 // A date as the bank writes it in a reply or a list: "YYYYMMDD[ HH:MM:SS]",

@@ -581,6 +581,16 @@ TEST_F(InboxTest, ListOfOneAccountNeverTouchesAnotherAccountsDocument)
                                    "ReferenceID='60' AND Amount=1")
                         .arg(accountId)),
               1);
+    // Handed the document directly, the writer still leaves it where it is.
+    TMetaDocument record;
+    record.SourceAccount = kAccount;
+    record.ServerID = 62;
+    record.Amount = 2.0;
+    const qint64 written = WritePaymentDocument(transfer, accountId, record);
+    EXPECT_NE(written, transfer);
+    EXPECT_EQ(value(QStringLiteral("SELECT AccountID FROM Documents WHERE ID=%1").arg(transfer))
+                  .toLongLong(),
+              otherId);
     // The same list for the document's own account completes it.
     process({paymentList(kOther, {entry(61, 700061, kGoodPayment, kOther, kAccount,
                                         QStringLiteral(" ref=\"%1\"").arg(ref))})});
