@@ -195,13 +195,14 @@ TEST_F(ExchangeSession, APauseThatIsNotANumberIsZeroSeconds)
 
 TEST_F(ExchangeSession, TwoLettersGiveTwoMailRowsAndTheNotice)
 {
-    for (const char *text : {"Первое письмо", "Второе письмо"})
+    // The first letter's escape sequences and bell never reach the window.
+    for (const char *text : {"\x1b[2JПервое\x07 письмо\x1b[0m", "Второе письмо"})
         sim.control(QStringLiteral("letter"), {{QStringLiteral("netuid"), kClientA},
                                                {QStringLiteral("text"), QString::fromUtf8(text)}});
     run(false, true);
     EXPECT_EQ(ui.mailArrived, 2);
     EXPECT_EQ(ScalarText(QStringLiteral("SELECT mail FROM mail ORDER BY id LIMIT 1")),
-              QStringLiteral("Первое письмо"));
+              QStringLiteral("[2JПервое письмо[0m"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM mail")), 2);
     ui.mailArrived = 0;
     run(false, true);
