@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= demo
 
-.PHONY: all deps configure build test bench run screenshots package clean
+.PHONY: all deps configure build test bench run screenshots package package-check clean
 
 all: build
 
@@ -30,9 +30,16 @@ screenshots: build
 	xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD_DIR)/tests/taliron-screenshots $(BUILD_DIR)/screenshots
 
 # A .deb of the installed tree (cmake --install), with the guide's pictures
-# taken fresh by the screenshot program.
+# taken fresh by the screenshot program (with the fonts install-deps puts in
+# place, those of a Debian desktop). Its Depends are computed from the programs.
 package: screenshots
 	cd $(BUILD_DIR) && cpack -G DEB
+
+# The .deb installed into a clean Debian root with apt and run there (needs
+# root; about a minute once the root and the packages are cached, a few the
+# first time). See tests/install/clean-root.sh.
+package-check: package
+	bash tests/install/clean-root.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)
