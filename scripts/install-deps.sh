@@ -36,16 +36,16 @@ if ! command -v node > /dev/null || ! command -v npm > /dev/null; then
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "install-deps: installing ${missing[*]}"
   SUDO=()
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo > /dev/null; then
-      echo "install-deps: installing packages needs root and this system has no sudo, so run as root" \
-           "\`apt-get install -y --no-install-recommends ${missing[*]}\` (or install sudo) and then repeat the command." >&2
+      echo "install-deps: ${missing[*]} must be installed and this needs root, but there is no sudo here," \
+           "so run as root \`apt-get install -y --no-install-recommends ${missing[*]}\` and then repeat the command." >&2
       exit 1
     fi
     SUDO=(sudo)
   fi
+  echo "install-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   "${SUDO[@]}" apt-get update -qq
   "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -15,8 +15,8 @@ build=$(cd "$1" && pwd)
 tmp=$(mktemp -d)
 gui_pid=
 trap '[ -n "$gui_pid" ] && kill "$gui_pid" 2> /dev/null; stop_xvfb; rm -rf "$tmp"' EXIT
-status=0
-fail() { echo "FAIL: $*" >&2; status=1; }
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 need() { [ -e "$1" ] || fail "missing ${1#"$tmp"}"; }
 
 # The installed programs must find everything from their prefix alone.
@@ -118,7 +118,7 @@ check_depends() {
   while read -r owner file; do
     package[$file]=$owner
   done < <(cut -d' ' -f2 "$tmp/needed" | sort -u | owners_of)
-  local before=$status
+  local before=$failures
   while read -r who file; do
     owner=${package[$file]:--}
     if [ "$owner" = - ]; then
@@ -129,7 +129,7 @@ check_depends() {
       fail "$who needs $file ($owner), which the package's Depends do not bring"
     fi
   done < "$tmp/needed"
-  [ "$status" = "$before" ] &&
+  [ "$failures" = "$before" ] &&
     echo "$(cut -d' ' -f2 "$tmp/needed" | sort -u | wc -l) files the programs need come from packages the Depends bring"
 }
 
@@ -195,4 +195,4 @@ if command -v dpkg-deb > /dev/null && command -v cpack > /dev/null; then
 else
   echo "dpkg-deb or cpack missing: the package was not checked"
 fi
-exit $status
+[ "$failures" = 0 ]
