@@ -25,7 +25,11 @@ bench: build
 run: build
 	bash scripts/run-demo.sh $(BUILD_DIR) $(DEMO_DIR)
 
+# The pictures show the windows in DejaVu Sans, as a Debian desktop does;
+# without it fontconfig falls back to a monospace face.
 screenshots: build
+	@fc-match -f '%{family}' sans-serif | grep -q 'DejaVu Sans' || \
+	  { echo "screenshots: the windows' font DejaVu Sans is missing (apt-get install fonts-dejavu-core)" >&2; exit 1; }
 	mkdir -p $(BUILD_DIR)/screenshots
 	xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD_DIR)/tests/taliron-screenshots $(BUILD_DIR)/screenshots
 

@@ -12,7 +12,7 @@ packages=(
   qt6-httpserver-dev qt6-websockets-dev qt6-pdf-dev qt6-charts-dev
   libquazip1-qt6-dev libzxing-dev
   libcrypto++-dev libssl-dev libcurl4-openssl-dev
-  fonts-dejavu-core fonts-liberation iso-codes tango-icon-theme
+  fontconfig fonts-dejavu-core fonts-liberation iso-codes tango-icon-theme
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
   sqlite3 poppler-utils iputils-ping

@@ -39,6 +39,8 @@ cache=${TALIRON_CLEAN_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/taliron/clean-
 suite=$VERSION_CODENAME
 tarball=$cache/$suite-minbase.tar
 mkdir -p "$cache/archives/partial"
+# Packages no run has wanted for a month are superseded versions.
+find "$cache/archives" -name '*.deb' -atime +30 -delete
 tmp=$(mktemp -d /var/tmp/taliron-clean-root.XXXXXX)
 gui_pid=
 cleanup() {
