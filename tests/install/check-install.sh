@@ -129,8 +129,9 @@ check_depends() {
       fail "$who needs $file ($owner), which the package's Depends do not bring"
     fi
   done < "$tmp/needed"
-  [ "$failures" = "$before" ] &&
+  if [ "$failures" = "$before" ]; then
     echo "$(cut -d' ' -f2 "$tmp/needed" | sort -u | wc -l) files the programs need come from packages the Depends bring"
+  fi
 }
 
 # Runs the window program of ROOT on an X display of its own until its login
