@@ -40,7 +40,7 @@ package: screenshots
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The .deb installed into a clean Debian root with apt and run there (needs
-# root; about two minutes once the root and the packages are cached, four the
+# root; about two minutes once the root and the packages are cached, six the
 # first time). See tests/install/clean-root.sh.
 package-check: package
 	bash tests/install/clean-root.sh $(BUILD_DIR)

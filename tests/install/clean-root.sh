@@ -8,7 +8,7 @@
 # The root is made by debootstrap (minbase) from this machine's apt sources;
 # it is kept as a tarball in the cache folder and made afresh after a week,
 # and the downloaded packages are kept beside it, so a second run downloads
-# nothing (two minutes, most of it apt unpacking Qt and Mesa; four the first
+# nothing (two minutes, most of it apt unpacking Qt and Mesa; six the first
 # time). Where no clean root can be made (not root, no debootstrap, no Xvfb)
 # it says why and skips.
 # Usage: clean-root.sh BUILD_DIR   (make package-check)
