@@ -18,6 +18,7 @@ packages=(
   sqlite3 poppler-utils iputils-ping
   libpq-dev postgresql
   clang
+  libqt6opengl6-dev
   # The .deb: its Depends are read from the programs (dpkg-shlibdeps, file);
   # `make package-check` installs it into a clean Debian root (debootstrap).
   dpkg-dev file debootstrap
