@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextBlock>
 #include <QToolBar>
@@ -98,7 +100,32 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tools);
     layout->addWidget(m_browser);
+    // Esc closes the guide, as it closes a dialog.
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     resize(820, 640);
+}
+
+void THelpWindow::FitOnScreen()
+{
+    // Over the window it was opened from, but never past the screen's edges
+    // (a tall dialog would push it down).
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const int frame = frameGeometry().height() - height();
+    resize(qMin(width(), room.width()), qMin(height(), room.height() - qMax(frame, 0)));
+    QRect placed = frameGeometry();
+    if (placed.right() > room.right())
+        placed.moveRight(room.right());
+    if (placed.bottom() > room.bottom())
+        placed.moveBottom(room.bottom());
+    if (placed.left() < room.left())
+        placed.moveLeft(room.left());
+    if (placed.top() < room.top())
+        placed.moveTop(room.top());
+    move(placed.topLeft());
 }
 
 void THelpWindow::ShowTopic(const QString &topic)
@@ -135,6 +162,7 @@ THelpWindow *ShowHelp(QWidget *from, const QString &topic)
         help = new THelpWindow(owner);
     // Shown first, so the page is laid out at the window's size.
     help->show();
+    help->FitOnScreen();
     help->ShowTopic(topic.isEmpty() ? HelpTopicOf(from) : topic);
     help->raise();
     help->activateWindow();

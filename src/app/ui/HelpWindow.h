@@ -31,6 +31,8 @@ public:
     // contents.
     void ShowTopic(const QString &topic);
     GuideBrowser *browser() const { return m_browser; }
+    // Shrinks and moves the window so that it lies whole on its screen.
+    void FitOnScreen();
 
 private:
     GuideBrowser *m_browser;

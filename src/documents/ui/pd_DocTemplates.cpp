@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -53,7 +54,17 @@ TpdDocTemplates::TpdDocTemplates(QWidget *parent)
     auto *payerForm = new QFormLayout(payer);
     payerForm->addRow(QStringLiteral("Сч. №"), MakeLineEdit(payer, "edSenderAccount"));
     payerForm->addRow(QStringLiteral("Банк плательщика"), MakeLineEdit(payer, "edSenderBank"));
-    payerForm->addRow(QStringLiteral("Сумма"), MakeLineEdit(payer, "dbeAmount"));
+    // The amount a template holds is shown, in the money format; the disabled
+    // block is never stored back.
+    auto *amount = new QDoubleSpinBox(payer);
+    amount->setObjectName(QStringLiteral("dbeAmount"));
+    amount->setDecimals(2);
+    amount->setRange(0, 999999999999.99);
+    amount->setGroupSeparatorShown(true);
+    amount->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    amount->setSpecialValueText(QStringLiteral(" "));
+    payerForm->addRow(QStringLiteral("Сумма"), amount);
+    bind(amount, QStringLiteral("Amount"));
     payer->setEnabled(false);
     layout->addWidget(payer);
 

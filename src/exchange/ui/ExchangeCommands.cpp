@@ -3,6 +3,7 @@
 #include "app/ui/ClickableLabel.h"
 #include "app/ui/Main.h"
 #include "data/LoginState.h"
+#include "data/TextUtils.h"
 #include "exchange/ui/CommandRunner.h"
 #include "exchange/ui/InboxWindowNotices.h"
 #include "exchange/ui/dg_Smscode.h"
@@ -19,6 +20,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -103,6 +106,15 @@ void TExchangeCommands::SetExchangeEnabled(bool enabled)
 void TExchangeCommands::start(bool send, bool receive)
 {
     SetExchangeEnabled(false);
+    // The address the bank sees goes into the session request; one not
+    // learnt at the start (no database or server then) is asked for now.
+    if (WorkstationAddress() == u"x.x.x.x") {
+        const QString address = FetchWorkstationAddress();
+        if (!address.isEmpty()) {
+            WorkstationAddress() = address;
+            m_main->ipaddress = address;
+        }
+    }
     TPostThread *session = StartExchange(send, receive, *this, nullptr, this);
     if (!session) {
         SetExchangeEnabled(CurrentLogin().acPost);
@@ -182,13 +194,25 @@ void TExchangeCommands::ToggleStatistics()
         return;
     }
     fillStatistics();
-    window->setWindowTitle(QStringLiteral("Почта"));
+    window->setWindowTitle(QStringLiteral("Статистика обмена"));
     window->setFloating(true);
     window->show();
     if (auto *pane = m_main->findChild<QLabel *>(QStringLiteral("spNewmail"))) {
         const QPoint paneTopRight = pane->mapToGlobal(QPoint(pane->width(), 0));
         window->move(paneTopRight.x() - window->width(), paneTopRight.y() + 2 - window->height());
     }
+    keepApart(window, QStringLiteral("twMail"));
+}
+
+void TExchangeCommands::keepApart(QWidget *window, const QString &otherName)
+{
+    // The statistics and the mail notice both sit over the status bar; the
+    // one shown last goes above the other instead of covering it.
+    auto *other = m_main->findChild<QDockWidget *>(otherName);
+    if (!other || !other->isVisible() || !other->isFloating())
+        return;
+    if (window->frameGeometry().intersects(other->frameGeometry()))
+        window->move(window->x(), other->frameGeometry().top() - window->frameGeometry().height() - 4);
 }
 
 void TExchangeCommands::NewMailClicked()
@@ -234,10 +258,25 @@ void TExchangeCommands::ShowGlyph(int index)
     m_glyph->setVisible(index > 0);
 }
 
+QString ExchangeErrorText(const QString &text)
+{
+    // A message of the program is Russian; a bare text of the transport or
+    // the server (English) goes under a sentence, as its detail.
+    const bool russian = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.script() == QChar::Script_Cyrillic;
+    });
+    if (russian || text.trimmed().isEmpty())
+        return text;
+    return ErrorBoxText(QStringLiteral("Обмен с банком не выполнен: сервер банка недоступен или "
+                                       "ответил ошибкой."),
+                        text);
+}
+
 void TExchangeCommands::ShowError(const QString &text)
 {
-    Log(text);
-    QMessageBox::warning(m_main, QStringLiteral("Обмен с банком"), text);
+    const QString shown = ExchangeErrorText(text);
+    Log(shown);
+    QMessageBox::warning(m_main, QStringLiteral("Обмен с банком"), shown);
 }
 
 void TExchangeCommands::RefreshCurrentModule()
@@ -256,13 +295,14 @@ void TExchangeCommands::BankMailArrived(int count)
     auto *window = m_main->findChild<QDockWidget *>(QStringLiteral("twMail"));
     if (!window)
         return;
-    window->setWindowTitle(QStringLiteral("Почта"));
+    window->setWindowTitle(QStringLiteral("Сообщения банка"));
     window->setFloating(true);
     window->show();
     if (auto *clock = m_main->findChild<QLabel *>(QStringLiteral("ssClock"))) {
         const QPoint topRight = clock->mapToGlobal(QPoint(clock->width(), 0));
         window->move(topRight.x() - window->width(), topRight.y() + 2 - window->height());
     }
+    keepApart(window, QStringLiteral("twPost"));
 }
 
 void TExchangeCommands::BankNotice(const QString &caption, const QString &text)
@@ -277,7 +317,11 @@ void TExchangeCommands::ProcessingError(const QString &text)
 
 void TExchangeCommands::Log(const QString &line)
 {
-    m_main->AddLogLine(line);
+    // The log shows one line per entry: the breaks of a text become blanks.
+    QString text = line;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_main->AddLogLine(text.simplified());
 }
 
 void TExchangeCommands::ProgressStart(int count)
