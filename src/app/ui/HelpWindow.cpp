@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStyle>
 #include <QTextBlock>
 #include <QToolBar>
@@ -100,10 +99,17 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tools);
     layout->addWidget(m_browser);
-    // Esc closes the guide, as it closes a dialog.
-    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(close, &QShortcut::activated, this, &QWidget::close);
     resize(820, 640);
+}
+
+void THelpWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes the guide, as it closes a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void THelpWindow::FitOnScreen()
@@ -114,9 +120,10 @@ void THelpWindow::FitOnScreen()
     if (!screen)
         return;
     const QRect room = screen->availableGeometry();
-    const int frame = frameGeometry().height() - height();
-    resize(qMin(width(), room.width()), qMin(height(), room.height() - qMax(frame, 0)));
-    QRect placed = frameGeometry();
+    const int frameWidth = qMax(frameGeometry().width() - width(), 0);
+    const int frameHeight = qMax(frameGeometry().height() - height(), 0);
+    resize(qMin(width(), room.width() - frameWidth), qMin(height(), room.height() - frameHeight));
+    QRect placed(frameGeometry().topLeft(), QSize(width() + frameWidth, height() + frameHeight));
     if (placed.right() > room.right())
         placed.moveRight(room.right());
     if (placed.bottom() > room.bottom())

@@ -11,11 +11,13 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "documents/ui/pd_Payment.h"
+#include "documents/ui/pd_Users.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -117,4 +119,35 @@ TEST(HelpWindow, HelpMenuOpensTheMainWindowOrTheOpenModulesSection)
     EXPECT_EQ(currentHeading(window), QStringLiteral("Списки"));
     form.CloseModule();
     SetModuleFactory({});
+}
+
+TEST(HelpWindow, UsersDialogHelpOpensItsChapterAndEscClosesIt)
+{
+    TestInstallation installation;
+    installHelpKeyOnce();
+    TpdUsers dialog;
+    QString page;
+    QString heading;
+    bool onScreen = false;
+    bool closedByEsc = false;
+    QTimer::singleShot(0, [&] {
+        auto *users = qobject_cast<TpdUsers *>(QApplication::activeModalWidget());
+        ASSERT_NE(users, nullptr);
+        users->bHelp->click();
+        auto *help = users->findChild<THelpWindow *>();
+        ASSERT_NE(help, nullptr);
+        page = help->browser()->source().fileName();
+        heading = currentHeading(help);
+        onScreen = help->screen()->availableGeometry().contains(help->geometry());
+
+        QTest::keyClick(help->browser(), Qt::Key_Escape);
+        closedByEsc = !help->isVisible();
+        users->bCancel->click();
+    });
+    qint64 id = 0;
+    dialog.Execute(id, dmNew);
+    EXPECT_EQ(page, QStringLiteral("users-and-templates.md"));
+    EXPECT_EQ(heading, QStringLiteral("Пользователи"));
+    EXPECT_TRUE(onScreen);
+    EXPECT_TRUE(closedByEsc);
 }
