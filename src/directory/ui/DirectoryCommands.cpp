@@ -5,7 +5,7 @@
 #include "data/TextUtils.h"
 #include "directory/ed807.h"
 #include "directory/ui/pi_BnkSeek.h"
-#include "exchange/ui/dg_Processing.h"
+#include "widgets/dg_Processing.h"
 
 #include <QApplication>
 #include <QDate>

@@ -4,8 +4,8 @@
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "documents/DocumentRules.h"
-#include "exchange/ui/CommandRunner.h"
 #include "modules/ColumnCaptions.h"
+#include "widgets/CommandRunner.h"
 #include "modules/RowModel.h"
 
 #include <QApplication>

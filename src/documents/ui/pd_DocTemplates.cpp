@@ -1,15 +1,15 @@
 #include "documents/ui/pd_DocTemplates.h"
 
 #include "data/DbError.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 #include "documents/PaymentOrder.h"
 #include "documents/ui/DocControls.h"
+#include "documents/ui/MoneyEdit.h"
 #include "documents/ui/dg_Tax.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -56,12 +56,8 @@ TpdDocTemplates::TpdDocTemplates(QWidget *parent)
     payerForm->addRow(QStringLiteral("Банк плательщика"), MakeLineEdit(payer, "edSenderBank"));
     // The amount a template holds is shown, in the money format; the disabled
     // block is never stored back.
-    auto *amount = new QDoubleSpinBox(payer);
+    auto *amount = new MoneyEdit(payer);
     amount->setObjectName(QStringLiteral("dbeAmount"));
-    amount->setDecimals(2);
-    amount->setRange(0, 999999999999.99);
-    amount->setGroupSeparatorShown(true);
-    amount->setButtonSymbols(QAbstractSpinBox::NoButtons);
     amount->setSpecialValueText(QStringLiteral(" "));
     payerForm->addRow(QStringLiteral("Сумма"), amount);
     bind(amount, QStringLiteral("Amount"));

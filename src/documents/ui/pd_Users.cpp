@@ -2,7 +2,7 @@
 
 #include "app/MainData.h"
 #include "app/UserNames.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

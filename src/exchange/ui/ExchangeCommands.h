@@ -1,11 +1,13 @@
 #pragma once
 
 #include "exchange/ExchangeSession.h"
+#include "widgets/MainShell.h"
 
 #include <QObject>
 #include <QPointer>
 
-class TMainForm;
+class QDockWidget;
+
 class QAction;
 class QLabel;
 class QToolButton;
@@ -19,7 +21,7 @@ class TExchangeCommands : public QObject, public ExchangeUi
 {
     Q_OBJECT
 public:
-    explicit TExchangeCommands(TMainForm *main);
+    explicit TExchangeCommands(MainShell &main);
 
     // "Обмен", "Отправить", "Принять" of the menu and the toolbar; they run
     // only while enabled.
@@ -60,14 +62,16 @@ private:
     void watch(TPostThread *session);
     void ExchangeFinished();
     void fillStatistics();
-    // Moves a floating tool window off the other one (by object name).
-    void keepApart(QWidget *window, const QString &otherName);
+    // Moves a floating tool window off the other one.
+    void keepApart(QWidget *window, const QDockWidget *other);
     QList<QAction *> exchangeActions() const;
 
     // Shows the stop button while a session runs.
     void updateStopButton();
 
-    TMainForm *m_main;
+    MainShell &m_main;
+    QWidget *m_window; // the main window: the parent of boxes and the owner of this object
+    ShellPanes m_panes;
     QPointer<QToolButton> m_stop; // "Остановить обмен" in the status bar
     QList<QPointer<TPostThread>> m_sessions;
     QPointer<QLabel> m_glyph;
@@ -82,4 +86,4 @@ QString ExchangeErrorText(const QString &text);
 
 // Makes the exchange commands of the main window and connects its actions,
 // the new-mail pane, and the request for the workstation's address.
-void ConnectExchangeCommands(TMainForm *main);
+void ConnectExchangeCommands(MainShell &main);

@@ -1,10 +1,10 @@
 #include "exchange/ui/dg_StmtRequest.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "exchange/MailboxActions.h"
-#include "exchange/ui/DateField.h"
+#include "widgets/DateField.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "data/Settings.h"
 #include "exchange/Connectivity.h"
-#include "exchange/ui/DateField.h"
+#include "widgets/DateField.h"
 #include "print/ui/dg_Text.h"
 #include "webbank/ui/VrlCommand.h"
 #include "webbank/ui/dg_Vrlkey.h"

@@ -9,7 +9,7 @@
 #include "documents/ui/pd_DocTemplates.h"
 #include "documents/ui/pd_Payment.h"
 #include "documents/ui/pd_Users.h"
-#include "exchange/ui/DateField.h"
+#include "widgets/DateField.h"
 #include "SaveOnOk.h"
 #include "SourceDir.h"
 

@@ -1,4 +1,4 @@
-#include "exchange/ui/DateField.h"
+#include "widgets/DateField.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
