@@ -66,7 +66,7 @@ public:
     {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
 
     QSize sizeHint() const override
@@ -82,6 +82,17 @@ public:
             size.setHeight(room);
             size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         }
+        return size;
+    }
+
+    // Only the height scrolls: the form is never narrower than it needs, so
+    // the window widens when a wider text comes into it.
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QScrollArea::minimumSizeHint();
+        if (widget())
+            size.setWidth(widget()->minimumSizeHint().width() +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         return size;
     }
 
