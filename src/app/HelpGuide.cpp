@@ -115,7 +115,11 @@ const QList<QPair<QString, QString>> &HelpTopics()
         {QStringLiteral("TpiMail"), QStringLiteral("exchange.md#что-приходит-из-банка")},
         {QStringLiteral("TpiBnkSeek"), QStringLiteral("directory.md")},
         {QStringLiteral("TpiVireline"), QStringLiteral("internet-bank.md")},
-        {QStringLiteral("TpiUsers"), QStringLiteral("start.md#первый-запуск-создание-новой-базы")},
+        {QStringLiteral("TpiUsers"), QStringLiteral("users-and-templates.md#пользователи")},
+        {QStringLiteral("TpdUsers"), QStringLiteral("users-and-templates.md#пользователи")},
+        {QStringLiteral("TpiDocTemplates"), QStringLiteral("users-and-templates.md#шаблоны-платежей")},
+        {QStringLiteral("TpdDocTemplates"), QStringLiteral("users-and-templates.md#шаблоны-платежей")},
+        {QStringLiteral("TpiAccounts"), QStringLiteral("users-and-templates.md#лицевые-счета")},
         {QStringLiteral("MainForm"), QStringLiteral("main-window.md")},
         {QStringLiteral("TApplicationMenu"), QStringLiteral("main-window.md#меню-старт")},
     };

@@ -110,7 +110,10 @@ QString &WorkstationAddress()
 QString FetchWorkstationAddress()
 {
     try {
-        const std::unique_ptr<taliron750Soap> proxy = CreateServiceProxy(true, QString());
+        // The installation's server, asked through its service description
+        // (as `taliron-cli server ip` does), not the built-in address.
+        const std::unique_ptr<taliron750Soap> proxy =
+            CreateServiceProxy(true, ServiceEndpoint() + QStringLiteral("?wsdl"));
         return proxy->Ip().trimmed();
     } catch (const std::exception &) {
         return QString(); // the address stays "x.x.x.x"; the bank accepts that

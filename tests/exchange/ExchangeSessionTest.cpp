@@ -367,3 +367,10 @@ TEST_F(ExchangeSession, StopEndsTheSessionAfterTheMessageItIsOn)
     EXPECT_EQ(summary.received, 0);
     EXPECT_TRUE(ui.log.contains(QStringLiteral(">>Обмен остановлен")));
 }
+
+TEST_F(ExchangeSession, TheWorkstationAddressComesFromTheInstallationsServer)
+{
+    // The address the session request carries is asked of the server the
+    // installation names, not of the built-in address.
+    EXPECT_EQ(FetchWorkstationAddress(), QStringLiteral("127.0.0.1"));
+}

@@ -67,11 +67,23 @@ bool runWithProgress(QWidget *parent, const QString &path, const QString &failur
     });
 }
 
+// The file of the folder named `name` in any letter case ("taliron.ini" for
+// "TALIRON.INI"), else the name itself.
+QString fileNamedInAnyCase(const QDir &folder, const QString &name)
+{
+    const QStringList files = folder.entryList(QDir::Files);
+    for (const QString &file : files) {
+        if (file.compare(name, Qt::CaseInsensitive) == 0)
+            return folder.filePath(file);
+    }
+    return folder.filePath(name.toLower());
+}
+
 QString chooseConfigurationFile(QWidget *parent)
 {
     return QFileDialog::getOpenFileName(
         parent, QStringLiteral("Загрузка конфигурации"),
-        QDir(ProgramFolder()).filePath(QStringLiteral("TALIRON.INI")),
+        fileNamedInAnyCase(QDir(ProgramFolder()), QStringLiteral("TALIRON.INI")),
         QStringLiteral("Файл конфигурации (taliron.ini) (*.INI *.ini);;Все файлы (*.*) (*)"));
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -97,6 +98,39 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(820, 640);
 }
 
+void THelpWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes the guide, as it closes a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void THelpWindow::FitOnScreen()
+{
+    // Over the window it was opened from, but never past the screen's edges
+    // (a tall dialog would push it down).
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const int frameWidth = qMax(frameGeometry().width() - width(), 0);
+    const int frameHeight = qMax(frameGeometry().height() - height(), 0);
+    resize(qMin(width(), room.width() - frameWidth), qMin(height(), room.height() - frameHeight));
+    QRect placed(frameGeometry().topLeft(), QSize(width() + frameWidth, height() + frameHeight));
+    if (placed.right() > room.right())
+        placed.moveRight(room.right());
+    if (placed.bottom() > room.bottom())
+        placed.moveBottom(room.bottom());
+    if (placed.left() < room.left())
+        placed.moveLeft(room.left());
+    if (placed.top() < room.top())
+        placed.moveTop(room.top());
+    move(placed.topLeft());
+}
+
 void THelpWindow::ShowTopic(const QString &topic)
 {
     if (topic.isEmpty()) {
@@ -131,6 +165,7 @@ THelpWindow *ShowHelp(QWidget *from, const QString &topic)
         help = new THelpWindow(owner);
     // Shown first, so the page is laid out at the window's size.
     help->show();
+    help->FitOnScreen();
     help->ShowTopic(topic.isEmpty() ? HelpTopicOf(from) : topic);
     help->raise();
     help->activateWindow();

@@ -52,7 +52,8 @@ TdgLogin::TdgLogin(const QStringList &parameters, QWidget *parent)
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("TdgLogin"));
-    setWindowTitle(QStringLiteral("Build ") + ProgramVersionText());
+    setWindowTitle(QStringLiteral("Вход в программу (сборка ") + ProgramVersionText() +
+                   QLatin1Char(')'));
 
     m_user = new QLineEdit(this);
     m_user->setObjectName(QStringLiteral("eUserName"));

@@ -6,8 +6,10 @@
 #include "data/Settings.h"
 #include "documents/CurrencyDocuments.h"
 #include "documents/DocumentRules.h"
+#include "widgets/DateField.h"
 #include "widgets/dg_Tablo.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -44,6 +47,22 @@ QLabel *heading(const QString &text, QWidget *parent)
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
+
+// The entries of a code list as "code  name": the name is the entry's data.
+class CodeAndNameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString name = index.data(Qt::UserRole).toString();
+        if (!name.isEmpty())
+            option->text += QStringLiteral("  ") + name;
+    }
+};
 
 QGroupBox *group(const QString &title, QWidget *parent)
 {
@@ -166,7 +185,7 @@ TCustomCurrencyDocDlg::TCustomCurrencyDocDlg(int docClass, QWidget *parent)
     edDocNumber->setObjectName(QStringLiteral("edDocNumber"));
     edDocNumber->setRange(0, 99999);
     bind(edDocNumber, QStringLiteral("DocNumber"));
-    edTheDate = new QDateEdit(panControls);
+    edTheDate = new TDateField(panControls);
     edTheDate->setObjectName(QStringLiteral("edTheDate"));
     edTheDate->setCalendarPopup(true);
     edTheDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -212,7 +231,7 @@ QDoubleSpinBox *TCustomCurrencyDocDlg::moneyFor(const QString &column)
 
 QDateEdit *TCustomCurrencyDocDlg::dateFor(const QString &column)
 {
-    auto *date = new QDateEdit(panControls);
+    auto *date = new TDateField(panControls);
     date->setObjectName(column);
     date->setCalendarPopup(true);
     date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -242,9 +261,15 @@ QWidget *TCustomCurrencyDocDlg::headerRow(const QString &text)
 
 QWidget *TCustomCurrencyDocDlg::clientBlock()
 {
+    // Two columns: the name and the address beside the codes.
     auto *box = group(QStringLiteral("Клиент"), panControls);
-    auto *form = new QFormLayout(box);
-    const auto shown = [this, box, form](const QString &caption, const QString &column) {
+    auto *columns = new QHBoxLayout(box);
+    auto *left = new QFormLayout;
+    auto *right = new QFormLayout;
+    columns->addLayout(left, 3);
+    columns->addLayout(right, 2);
+    const auto shown = [this, box](QFormLayout *form, const QString &caption,
+                                   const QString &column) {
         auto *label = new QLabel(box);
         label->setObjectName(QStringLiteral("lb") + column);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -252,10 +277,10 @@ QWidget *TCustomCurrencyDocDlg::clientBlock()
         bind(label, column);
         form->addRow(caption, label);
     };
-    shown(QStringLiteral("Наименование"), QStringLiteral("Originator"));
-    shown(QStringLiteral("ОКПО"), QStringLiteral("OKPO"));
-    shown(QStringLiteral("ИНН"), QStringLiteral("OriginatorINN"));
-    shown(QStringLiteral("Адрес"), QStringLiteral("Address"));
+    shown(left, QStringLiteral("Наименование"), QStringLiteral("Originator"));
+    shown(left, QStringLiteral("Адрес"), QStringLiteral("Address"));
+    shown(right, QStringLiteral("ОКПО"), QStringLiteral("OKPO"));
+    shown(right, QStringLiteral("ИНН"), QStringLiteral("OriginatorINN"));
     return box;
 }
 
@@ -393,6 +418,9 @@ TpdMT100::TpdMT100(QWidget *parent) : TCustomCurrencyDocDlg(DocClassMT100, paren
     accountLine->addWidget(new QLabel(QStringLiteral("Счет плательщика"), amountBox));
     auto *originatorAccount = editFor(QStringLiteral("OriginatorAccount"));
     originatorAccount->setReadOnly(true);
+    // The whole account number is seen, whatever the other columns take.
+    originatorAccount->setMinimumWidth(
+        originatorAccount->fontMetrics().horizontalAdvance(QString(20, u'0')) + 16);
     accountLine->addWidget(originatorAccount, 1);
     static_cast<QVBoxLayout *>(amountBox->layout())->addLayout(accountLine);
     layout->addWidget(amountBox, 1, 1);
@@ -432,6 +460,8 @@ TpdMT100::TpdMT100(QWidget *parent) : TCustomCurrencyDocDlg(DocClassMT100, paren
     cbFees->setObjectName(QStringLiteral("cbFees"));
     lbFees = new QLabel(charges);
     lbFees->setObjectName(QStringLiteral("lbFees"));
+    // A long explanation wraps instead of widening the window.
+    lbFees->setWordWrap(true);
     chargesGrid->addWidget(cbFees, 0, 0);
     chargesGrid->addWidget(lbFees, 0, 1, 1, 2);
     chargesGrid->addWidget(new QLabel(QStringLiteral("списать со счета"), charges), 1, 0);
@@ -479,6 +509,9 @@ QWidget *TpdMT100::countryLookup(const QString &caption, const QString &column, 
                              rows->field(2).asString(),
                          Qt::ToolTipRole);
     }
+    // The open list names each country beside its code.
+    box->setItemDelegate(new CodeAndNameDelegate(box));
+    box->view()->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(40, u'W')));
     QLabel *shown = name;
     QComboBox *list = box;
     connect(box, &QComboBox::currentIndexChanged, this,
@@ -741,7 +774,7 @@ TpdDocValmove::TpdDocValmove(QWidget *parent) : TCustomCurrencyDocDlg(DocClassVa
          QStringLiteral("код валюты"));
     auto *details = new QPlainTextEdit(panControls);
     details->setObjectName(QStringLiteral("subdocdetails"));
-    details->setFixedHeight(details->fontMetrics().lineSpacing() * 3 + 12);
+    details->setFixedHeight(details->fontMetrics().lineSpacing() * 2 + 12);
     bind(details, QStringLiteral("subdocdetails"));
     line(QStringLiteral("вид операции"), details, editFor(QStringLiteral("subdocvo")),
          QStringLiteral("код валютной операции"));

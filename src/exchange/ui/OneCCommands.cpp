@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kFilter = QStringLiteral("Text files (*.txt *.TXT);;All files (*)");
+const QString kFilter = QStringLiteral("Текстовые файлы (*.txt *.TXT);;Все файлы (*)");
 const QString kImport1cCaption = QStringLiteral("Импорт 1c");
 const QString kIniCaption = QStringLiteral("Импорт документов");
 const QString kExportCaption = QStringLiteral("Экспорт документов");

@@ -2,6 +2,7 @@
 
 #include "data/Settings.h"
 #include "exchange/Connectivity.h"
+#include "widgets/DateField.h"
 #include "print/ui/dg_Text.h"
 #include "webbank/ui/VrlCommand.h"
 #include "webbank/ui/dg_Vrlkey.h"
@@ -141,7 +142,7 @@ QWidget *TpiVireline::buildStatementTab()
     m_account->setMinimumContentsLength(22);
     bar->addWidget(m_account);
     const auto dateEdit = [&](const char *name, const QString &hint) {
-        auto *edit = new QDateEdit(QDate::currentDate());
+        auto *edit = new TDateField(QDate::currentDate());
         edit->setObjectName(QString::fromLatin1(name));
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -321,7 +322,7 @@ void TpiVireline::bStmtXlsClick()
 {
     saveStatement(fetchStatement(VrlOperation::XlsStatement),
                   XlsStatementFileName(m_account->currentText(), m_date1->date(), m_date2->date()),
-                  QStringLiteral("Xls files (*.xls);;All files (*.*)"), QStringLiteral("xls"), {});
+                  QStringLiteral("Файлы Excel (*.xls);;Все файлы (*.*)"), QStringLiteral("xls"), {});
 }
 
 void TpiVireline::bStmt1cClick()
@@ -330,7 +331,7 @@ void TpiVireline::bStmt1cClick()
     RunVrlCommand(m_panel, [&] { folder = GetSetting(QStringLiteral("1C.DEFAULTEXPORTDIR")); });
     saveStatement(fetchStatement(VrlOperation::OneCStatement),
                   OneCStatementFileName(m_account->currentText()),
-                  QStringLiteral("Txt files (*.txt);;All files (*.*)"), QStringLiteral("txt"),
+                  QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*.*)"), QStringLiteral("txt"),
                   folder);
 }
 

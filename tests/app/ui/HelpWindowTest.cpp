@@ -11,6 +11,7 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "documents/ui/pd_Payment.h"
+#include "documents/ui/pd_Users.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -167,4 +169,35 @@ TEST(HelpWindow, APictureWithoutItsFileIsLeftOutAndTheTextStays)
     // The picture that is there is read and drawn.
     const QVariant image = browser.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("images/here.png")));
     EXPECT_EQ(image.value<QImage>().size(), QSize(8, 8));
+}
+
+TEST(HelpWindow, UsersDialogHelpOpensItsChapterAndEscClosesIt)
+{
+    TestInstallation installation;
+    installHelpKeyOnce();
+    TpdUsers dialog;
+    QString page;
+    QString heading;
+    bool onScreen = false;
+    bool closedByEsc = false;
+    QTimer::singleShot(0, [&] {
+        auto *users = qobject_cast<TpdUsers *>(QApplication::activeModalWidget());
+        ASSERT_NE(users, nullptr);
+        users->bHelp->click();
+        auto *help = users->findChild<THelpWindow *>();
+        ASSERT_NE(help, nullptr);
+        page = help->browser()->source().fileName();
+        heading = currentHeading(help);
+        onScreen = help->screen()->availableGeometry().contains(help->geometry());
+
+        QTest::keyClick(help->browser(), Qt::Key_Escape);
+        closedByEsc = !help->isVisible();
+        users->bCancel->click();
+    });
+    qint64 id = 0;
+    dialog.Execute(id, dmNew);
+    EXPECT_EQ(page, QStringLiteral("users-and-templates.md"));
+    EXPECT_EQ(heading, QStringLiteral("Пользователи"));
+    EXPECT_TRUE(onScreen);
+    EXPECT_TRUE(closedByEsc);
 }

@@ -72,7 +72,7 @@ TEST(LoginDialog, RemembersDatabaseAndUserAndTheFirstParameterWins)
     TdgLogin again;
     EXPECT_EQ(again.Database(), QStringLiteral("/data/one.db"));
     EXPECT_EQ(again.UserName(), QStringLiteral("Бухгалтер"));
-    EXPECT_TRUE(again.windowTitle().startsWith(QStringLiteral("Build ")));
+    EXPECT_TRUE(again.windowTitle().startsWith(QStringLiteral("Вход в программу (сборка ")));
     TdgLogin withParameter({QStringLiteral("/other/two.db")});
     EXPECT_EQ(withParameter.Database(), QStringLiteral("/other/two.db"));
 }

@@ -471,7 +471,10 @@ TEST_F(PaymentDialog, BankChosenFromTheDirectoryIsLookedUp)
             auto *bic = qobject_cast<TdgSelectBIC *>(search);
             ASSERT_NE(bic, nullptr);
             EXPECT_EQ(bic->edSearch()->text(), QStringLiteral("0445259"));
-            EXPECT_EQ(bic->searchMode(), BankSearchMode::Bic); // digits typed: a BIC
+            // The picker searches the names first; the user turns to BICs.
+            EXPECT_EQ(bic->searchMode(), BankSearchMode::Name);
+            bic->setSearchMode(BankSearchMode::Bic);
+            bic->Search();
             EXPECT_EQ(bic->SelectedBIC(), QStringLiteral("044525999"));
             bic->accept();
         });
