@@ -7,10 +7,10 @@
 #include "data/ProgramConfig.h"
 #include "exchange/ui/dg_Processing.h"
 #include "exchange/ui/dg_Tablo.h"
+#include "exchange/ui/FileDialog.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <functional>
@@ -69,7 +69,7 @@ bool runWithProgress(QWidget *parent, const QString &path, const QString &failur
 
 QString chooseConfigurationFile(QWidget *parent)
 {
-    return QFileDialog::getOpenFileName(
+    return FileDialog::openFileName(
         parent, QStringLiteral("Загрузка конфигурации"),
         QDir(ProgramFolder()).filePath(QStringLiteral("TALIRON.INI")),
         QStringLiteral("Файл конфигурации (taliron.ini) (*.INI *.ini);;Все файлы (*.*) (*)"));
@@ -147,7 +147,7 @@ void ReconfigureFile(QWidget *parent, const QString &path)
 
 void ReconfigureWithChoice(QWidget *parent)
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = FileDialog::openFileName(
         parent, QStringLiteral("Реконфигурация"), ProgramFolder(),
         QStringLiteral("Файл конфигурации (config-*.ini);;Все файлы (*.*) (*)"));
     if (!path.isEmpty())
@@ -164,7 +164,7 @@ void LoadInitialDataFile(TMainForm &form, const QString &path)
 
 void LoadInitialDataWithChoice(TMainForm &form)
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = FileDialog::openFileName(
         &form, QStringLiteral("Загрузить данные из файла инициализации"), ProgramFolder(),
         QStringLiteral("Файл данных (*.xml);;Все файлы (*.*) (*)"));
     if (!path.isEmpty())

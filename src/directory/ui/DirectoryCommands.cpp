@@ -5,11 +5,11 @@
 #include "data/TextUtils.h"
 #include "directory/ed807.h"
 #include "exchange/ui/dg_Processing.h"
+#include "exchange/ui/FileDialog.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QUrl>
@@ -91,7 +91,7 @@ bool ImportDirectory(QWidget *parent, const QString &path)
 
 void ImportDirectoryWithChoice(QWidget *parent)
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = FileDialog::openFileName(
         parent, QString(), ProgramFolder(),
         QStringLiteral("ED807 (????????_ED807_full.xml);;All XML Files (*.xml)"));
     if (!path.isEmpty())

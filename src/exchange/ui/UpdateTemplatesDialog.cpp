@@ -1,12 +1,12 @@
 #include "exchange/ui/UpdateTemplatesDialog.h"
 
 #include "exchange/MessageBuilders.h"
+#include "exchange/ui/FileDialog.h"
 
-#include <QFileDialog>
 
 QStringList UpdateTemplatesDialog(QWidget *parent)
 {
-    QFileDialog dialog(parent, QStringLiteral("Update telex template"));
+    FileDialog dialog(parent, QStringLiteral("Update telex template"));
     dialog.setObjectName(QStringLiteral("UpdateTemplatesDialog"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

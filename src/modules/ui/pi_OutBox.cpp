@@ -5,9 +5,9 @@
 #include "exchange/MailboxActions.h"
 #include "exchange/ui/dg_InputText.h"
 #include "modules/ui/MessageRecords.h"
+#include "exchange/ui/FileDialog.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -49,7 +49,7 @@ void TpiOutBox::DeleteRecord()
 
 void TpiOutBox::ImportTextFiles()
 {
-    const QStringList paths = QFileDialog::getOpenFileNames(
+    const QStringList paths = FileDialog::openFileNames(
         panPlugin(), QString(), QString(),
         QStringLiteral("Текстовые файлы (*.TXT *.txt);;Все файлы (*)"));
     if (paths.isEmpty())

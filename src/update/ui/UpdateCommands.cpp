@@ -8,9 +8,9 @@
 #include "update/UpdateScript.h"
 #include "update/WebUpdate.h"
 #include "update/ui/dg_Update.h"
+#include "exchange/ui/FileDialog.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -112,7 +112,7 @@ void ExecUpdate(TMainForm &form)
     }
     form.CloseModule();
     form.CloseFixedModules();
-    QFileDialog dialog(&form, QStringLiteral("Выполнить обновление"), ProgramFolder());
+    FileDialog dialog(&form, QStringLiteral("Выполнить обновление"), ProgramFolder());
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     dialog.setNameFilters({QStringLiteral("Файлы обновлений (*.upd *.UPD)"),
                            QStringLiteral("Шаблоны печати (*.fsh *.FSH)"),

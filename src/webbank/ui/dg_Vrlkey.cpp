@@ -3,9 +3,9 @@
 #include "data/Settings.h"
 #include "webbank/VrlKeyPair.h"
 #include "webbank/ui/VrlCommand.h"
+#include "exchange/ui/FileDialog.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,10 +135,9 @@ void TdgVrlkey::but2Click()
 void TdgVrlkey::but3Click()
 {
     RunVrlCommand(this, [this] {
-        QFileDialog dialog(this, QStringLiteral("Сохранение ключа доступа (ключ записывается "
+        FileDialog dialog(this, QStringLiteral("Сохранение ключа доступа (ключ записывается "
                                                 "незашифрованным; файл доступен только вам)"));
         dialog.setObjectName(QStringLiteral("SaveDialog1"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QStringLiteral("vireline key (vrl_*.key)"));
         dialog.selectFile(KeyFileName(m_ids.uid));
