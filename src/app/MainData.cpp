@@ -1,5 +1,7 @@
 #include "app/MainData.h"
 
+#include "app/Installation.h"
+
 #include "data/Codepage.h"
 #include "data/DataPool.h"
 #include "data/DatabaseUrl.h"
@@ -23,6 +25,7 @@ void TData::OpenDatabase(const QString &path, const Database::Options &options)
     CloseDatabase();
     m_database = Database::open(path, options);
     Database::setCurrent(m_database.get());
+    UpdateInstallation();
 }
 
 void TData::OpenDatabase(std::unique_ptr<Database> database)
@@ -30,6 +33,7 @@ void TData::OpenDatabase(std::unique_ptr<Database> database)
     CloseDatabase();
     m_database = std::move(database);
     Database::setCurrent(m_database.get());
+    UpdateInstallation();
 }
 
 void TData::CloseDatabase()

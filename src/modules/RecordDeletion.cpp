@@ -1,6 +1,7 @@
 #include "modules/RecordDeletion.h"
 
 #include "data/Query.h"
+#include "data/References.h"
 
 #include <QSet>
 
@@ -38,5 +39,11 @@ QString DeletionRefusal(const QString &table, const QList<qint64> &ids,
 {
     if (table.compare(QStringLiteral("Users"), Qt::CaseInsensitive) == 0)
         return usersRefusal(ids, currentUser);
+    if (table.compare(QStringLiteral("Documents"), Qt::CaseInsensitive) == 0) {
+        for (const qint64 id : ids) {
+            if (DocumentAwaitsAnswer(id))
+                return AwaitingAnswerText();
+        }
+    }
     return QString();
 }
