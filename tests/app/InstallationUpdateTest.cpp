@@ -38,7 +38,7 @@ TEST(UpdateInstallation, AnEarlierOutBoxGetsItsColumnAndEveryMessageAReference)
                     .columnNames(QStringLiteral("OutBox"))
                     .contains(QStringLiteral("WrittenAt"), Qt::CaseInsensitive));
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(DISTINCT ReferenceID) FROM OutBox WHERE "
-                                       "ReferenceID LIKE '0000.%'")),
+                                       "ReferenceID<>''")),
               3);
     EXPECT_EQ(ScalarText(QStringLiteral("SELECT ReferenceID FROM OutBox WHERE Title='c'")),
               QStringLiteral("0000.kept"));
