@@ -40,8 +40,8 @@ constexpr int kReceiveBatch = 50;
 void showQueuedStatus(qint64 documentId, const QString &messageType)
 {
     if (messageType.compare(QStringLiteral("STOPPAYMENT"), Qt::CaseInsensitive) == 0)
-        SetRowStatus(documentId, RefTabDocuments, DocStatus::StopQueued(), QStringLiteral("KALEIDOSCOPE"),
-                     DocStatus::StopQueuedColor);
+        SetRowStatus(documentId, RefTabDocuments, DocStatus::StopQueued(),
+                     QStringLiteral("KALEIDOSCOPE"), DocStatus::StopQueuedColor);
     else
         SetRowStatus(documentId, RefTabDocuments, DocStatus::Queued(), QStringLiteral("OUTBOX"),
                      DocStatus::QueuedColor);
@@ -519,15 +519,14 @@ int TPostThread::openConfirmedSession(const OutBoxMessage &item, QString &sessio
 {
     taliron750Soap &proxy = ExchangeProxy();
     const QString description = confirmationDescription(item.documentId);
-    const taliron750Soap::RequestSessionResult requested = proxy.taliron750_requestsession(
-        g_exchangeUser, g_exchangePassword, ProgramVersionText(), WorkstationAddress(),
-        base64Cp1251(description));
+    const taliron750Soap::RequestSessionResult requested =
+        proxy.taliron750_requestsession(g_exchangeUser, g_exchangePassword, ProgramVersionText(),
+                                        WorkstationAddress(), base64Cp1251(description));
     int r = requested.result;
     session = requested.sessionID.isEmpty() ? QStringLiteral("x") : requested.sessionID;
     if (r != 0) {
-        m_ui.ShowError(QStringLiteral("Код подтверждения не запрошен (%1): %2")
-                           .arg(item.title)
-                           .arg(r));
+        m_ui.ShowError(
+            QStringLiteral("Код подтверждения не запрошен (%1): %2").arg(item.title).arg(r));
         ++m_summary.refused;
         return r;
     }

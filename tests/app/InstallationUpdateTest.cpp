@@ -43,7 +43,8 @@ TEST(UpdateInstallation, AnEarlierOutBoxGetsItsColumnAndEveryMessageAReference)
     EXPECT_EQ(ScalarText(QStringLiteral("SELECT ReferenceID FROM OutBox WHERE Title='c'")),
               QStringLiteral("0000.kept"));
     // Opened again, nothing changes.
-    const QString first = ScalarText(QStringLiteral("SELECT ReferenceID FROM OutBox WHERE Title='a'"));
+    const QString first =
+        ScalarText(QStringLiteral("SELECT ReferenceID FROM OutBox WHERE Title='a'"));
     TData::instance().OpenDatabase(path);
     EXPECT_EQ(ScalarText(QStringLiteral("SELECT ReferenceID FROM OutBox WHERE Title='a'")), first);
     TData::instance().CloseDatabase();

@@ -150,8 +150,7 @@ struct ExchangeCli : ::testing::Test
     // The bank's payments: each reference once, and how many there are.
     void expectEachPaymentOnce(int count)
     {
-        const QJsonArray payments =
-            sim.state(kClientA).value(QStringLiteral("payments")).toArray();
+        const QJsonArray payments = sim.state(kClientA).value(QStringLiteral("payments")).toArray();
         QSet<QString> references;
         for (const QJsonValue &payment : payments)
             references.insert(payment.toObject().value(QStringLiteral("reference")).toString());
@@ -383,14 +382,15 @@ TEST_F(ExchangeCli, AClaimedOrderIsLeftToItsSenderAndAKilledSenderLeavesNoClaim)
 {
     queuedPayment(5, QStringLiteral("55"));
     QProcess waiting;
-    const QByteArray out = startExchangeUntil(
-        waiting,
-        {QStringLiteral("--no-pause"), QStringLiteral("--send"),
-         QStringLiteral("--sms-code-command"), QStringLiteral("sleep 30")},
-        "SMS: ");
+    const QByteArray out =
+        startExchangeUntil(waiting,
+                           {QStringLiteral("--no-pause"), QStringLiteral("--send"),
+                            QStringLiteral("--sms-code-command"), QStringLiteral("sleep 30")},
+                           "SMS: ");
     ASSERT_TRUE(out.contains("SMS: ")) << out.toStdString();
 
-    const CliResult second = exchange({QStringLiteral("--send"), QStringLiteral("--sms-code"), kSmsCode});
+    const CliResult second =
+        exchange({QStringLiteral("--send"), QStringLiteral("--sms-code"), kSmsCode});
     EXPECT_EQ(second.code, 0) << second.err.toStdString();
     EXPECT_TRUE(second.out.endsWith(QStringLiteral("sent 0, refused 0, received 0, statements 0")))
         << second.out.toStdString();
@@ -398,7 +398,8 @@ TEST_F(ExchangeCli, AClaimedOrderIsLeftToItsSenderAndAKilledSenderLeavesNoClaim)
 
     ::kill(pid_t(waiting.processId()), SIGKILL);
     ASSERT_TRUE(waiting.waitForFinished(10000));
-    const CliResult third = exchange({QStringLiteral("--send"), QStringLiteral("--sms-code"), kSmsCode});
+    const CliResult third =
+        exchange({QStringLiteral("--send"), QStringLiteral("--sms-code"), kSmsCode});
     EXPECT_EQ(third.code, 0) << third.err.toStdString();
     EXPECT_TRUE(third.out.contains(QStringLiteral("sent 1,"))) << third.out.toStdString();
     expectEachPaymentOnce(1);
@@ -410,13 +411,14 @@ TEST_F(ExchangeCli, AClaimedOrderIsLeftToItsSenderAndAKilledSenderLeavesNoClaim)
 TEST_F(ExchangeCli, AnOrderWhoseAnswerWasLostIsNotTakenBackUntilTheAnswerIsKnown)
 {
     const QString doc = queuedPayment(100, QStringLiteral("100"));
-    sim.control(QStringLiteral("fault"), {{QStringLiteral("operation"),
-                                           QStringLiteral("taliron750_write")},
-                                          {QStringLiteral("mode"), QStringLiteral("close")}});
+    sim.control(QStringLiteral("fault"),
+                {{QStringLiteral("operation"), QStringLiteral("taliron750_write")},
+                 {QStringLiteral("mode"), QStringLiteral("close")}});
     exchange({QStringLiteral("--send"), QStringLiteral("--sms-code"), kSmsCode});
     EXPECT_EQ(sql(QStringLiteral("SELECT Status FROM Documents WHERE ID=") + doc),
               QStringLiteral("Ответ банка не получен"));
-    const QString refusal = QStringLiteral("ответ банка на отправку документа не получен; повторите обмен");
+    const QString refusal =
+        QStringLiteral("ответ банка на отправку документа не получен; повторите обмен");
     const CliResult unqueue = runCliTrimmed({QStringLiteral("unqueue"), QStringLiteral("--db"), db,
                                              QStringLiteral("--user"), QStringLiteral("Admin"),
                                              QStringLiteral("--document"), doc});
@@ -436,7 +438,8 @@ TEST_F(ExchangeCli, AnOrderWhoseAnswerWasLostIsNotTakenBackUntilTheAnswerIsKnown
     const QJsonArray payments = sim.state(kClientA).value(QStringLiteral("payments")).toArray();
     ASSERT_EQ(payments.size(), 1);
     EXPECT_DOUBLE_EQ(payments.first().toObject().value(QStringLiteral("amount")).toDouble(), 100.0);
-    EXPECT_EQ(sql(QStringLiteral("SELECT Amount FROM Documents WHERE ID=") + doc).toDouble(), 100.0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT Amount FROM Documents WHERE ID=") + doc).toDouble(),
+              100.0);
     EXPECT_EQ(sql(QStringLiteral("SELECT IconName FROM Documents WHERE ID=") + doc),
               QStringLiteral("INPROGRESS"));
 }

@@ -182,4 +182,3 @@ TEST(PgInstallation, CopyGoesToPostgresAndBackWithEveryValueAndKey)
     row.setValue(QStringLiteral("DocNumber"), 10);
     EXPECT_EQ(row.insert(), 7);
 }
-

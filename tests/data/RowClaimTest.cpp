@@ -38,8 +38,8 @@ TEST(RowClaim, ASqliteClaimLivesInAFileOfItsOwnOnlyTheUserReads)
     }
     const QFileInfo file(claims);
     ASSERT_TRUE(file.exists());
-    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                    QFile::WriteOther),
+    EXPECT_EQ(file.permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_EQ(file.size(), 0);
 }

@@ -253,12 +253,13 @@ TEST_F(ExchangeSession, AnOrderWhoseAnswerWasLostCannotChangeUntilTheAnswerIsKno
 {
     const qint64 doc = queuedPayment(9, 100);
     const QString id = QString::number(doc);
-    sim.control(QStringLiteral("fault"), {{QStringLiteral("operation"),
-                                           QStringLiteral("taliron750_write")},
-                                          {QStringLiteral("mode"), QStringLiteral("close")}});
+    sim.control(QStringLiteral("fault"),
+                {{QStringLiteral("operation"), QStringLiteral("taliron750_write")},
+                 {QStringLiteral("mode"), QStringLiteral("close")}});
     EXPECT_TRUE(run(true, false).failed);
     ASSERT_EQ(bankPayments(), 1);
-    const auto row = OpenQuery(QStringLiteral("SELECT Status, IconName, Color FROM Documents WHERE ID=") + id);
+    const auto row =
+        OpenQuery(QStringLiteral("SELECT Status, IconName, Color FROM Documents WHERE ID=") + id);
     EXPECT_EQ(row->field(0).asString(), QStringLiteral("Ответ банка не получен"));
     EXPECT_EQ(row->field(1).asString(), QStringLiteral("NOANSWER"));
     EXPECT_EQ(row->field(2).asInteger(), 255);
@@ -320,9 +321,9 @@ TEST_F(ExchangeSession, AWriteTheBankRefusedLeavesTheOrderFreeToChange)
     EXPECT_EQ(refused.refused, 1) << ui.errors.join(u'\n').toStdString();
     EXPECT_EQ(bankPayments(), 0);
     EXPECT_FALSE(DocumentAwaitsAnswer(doc));
-    EXPECT_EQ(ScalarText(QStringLiteral("SELECT Status FROM Documents WHERE ID=") +
-                         QString::number(doc)),
-              QStringLiteral("На отправку"));
+    EXPECT_EQ(
+        ScalarText(QStringLiteral("SELECT Status FROM Documents WHERE ID=") + QString::number(doc)),
+        QStringLiteral("На отправку"));
     EXPECT_EQ(TakeDocumentBack(doc), TakeBackResult::PaymentRemoved);
 }
 

@@ -17,10 +17,7 @@ class NameOnlyIconProvider : public QAbstractFileIconProvider
 {
 public:
     QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
-    QIcon icon(const QFileInfo &info) const override
-    {
-        return icon(info.isDir() ? Folder : File);
-    }
+    QIcon icon(const QFileInfo &info) const override { return icon(info.isDir() ? Folder : File); }
     QString type(const QFileInfo &info) const override
     {
         if (info.isDir())
@@ -64,8 +61,8 @@ QString FileDialog::openFileName(QWidget *parent, const QString &caption, const 
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-QStringList FileDialog::openFileNames(QWidget *parent, const QString &caption,
-                                      const QString &start, const QString &filter)
+QStringList FileDialog::openFileNames(QWidget *parent, const QString &caption, const QString &start,
+                                      const QString &filter)
 {
     FileDialog dialog(parent, caption, start, filter);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -90,10 +87,10 @@ bool FileDialog::isOpenDatabaseFile(const QString &path)
     // Canonical names (links resolved) by the file system's names alone.
     const QString chosen = QFileInfo(path).absoluteFilePath();
     const QFileInfo chosenFile(chosen);
-    const QString chosenName = chosenFile.exists() ? chosenFile.canonicalFilePath()
-                                                   : QFileInfo(chosenFile.absolutePath())
-                                                             .canonicalFilePath() +
-                                                         QLatin1Char('/') + chosenFile.fileName();
+    const QString chosenName = chosenFile.exists()
+                                   ? chosenFile.canonicalFilePath()
+                                   : QFileInfo(chosenFile.absolutePath()).canonicalFilePath() +
+                                         QLatin1Char('/') + chosenFile.fileName();
     const QString base = QFileInfo(database).canonicalFilePath();
     if (base.isEmpty())
         return false;

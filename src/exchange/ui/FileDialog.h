@@ -22,8 +22,8 @@ public:
     static QString openFileName(QWidget *parent, const QString &caption, const QString &start,
                                 const QString &filter);
     // The existing files the user chose; none when cancelled.
-    static QStringList openFileNames(QWidget *parent, const QString &caption,
-                                     const QString &start, const QString &filter);
+    static QStringList openFileNames(QWidget *parent, const QString &caption, const QString &start,
+                                     const QString &filter);
     // The existing folder the user chose; empty when cancelled.
     static QString existingFolder(QWidget *parent, const QString &caption, const QString &start);
 

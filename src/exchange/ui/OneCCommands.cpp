@@ -42,7 +42,7 @@ bool runReporting(QWidget *parent, const QString &caption, const QString &senten
 QStringList chooseImportFiles(QWidget *parent)
 {
     FileDialog dialog(parent, QString(), GetSetting(QStringLiteral("1C.DEFAULTIMPORTDIR")),
-                       kFilter);
+                      kFilter);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();

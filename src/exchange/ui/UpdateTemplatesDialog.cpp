@@ -3,7 +3,6 @@
 #include "exchange/MessageBuilders.h"
 #include "exchange/ui/FileDialog.h"
 
-
 QStringList UpdateTemplatesDialog(QWidget *parent)
 {
     FileDialog dialog(parent, QStringLiteral("Update telex template"));

@@ -49,9 +49,9 @@ void TpiOutBox::DeleteRecord()
 
 void TpiOutBox::ImportTextFiles()
 {
-    const QStringList paths = FileDialog::openFileNames(
-        panPlugin(), QString(), QString(),
-        QStringLiteral("Текстовые файлы (*.TXT *.txt);;Все файлы (*)"));
+    const QStringList paths =
+        FileDialog::openFileNames(panPlugin(), QString(), QString(),
+                                  QStringLiteral("Текстовые файлы (*.TXT *.txt);;Все файлы (*)"));
     if (paths.isEmpty())
         return;
     QueueFiles(paths);

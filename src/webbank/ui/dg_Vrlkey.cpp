@@ -136,7 +136,7 @@ void TdgVrlkey::but3Click()
 {
     RunVrlCommand(this, [this] {
         FileDialog dialog(this, QStringLiteral("Сохранение ключа доступа (ключ записывается "
-                                                "незашифрованным; файл доступен только вам)"));
+                                               "незашифрованным; файл доступен только вам)"));
         dialog.setObjectName(QStringLiteral("SaveDialog1"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QStringLiteral("vireline key (vrl_*.key)"));

@@ -56,9 +56,9 @@ TEST(FileDialog, BrowsingTheDatabaseFolderCostsNoCommittedRow)
                       QStringLiteral("Все файлы (*)"));
     browse(dialog);
 
-    const CliResult cli = runCliTrimmed({QStringLiteral("setting"), QStringLiteral("set"),
-                                         QStringLiteral("--db"), path,
-                                         QStringLiteral("test.cli"), QStringLiteral("2")});
+    const CliResult cli =
+        runCliTrimmed({QStringLiteral("setting"), QStringLiteral("set"), QStringLiteral("--db"),
+                       path, QStringLiteral("test.cli"), QStringLiteral("2")});
     ASSERT_EQ(cli.code, 0) << cli.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
     EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-shm")));
