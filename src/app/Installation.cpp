@@ -8,7 +8,6 @@
 #include "data/ProgramConfig.h"
 #include "data/DatabaseUrl.h"
 #include "data/Query.h"
-#include "data/References.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,39 +43,6 @@ void replaceSeedRow(Database &database, const QString &table, const QString &key
 }
 
 } // namespace
-
-void UpdateInstallation()
-{
-    Database &database = Database::current();
-    // A file that is not an installation is left to the login's own checks.
-    if (!database.tableNames().contains(QStringLiteral("OutBox"), Qt::CaseInsensitive))
-        return;
-    const auto hasWrittenAt = [&database] {
-        return database.columnNames(QStringLiteral("OutBox"))
-            .contains(QStringLiteral("WrittenAt"), Qt::CaseInsensitive);
-    };
-    const QString unreferenced =
-        QStringLiteral("SELECT [ID] FROM [OutBox] WHERE [ReferenceID] IS NULL OR [ReferenceID]=''");
-    // Looked at first without writing: most opens find nothing to do.
-    if (hasWrittenAt() && ScalarInt(unreferenced) == 0)
-        return;
-    // One writer at a time: a second process doing the same waits, then
-    // finds it done.
-    DbTransaction transaction(database);
-    if (!hasWrittenAt())
-        database.executeScript(QStringLiteral("ALTER TABLE OutBox ADD COLUMN WrittenAt DATETEXT"));
-    QList<qint64> ids;
-    const auto rows = OpenQuery(unreferenced);
-    for (; !rows->eof(); rows->next())
-        ids.append(rows->field(0).asInteger());
-    for (const qint64 id : ids) {
-        Query set(QStringLiteral("UPDATE [OutBox] SET [ReferenceID]=:ref WHERE [ID]=:id"));
-        set.bind(QStringLiteral("ref"), NewReference());
-        set.bind(QStringLiteral("id"), id);
-        set.exec();
-    }
-    transaction.commit();
-}
 
 QString InstallationSchema()
 {

@@ -10,14 +10,6 @@ class Database;
 // The schema script of an installation (tables, indexes, views).
 QString InstallationSchema();
 
-// Brings the current database (Database::current()), made by an earlier
-// version of the program, up to the installation schema: the out-box column WrittenAt is added, and
-// every queued message without a reference is given one (a message is sent
-// under the reference it was queued with). Does nothing for a current
-// database; safe when several processes open one database at once. Run on
-// every open. Throws DbError.
-void UpdateInstallation();
-
 // The seed folders used when none are given: the folders of TALIRON_SEED_DIR
 // (separated like PATH), else the installed program's share/taliron/seed,
 // else the source tree's db/seed and the generated

@@ -1,7 +1,5 @@
 #include "app/MainData.h"
 
-#include "app/Installation.h"
-
 #include "data/Codepage.h"
 #include "data/DataPool.h"
 #include "data/DatabaseUrl.h"
@@ -10,6 +8,7 @@
 #include "data/Settings.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
+#include "documents/InstallationMend.h"
 
 #include <QSysInfo>
 #include <cryptopp/ripemd.h>
@@ -25,7 +24,7 @@ void TData::OpenDatabase(const QString &path, const Database::Options &options)
     CloseDatabase();
     m_database = Database::open(path, options);
     Database::setCurrent(m_database.get());
-    UpdateInstallation();
+    MendInstallation();
 }
 
 void TData::OpenDatabase(std::unique_ptr<Database> database)
@@ -33,7 +32,7 @@ void TData::OpenDatabase(std::unique_ptr<Database> database)
     CloseDatabase();
     m_database = std::move(database);
     Database::setCurrent(m_database.get());
-    UpdateInstallation();
+    MendInstallation();
 }
 
 void TData::CloseDatabase()

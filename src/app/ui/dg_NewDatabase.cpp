@@ -1,10 +1,10 @@
 #include "app/ui/dg_NewDatabase.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 
 #include "app/Installation.h"
 #include "app/MainData.h"
-#include "exchange/ui/CommandRunner.h"
-#include "exchange/ui/FileDialog.h"
+#include "widgets/CommandRunner.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

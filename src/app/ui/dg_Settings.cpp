@@ -6,8 +6,8 @@
 #include "data/TextUtils.h"
 #include "documents/ui/DocControls.h"
 #include "exchange/Connectivity.h"
-#include "exchange/ui/CommandRunner.h"
-#include "exchange/ui/FileDialog.h"
+#include "widgets/CommandRunner.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

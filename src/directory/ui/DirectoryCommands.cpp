@@ -4,8 +4,8 @@
 #include "data/ProgramConfig.h"
 #include "data/TextUtils.h"
 #include "directory/ed807.h"
-#include "exchange/ui/dg_Processing.h"
-#include "exchange/ui/FileDialog.h"
+#include "widgets/dg_Processing.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QDate>

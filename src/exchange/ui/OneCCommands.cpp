@@ -6,9 +6,9 @@
 #include "exchange/IniDocuments.h"
 #include "exchange/OneCExport.h"
 #include "exchange/OneCImport.h"
-#include "exchange/ui/CommandRunner.h"
-#include "exchange/ui/dg_Tablo.h"
-#include "exchange/ui/FileDialog.h"
+#include "widgets/CommandRunner.h"
+#include "widgets/dg_Tablo.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QFileInfo>

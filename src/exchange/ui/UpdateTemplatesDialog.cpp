@@ -1,7 +1,7 @@
 #include "exchange/ui/UpdateTemplatesDialog.h"
 
 #include "exchange/MessageBuilders.h"
-#include "exchange/ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 
 QStringList UpdateTemplatesDialog(QWidget *parent)
 {

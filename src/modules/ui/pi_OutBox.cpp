@@ -3,9 +3,9 @@
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "exchange/MailboxActions.h"
-#include "exchange/ui/dg_InputText.h"
+#include "widgets/dg_InputText.h"
 #include "modules/ui/MessageRecords.h"
-#include "exchange/ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 
 #include <QAction>
 #include <QMenu>

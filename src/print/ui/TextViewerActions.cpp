@@ -1,8 +1,8 @@
 #include "print/ui/TextViewerActions.h"
 
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 #include "print/TextPrinter.h"
-#include "exchange/ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 
 #include <QAction>
 

@@ -3,7 +3,7 @@
 #include "data/Settings.h"
 #include "webbank/VrlKeyPair.h"
 #include "webbank/ui/VrlCommand.h"
-#include "exchange/ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 
 #include <QDir>
 #include <QGridLayout>

@@ -5,7 +5,7 @@
 #include "print/ui/dg_Text.h"
 #include "webbank/ui/VrlCommand.h"
 #include "webbank/ui/dg_Vrlkey.h"
-#include "exchange/ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 
 #include <QAction>
 #include <QComboBox>

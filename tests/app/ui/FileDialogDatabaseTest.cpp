@@ -9,7 +9,7 @@
 #include "data/Database.h"
 #include "data/Query.h"
 #include "data/Settings.h"
-#include "exchange/ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

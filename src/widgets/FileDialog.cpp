@@ -1,4 +1,4 @@
-#include "exchange/ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 
 #include "data/Database.h"
 #include "data/DatabaseUrl.h"
