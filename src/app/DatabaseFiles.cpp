@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +43,18 @@ bool renameFile(const QString &from, const QString &to)
                        QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0;
 }
 
+// An empty file only its owner may read, made before SQLite writes into it:
+// VACUUM INTO would otherwise create it with the process's umask.
+void createOwnerOnlyFile(const QString &path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DbError(QStringLiteral("cannot create %1: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+}
+
 } // namespace
 
 void CompactDatabase(const QString &path)
@@ -54,17 +69,16 @@ void CompactDatabase(const QString &path)
     // Swapping the file under another program's connection would lose what
     // it writes.
     refuseWhileInUse(path);
-    {
+    createOwnerOnlyFile(compacted);
+    try {
         auto database = Database::open(path);
         Query vacuum(*database, QStringLiteral("VACUUM INTO :target"));
         vacuum.setJetDialect(false);
         vacuum.bind(QStringLiteral("target"), compacted);
-        try {
-            vacuum.exec();
-        } catch (const DbError &) {
-            QFile::remove(compacted);
-            throw;
-        }
+        vacuum.exec();
+    } catch (const DbError &) {
+        QFile::remove(compacted);
+        throw;
     }
     // The copy is complete; swap it in, keeping the original until it is.
     QFile::remove(previous);
