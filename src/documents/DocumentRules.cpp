@@ -125,10 +125,15 @@ bool WithdrawFromSendQueue(DataRecord &record)
     const qint64 id = record.id();
     if (record.state() != DataRecord::State::Edit || id <= 0)
         return false;
+    // One transaction: a sender about to write the row either marked it
+    // first (refused here) or finds it gone (and does not write it).
+    DbTransaction transaction;
+    CheckDocumentAnswered(id);
     if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Outbox] WHERE [DocumentID]=") +
                   IntToText(id)) <= 0)
         return false;
     ExecSQL(QStringLiteral("DELETE FROM [Outbox]  WHERE [DocumentID]=") + IntToText(id));
+    transaction.commit();
     record.setValue(QStringLiteral("Status"), QStringLiteral("Новый"));
     record.setValue(QStringLiteral("Color"), 0);
     record.clear(QStringLiteral("IconName"));
@@ -141,6 +146,10 @@ qint64 PostDocument(DataRecord &record)
     // A history row that fails rolls the document back: a new one stays new.
     DataRecordRestore restore(record);
     DbTransaction transaction;
+    // Checked inside the writing transaction: a sender marks a message as
+    // written in a transaction of its own, so one of the two comes first.
+    if (!inserted)
+        CheckDocumentAnswered(record.id());
     const qint64 id = record.post();
     if (inserted) {
         // The user's name is quoted by the helper: a name with a quote in it

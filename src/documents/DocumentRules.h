@@ -57,10 +57,13 @@ void ApplyDocumentCopyRules(DataRecord &record, const DocumentContext &context, 
 
 // An edited document that waits in the send queue leaves it when it is saved:
 // its OutBox rows are deleted and it becomes "Новый" again. Only for a record
-// in edit state with an id; returns whether it was queued.
+// in edit state with an id; returns whether it was queued. Throws
+// AwaitingAnswerError while a message of it awaits the bank's answer.
 bool WithdrawFromSendQueue(DataRecord &record);
 
 // Posts a document record; a new document (inserted, also a copy) gets its
 // history row "Введен" for the current user in the same transaction. Returns
-// the document's id. On error nothing is written and the record is as it was.
+// the document's id. On error nothing is written and the record is as it was;
+// an edited document awaiting the bank's answer to a message throws
+// AwaitingAnswerError.
 qint64 PostDocument(DataRecord &record);

@@ -43,5 +43,6 @@ qint64 QueueTextFile(const QString &path);
 
 // Takes a queued message back: its document (if any) gets the status
 // "Отправка отменена" with its history row, and the OutBox row goes, in one
-// transaction. Throws DbError.
+// transaction. Throws DbError; AwaitingAnswerError, nothing changed, while a
+// message of the document awaits the bank's answer.
 void CancelOutBoxMessage(qint64 outBoxId);

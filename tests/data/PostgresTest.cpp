@@ -7,7 +7,6 @@
 #include "data/Database.h"
 #include "data/DatabaseUrl.h"
 #include "data/Query.h"
-#include "data/RowClaim.h"
 #include "data/SqlDialect.h"
 
 #include <QTemporaryDir>
@@ -182,19 +181,4 @@ TEST(PgInstallation, CopyGoesToPostgresAndBackWithEveryValueAndKey)
     TableRecord row(*b, QStringLiteral("Documents"));
     row.setValue(QStringLiteral("DocNumber"), 10);
     EXPECT_EQ(row.insert(), 7);
-}
-
-TEST(PgInstallation, ARowClaimedByOneWorkstationIsLeftByTheOther)
-{
-    NEEDS_POSTGRES();
-    TestInstallation installation;
-    auto other = Database::open(installation.path());
-    {
-        const RowClaim mine(Database::current(), QStringLiteral("OutBox"), 5);
-        EXPECT_TRUE(mine.held());
-        EXPECT_FALSE(RowClaim(*other, QStringLiteral("OutBox"), 5).held());
-        EXPECT_TRUE(RowClaim(*other, QStringLiteral("OutBox"), 6).held());
-        EXPECT_TRUE(RowClaim(*other, QStringLiteral("InBox"), 5).held());
-    }
-    EXPECT_TRUE(RowClaim(*other, QStringLiteral("OutBox"), 5).held());
 }

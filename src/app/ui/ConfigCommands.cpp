@@ -7,10 +7,10 @@
 #include "widgets/dg_Processing.h"
 #include "widgets/MainShell.h"
 #include "widgets/dg_Tablo.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <functional>
@@ -81,7 +81,7 @@ QString fileNamedInAnyCase(const QDir &folder, const QString &name)
 
 QString chooseConfigurationFile(QWidget *parent)
 {
-    return QFileDialog::getOpenFileName(
+    return FileDialog::openFileName(
         parent, QStringLiteral("Загрузка конфигурации"),
         fileNamedInAnyCase(QDir(ProgramFolder()), QStringLiteral("TALIRON.INI")),
         QStringLiteral("Файл конфигурации (taliron.ini) (*.INI *.ini);;Все файлы (*.*) (*)"));
@@ -166,7 +166,7 @@ void ReconfigureFile(QWidget *parent, const QString &path)
 
 void ReconfigureWithChoice(QWidget *parent)
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = FileDialog::openFileName(
         parent, QStringLiteral("Реконфигурация"), ProgramFolder(),
         QStringLiteral("Файл конфигурации (config-*.ini);;Все файлы (*.*) (*)"));
     if (!path.isEmpty())
@@ -183,7 +183,7 @@ void LoadInitialDataFile(MainShell &form, const QString &path)
 
 void LoadInitialDataWithChoice(MainShell &form)
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = FileDialog::openFileName(
         form.shellWidget(), QStringLiteral("Загрузить данные из файла инициализации"), ProgramFolder(),
         QStringLiteral("Файл данных (*.xml);;Все файлы (*.*) (*)"));
     if (!path.isEmpty())

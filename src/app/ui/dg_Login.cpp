@@ -9,10 +9,10 @@
 #include "data/DatabaseUrl.h"
 #include "data/TextUtils.h"
 #include "data/ProgramConfig.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QInputDialog>
@@ -161,7 +161,8 @@ void TdgLogin::chooseDatabase()
     // From a server database the choice starts in the default folder.
     const QFileInfo current(DatabaseUrl::isConnectionString(Database()) ? defaultDatabasePath()
                                                                         : Database());
-    QFileDialog dialog(this, QStringLiteral("Выбор базы данных"), current.absolutePath());
+    FileDialog dialog(this, QStringLiteral("Выбор базы данных"), current.absolutePath());
+    dialog.setChoosesDatabase(true);
     dialog.setNameFilter(QStringLiteral("Базы данных (*.db)"));
     dialog.setDefaultSuffix(QStringLiteral("db"));
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -6,11 +6,11 @@
 #include "directory/ed807.h"
 #include "directory/ui/pi_BnkSeek.h"
 #include "widgets/dg_Processing.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QUrl>
@@ -116,7 +116,7 @@ bool ImportDirectory(QWidget *parent, const QString &path)
 
 void ImportDirectoryWithChoice(QWidget *parent)
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = FileDialog::openFileName(
         parent, QString(), ProgramFolder(),
         QStringLiteral("ED807 (????????_ED807_full.xml);;Все файлы XML (*.xml)"));
     if (!path.isEmpty())

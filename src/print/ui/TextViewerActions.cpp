@@ -2,10 +2,10 @@
 
 #include "widgets/CommandRunner.h"
 #include "print/TextPrinter.h"
+#include "widgets/FileDialog.h"
 
 #include <QAction>
 
-#include <QFileDialog>
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 #include <QMessageBox>
@@ -17,7 +17,7 @@
 
 void SaveViewerLines(QWidget *parent, const QStringList &lines)
 {
-    QFileDialog dialog(parent, QStringLiteral("Сохранить сообщение в файле"));
+    FileDialog dialog(parent, QStringLiteral("Сохранить сообщение в файле"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("TXT"));
     dialog.setNameFilters(

@@ -3,9 +3,9 @@
 #include "data/Settings.h"
 #include "webbank/VrlKeyPair.h"
 #include "webbank/ui/VrlCommand.h"
+#include "widgets/FileDialog.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,9 +135,8 @@ void TdgVrlkey::but2Click()
 void TdgVrlkey::but3Click()
 {
     RunVrlCommand(this, [this] {
-        QFileDialog dialog(this, QStringLiteral("Сохранение ключа доступа"));
+        FileDialog dialog(this, QStringLiteral("Сохранение ключа доступа"));
         dialog.setObjectName(QStringLiteral("SaveDialog1"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
         // The warning goes under the file list, where it is read whole.
         if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
             auto *warning = new QLabel(QStringLiteral("Ключ записывается незашифрованным; "

@@ -6,11 +6,11 @@
 #include "print/ui/dg_Text.h"
 #include "webbank/ui/VrlCommand.h"
 #include "webbank/ui/dg_Vrlkey.h"
+#include "widgets/FileDialog.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -191,9 +191,8 @@ void TpiVireline::PrepareModule()
 
 QString TpiVireline::chooseKeyFile(const QString &preset)
 {
-    QFileDialog dialog(m_panel, QStringLiteral("Выбор ключа доступа"));
+    FileDialog dialog(m_panel, QStringLiteral("Выбор ключа доступа"));
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("vireline key (vrl_*.key)"));
     if (!preset.isEmpty())
@@ -299,9 +298,8 @@ void TpiVireline::saveStatement(const QString &text, const QString &fileName, co
 {
     if (text.isEmpty())
         return;
-    QFileDialog dialog(m_panel, QStringLiteral("Сохранение выписки"), folder, filter);
+    FileDialog dialog(m_panel, QStringLiteral("Сохранение выписки"), folder, filter);
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     dialog.selectFile(fileName);
