@@ -61,6 +61,19 @@ QString FileDialog::openFileName(QWidget *parent, const QString &caption, const 
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
+QString FileDialog::saveFileName(QWidget *parent, const QString &caption, const QString &start,
+                                 const QString &filter)
+{
+    const QFileInfo info(start);
+    const bool startsAtFile = !start.isEmpty() && !info.isDir();
+    FileDialog dialog(parent, caption, startsAtFile ? info.absolutePath() : start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (startsAtFile)
+        dialog.selectFile(info.fileName());
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
 QStringList FileDialog::openFileNames(QWidget *parent, const QString &caption, const QString &start,
                                       const QString &filter)
 {

@@ -24,6 +24,10 @@ public:
     // The existing files the user chose; none when cancelled.
     static QStringList openFileNames(QWidget *parent, const QString &caption, const QString &start,
                                      const QString &filter);
+    // The file to write that the user chose (start: a folder, or a file
+    // name proposed in its folder); empty when cancelled.
+    static QString saveFileName(QWidget *parent, const QString &caption, const QString &start,
+                                const QString &filter);
     // The existing folder the user chose; empty when cancelled.
     static QString existingFolder(QWidget *parent, const QString &caption, const QString &start);
 

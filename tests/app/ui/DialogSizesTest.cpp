@@ -23,6 +23,7 @@
 #include "exchange/ui/dg_Smscode.h"
 #include "exchange/ui/dg_StmtRequest.h"
 #include "widgets/dg_Tablo.h"
+#include "modules/ui/dg_AccountChart.h"
 #include "print/ui/dg_Browser.h"
 #include "print/ui/dg_Text.h"
 #include "update/ui/dg_Update.h"
@@ -103,6 +104,9 @@ TEST_F(DialogSizes, EveryDialogFitsTheSmallestScreen)
         {"TpdV138_spd", dialog([] { return std::make_unique<TpdV138_spd>(); })},
         {"TpdV138_svo", dialog([] { return std::make_unique<TpdV138_svo>(); })},
         {"TdgBeneficiary", dialog([] { return std::make_unique<TdgBeneficiary>(); })},
+        {"TdgAccountChart", dialog([] {
+             return std::make_unique<TdgAccountChart>(1, QDate(2026, 1, 1), QDate(2026, 12, 31));
+         })},
         {"TdgDocTemplates", dialog([] { return std::make_unique<TdgDocTemplates>(); })},
         {"TdgNds", dialog([] { return std::make_unique<TdgNds>(12500.50); })},
         {"TdgTax", dialog([this] { return std::make_unique<TdgTax>(m_taxRecord); })},
