@@ -52,6 +52,11 @@ int main(int argc, char **argv)
         } catch (const UsageError &) {
             cliErr(QStringLiteral("usage: taliron-cli ") + command.usage);
             return 2;
+        } catch (const DbConnectionError &e) {
+            // One line: the sentence, then the server's own text.
+            cliErr(QStringLiteral("taliron-cli: ") + e.sentence() +
+                   QStringLiteral(" Подробности: ") + e.message().simplified());
+            return 1;
         } catch (const AppError &e) {
             cliErr(QStringLiteral("taliron-cli: ") + e.message());
             return 1;

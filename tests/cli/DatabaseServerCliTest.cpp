@@ -1,0 +1,80 @@
+// taliron-cli on a database on a PostgreSQL server: what the administrator
+// meets moving an installation and what a command says when the server fails.
+#include "app/Installation.h"
+#include "common/CliProcess.h"
+#include "common/PgServer.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+#define NEEDS_POSTGRES()                                                                           \
+    do {                                                                                           \
+        if (!PgTestServer::wanted() || !PgTestServer::instance())                                 \
+            GTEST_SKIP() << "runs in the PostgreSQL variant of the suite (pg:...)";               \
+    } while (false)
+
+} // namespace
+
+// A server that does not answer: one line, the Russian sentence first, then
+// libpq's own text as the detail.
+TEST(DatabaseServerCli, AServerThatDoesNotAnswerIsOneLineInRussianWithTheDetail)
+{
+    const CliResult run = runCli({QStringLiteral("sql"), QStringLiteral("--db"),
+                                  QStringLiteral("host=/nonexistent-taliron-server dbname=taliron"),
+                                  QStringLiteral("SELECT 1")});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(
+        QStringLiteral("taliron-cli: Нет подключения к базе данных на сервере host=/nonexistent")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral(". Подробности: connection to server on socket")))
+        << run.err.toStdString();
+}
+
+TEST(DatabaseServerCli, TwoCopiesIntoOneEmptyDatabaseAtOnceTheSecondFindsItNotEmpty)
+{
+    NEEDS_POSTGRES();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("office.db"));
+    CreateInstallation(file, QStringLiteral("Admin"), QStringLiteral("pw"), {});
+    const QString server = PgTestServer::instance()->createDatabase();
+    QProcess one, two;
+    for (QProcess *copy : {&one, &two})
+        copy->start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"),
+                    {QStringLiteral("copy-db"), file, server});
+    int copied = 0;
+    QString refused;
+    for (QProcess *copy : {&one, &two}) {
+        ASSERT_TRUE(copy->waitForFinished(120000));
+        if (copy->exitCode() == 0)
+            ++copied;
+        else
+            refused = QString::fromUtf8(copy->readAllStandardError());
+    }
+    EXPECT_EQ(copied, 1);
+    EXPECT_TRUE(refused.contains(QStringLiteral("the target database is not empty")))
+        << refused.toStdString();
+    EXPECT_EQ(refused.count(QLatin1Char('\n')), 1) << refused.toStdString();
+    PgTestServer::instance()->dropDatabase(server);
+}
+
+// A Boolean column alone as a condition, as a Jet statement writes it.
+TEST(DatabaseServerCli, ABooleanColumnServesAsAConditionOnEitherEngine)
+{
+    QTemporaryDir dir;
+    QString db = dir.filePath(QStringLiteral("b.db"));
+    if (PgTestServer::wanted() && PgTestServer::instance())
+        db = PgTestServer::instance()->createInstallation({});
+    else
+        CreateInstallation(db, QStringLiteral("Admin"), QStringLiteral("pw"), {});
+    const CliResult run = runCliTrimmed(
+        {QStringLiteral("sql"), QStringLiteral("--db"), db,
+         QStringLiteral("SELECT SUM(CASE WHEN acPost THEN 1 ELSE 0 END) AS n FROM Users WHERE "
+                        "acSettings AND (acPost)")});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QLatin1Char('1'))) << run.out.toStdString();
+}
