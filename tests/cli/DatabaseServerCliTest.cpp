@@ -3,21 +3,12 @@
 #include "app/Installation.h"
 #include "common/CliProcess.h"
 #include "common/PgServer.h"
+#include "common/TestInstallation.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-namespace {
-
-#define NEEDS_POSTGRES()                                                                           \
-    do {                                                                                           \
-        if (!PgTestServer::wanted() || !PgTestServer::instance())                                 \
-            GTEST_SKIP() << "runs in the PostgreSQL variant of the suite (pg:...)";               \
-    } while (false)
-
-} // namespace
 
 // A server that does not answer: one line, the Russian sentence first, then
 // libpq's own text as the detail.

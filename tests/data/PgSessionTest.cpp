@@ -14,12 +14,6 @@
 
 namespace {
 
-#define NEEDS_POSTGRES()                                                                           \
-    do {                                                                                           \
-        if (!PgTestServer::wanted())                                                               \
-            GTEST_SKIP() << "runs in the PostgreSQL variant of the suite (pg:...)";               \
-    } while (false)
-
 qint64 count(Database &database, const QString &sql)
 {
     Query query(database, sql);

@@ -16,12 +16,6 @@
 
 namespace {
 
-#define NEEDS_POSTGRES()                                                                           \
-    do {                                                                                           \
-        if (!PgTestServer::wanted())                                                               \
-            GTEST_SKIP() << "runs in the PostgreSQL variant of the suite (pg:...)";               \
-    } while (false)
-
 QString pg(const char16_t *jet)
 {
     return SqlDialect::translate(QString::fromUtf16(jet), SqlDialect::Engine::PostgreSQL).sql;

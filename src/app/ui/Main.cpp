@@ -1007,14 +1007,15 @@ void TMainForm::SwitchDatabase(const QString &path, std::unique_ptr<Database> op
         return;
     }
     bool ok = false;
+    QString failure; // the engine's text, shown in the box before the end
     try {
         ok = dataModule.CheckUser(dataModule.login().CurrentUser,
                                   dataModule.login().CurrentPassword);
-    } catch (const DbError &) {
-        ok = false;
+    } catch (const DbError &e) {
+        failure = e.message();
     }
     if (!ok) {
-        ShowAccessError(this, path);
+        ShowAccessError(this, path, failure);
         HaltProcess();
     }
     ApplyUser();
