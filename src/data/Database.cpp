@@ -214,6 +214,11 @@ std::unique_ptr<Database> Database::open(const QString &path, const Options &opt
     return connect(path, "rw", options);
 }
 
+void Database::setPasswordPrompt(std::function<QString()> prompt)
+{
+    PgConnection::setDefaultPasswordPrompt(std::move(prompt));
+}
+
 std::unique_ptr<Database> Database::create(const QString &path)
 {
     if (DatabaseUrl::isConnectionString(path)) {

@@ -39,6 +39,7 @@ const char16_t *const kTransactionLost =
 // other connections of the session, never written anywhere.
 QMutex g_passwordMutex;
 QHash<QString, QByteArray> g_passwords;
+std::function<QString()> g_defaultPrompt;
 
 // libpq's text of a connection on one line.
 QString connectionText(PGconn *conn)
@@ -331,8 +332,14 @@ void PgConnection::release(std::unique_ptr<PgConnection> connection)
         g_idle.push_back(std::move(connection));
 }
 
+void PgConnection::setDefaultPasswordPrompt(std::function<QString()> prompt)
+{
+    QMutexLocker lock(&g_passwordMutex);
+    g_defaultPrompt = std::move(prompt);
+}
+
 std::unique_ptr<PgConnection> PgConnection::connect(const QString &conninfo,
-                                                    const std::function<QString()> &askPassword)
+                                                    const std::function<QString()> &givenPrompt)
 {
     DatabaseUrl::checkConnectionString(conninfo);
     {
@@ -363,9 +370,12 @@ std::unique_ptr<PgConnection> PgConnection::connect(const QString &conninfo,
     // A password the server asks for: the one typed earlier for this
     // database, then (when that one no longer lets in) the prompt.
     QByteArray password;
+    std::function<QString()> askPassword = givenPrompt;
     {
         QMutexLocker lock(&g_passwordMutex);
         password = g_passwords.value(key);
+        if (!askPassword)
+            askPassword = g_defaultPrompt;
     }
     if (conn && PQstatus(conn) != CONNECTION_OK && PQconnectionNeedsPassword(conn)) {
         const bool remembered = !password.isNull();
@@ -383,7 +393,7 @@ std::unique_ptr<PgConnection> PgConnection::connect(const QString &conninfo,
         PQfinish(conn);
         throw DbConnectionError(QStringLiteral("Нет подключения к базе данных на сервере ") +
                                     DatabaseUrl::displayName(conninfo) + QLatin1Char('.'),
-                                text + QStringLiteral(": ") + DatabaseUrl::displayName(conninfo));
+                                text);
     }
     if (PQconnectionUsedPassword(conn) && !password.isNull()) {
         QMutexLocker lock(&g_passwordMutex);

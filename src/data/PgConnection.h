@@ -43,6 +43,9 @@ public:
     // never written anywhere. Throws DbConnectionError.
     static std::unique_ptr<PgConnection> connect(const QString &conninfo,
                                                  const std::function<QString()> &askPassword);
+    // The prompt connect() uses when its caller gives none (the command line
+    // sets one once, so every command that opens a database can ask).
+    static void setDefaultPasswordPrompt(std::function<QString()> prompt);
     ~PgConnection();
     // Keeps a connection the program is done with for the next connect() to
     // the same database (a few at most; one in a transaction is rolled back).

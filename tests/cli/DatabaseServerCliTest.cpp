@@ -69,3 +69,23 @@ TEST(DatabaseServerCli, ABooleanColumnServesAsAConditionOnEitherEngine)
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.endsWith(QLatin1Char('1'))) << run.out.toStdString();
 }
+
+// With no password file entry the command asks on the terminal once, also
+// copy-db, which opens two databases.
+TEST(DatabaseServerCli, APasswordTypedAtThePromptServesCopyDb)
+{
+    NEEDS_POSTGRES();
+    const QString server = PgTestServer::instance()->createPasswordInstallation(
+        {}, QStringLiteral("copier_%1").arg(getpid()), QStringLiteral("pw-копия"));
+    QTemporaryDir dir;
+    const QString back = dir.filePath(QStringLiteral("back.db"));
+    const CliResult run = runCliTrimmed({QStringLiteral("copy-db"), server, back},
+                                        QStringLiteral("pw-копия\n").toUtf8());
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("Password for the database server:")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("pw-копия")));
+    const CliResult users = runCliTrimmed({QStringLiteral("sql"), QStringLiteral("--db"), back,
+                                           QStringLiteral("SELECT COUNT(*) FROM Users")});
+    EXPECT_TRUE(users.out.endsWith(QLatin1Char('1'))) << users.out.toStdString();
+}

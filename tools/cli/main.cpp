@@ -37,6 +37,11 @@ int main(int argc, char **argv)
         ~CloseDatabase() { TData::instance().CloseDatabase(); }
     } closeDatabase;
     QGuiApplication::setApplicationName(QStringLiteral("Taliron"));
+    // A server that wants a password the password file does not hold: asked
+    // once on the terminal (never taken from the command line), whichever
+    // command opens the database (init-db and copy-db included).
+    Database::setPasswordPrompt(
+        [] { return askHidden(QStringLiteral("Password for the database server: ")); });
 
     QStringList words = QGuiApplication::arguments().mid(1);
     if (words.isEmpty() || words.first() == u"--help" || words.first() == u"-h") {
