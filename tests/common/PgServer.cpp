@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -241,7 +242,10 @@ QString PgTestServer::createPasswordInstallation(const QStringList &seedFolders,
                              .toUtf8()
                              .constData()));
     PQfinish(conn);
-    // The role logs in with its password; every other connection stays trusted.
+    // The role logs in with its password; every other connection stays
+    // trusted. One test process at a time rewrites the file.
+    QLockFile editing(m_folder + QStringLiteral("/pg_hba.lock"));
+    editing.lock();
     const QString hba = m_folder + QStringLiteral("/data/pg_hba.conf");
     QFile file(hba);
     file.open(QIODevice::ReadOnly);
@@ -251,6 +255,7 @@ QString PgTestServer::createPasswordInstallation(const QStringList &seedFolders,
     file.write(QStringLiteral("local all %1 scram-sha-256\n").arg(role).toUtf8() + rest);
     file.close();
     admin(QStringLiteral("SELECT pg_reload_conf()"));
+    editing.unlock();
     // The reload is read by the server's main process a moment later.
     for (int attempt = 0; attempt < 50; ++attempt) {
         PGconn *probe = PQconnectdb(
