@@ -140,16 +140,51 @@ bool WithdrawFromSendQueue(DataRecord &record)
     return true;
 }
 
-qint64 PostDocument(DataRecord &record)
+int TakeFreeDocNumber(DataRecord &record)
+{
+    const int docClass = record.value(QStringLiteral("DocClass")).toInt();
+    const int number = record.value(QStringLiteral("DocNumber")).toInt();
+    if (record.state() != DataRecord::State::Insert || docClass < DocClassPayment ||
+        record.value(QStringLiteral("Direction")).toInt() != 0 || number <= 0)
+        return 0;
+    const QVariant dateValue = record.value(QStringLiteral("TheDate"));
+    const QDate date = dateValue.typeId() == QMetaType::QString
+                           ? parseStoredDateTime(dateValue.toString()).date()
+                           : dateValue.toDateTime().date();
+    if (!date.isValid())
+        return 0;
+    const qint64 account = record.value(QStringLiteral("AccountID")).toLongLong();
+    const QString classList =
+        docClass == DocClassPayment ? QStringLiteral("101,0") : IntToText(docClass);
+    if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Documents] WHERE [AccountID]=") +
+                  IntToText(account) + QStringLiteral(" AND [DocClass] in (") + classList +
+                  QStringLiteral(") AND [Direction]=0 AND [TheDate] BETWEEN ") + yearRange(date) +
+                  QStringLiteral(" AND [DocNumber]=") + IntToText(number)) == 0)
+        return 0;
+    record.setValue(QStringLiteral("DocNumber"), NewDocumentNumber(account, docClass, date));
+    return number;
+}
+
+QString DocNumberTakenText(int taken, int given)
+{
+    return QStringLiteral("Номер %1 уже занят, документу присвоен номер %2").arg(taken).arg(given);
+}
+
+qint64 PostDocument(DataRecord &record, int *takenNumber)
 {
     const bool inserted = record.state() == DataRecord::State::Insert;
     // A history row that fails rolls the document back: a new one stays new.
     DataRecordRestore restore(record);
+    // The number is checked and the row written under the one writer's lock:
+    // two workstations saving at once get distinct numbers.
     DbTransaction transaction;
     // Checked inside the writing transaction: a sender marks a message as
     // written in a transaction of its own, so one of the two comes first.
     if (!inserted)
         CheckDocumentAnswered(record.id());
+    const int taken = TakeFreeDocNumber(record);
+    if (takenNumber)
+        *takenNumber = taken;
     const qint64 id = record.post();
     if (inserted) {
         // The user's name is quoted by the helper: a name with a quote in it

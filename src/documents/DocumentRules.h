@@ -61,9 +61,18 @@ void ApplyDocumentCopyRules(DataRecord &record, const DocumentContext &context, 
 // AwaitingAnswerError while a message of it awaits the bank's answer.
 bool WithdrawFromSendQueue(DataRecord &record);
 
-// Posts a document record; a new document (inserted, also a copy) gets its
-// history row "Введен" for the current user in the same transaction. Returns
-// the document's id. On error nothing is written and the record is as it was;
-// an edited document awaiting the bank's answer to a message throws
-// AwaitingAnswerError.
-qint64 PostDocument(DataRecord &record);
+// Inside the save's transaction: when another outgoing document of the same
+// account, class and year already holds the number of a new document (another
+// workstation saved one since the number was proposed), the document takes
+// the next free number. Returns the number it had, 0 when it kept it.
+int TakeFreeDocNumber(DataRecord &record);
+// What the user is told then: "Номер 778 уже занят, документу присвоен номер 779".
+QString DocNumberTakenText(int taken, int given);
+
+// Posts a document record; a new document (inserted, also a copy) gets a
+// number no other document holds (TakeFreeDocNumber; *takenNumber tells the
+// number it had when it was taken, else 0) and its history row "Введен" for
+// the current user in the same transaction. Returns the document's id. On
+// error nothing is written and the record is as it was; an edited document
+// awaiting the bank's answer to a message throws AwaitingAnswerError.
+qint64 PostDocument(DataRecord &record, int *takenNumber = nullptr);

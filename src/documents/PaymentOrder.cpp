@@ -389,7 +389,7 @@ NewPaymentResult CreatePaymentOrder(const NewPaymentOrder &order)
     if (result.failure)
         return result;
     ApplyPaymentCaption(record);
-    result.id = PostDocument(record);
+    result.id = PostDocument(record, &result.takenNumber);
     transaction.commit();
     return result;
 }

@@ -113,6 +113,7 @@ struct NewPaymentResult
 {
     qint64 id = 0; // 0 when a check failed
     std::optional<PaymentCheckFailure> failure;
+    int takenNumber = 0; // the number asked for, when another document held it
 };
 // Creates the order with its history row, or nothing when a check fails.
 // Throws DbError for an unknown column or account, or a template that does

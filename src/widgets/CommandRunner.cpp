@@ -86,6 +86,9 @@ bool RunCommand(QWidget *parent, const std::function<void()> &command, const QSt
             busy.emplace();
         command();
         return true;
+    } catch (const DbConnectionError &e) {
+        // The server is away: its own sentence says what to do.
+        text = ErrorBoxText(e.sentence(), e.message());
     } catch (const DbError &e) {
         text = ErrorBoxText(sentence.isEmpty() ? QStringLiteral("Ошибка при работе с базой данных.")
                                                : sentence,

@@ -9,6 +9,7 @@
 #include "documents/AccountKey.h"
 #include "documents/CurrencyDocuments.h"
 #include "documents/DataRecord.h"
+#include "documents/DocumentRules.h"
 #include "documents/PaymentOrder.h"
 
 // In CurrencyDocumentCommands.cpp: "document check|new" for classes 201–204,
@@ -106,6 +107,11 @@ int newDocument(const QStringList &words)
     const NewPaymentResult result = CreatePaymentOrder(order);
     if (result.failure)
         return reportFailure(*result.failure);
+    if (result.takenNumber)
+        cliErr(DocNumberTakenText(result.takenNumber,
+                                  int(ScalarInt(QStringLiteral("SELECT [DocNumber] FROM [Documents] "
+                                                               "WHERE [ID]=") +
+                                                IntToText(result.id)))));
     cliOut(QString::number(result.id));
     return 0;
 }

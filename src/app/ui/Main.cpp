@@ -182,6 +182,13 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
                            [&] { OpenModule(code, caption, parentCaption, false, true, icon); });
             });
 
+    // Other workstations write to a shared database meanwhile.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    refreshOnReturn();
+            });
+
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(5000);
@@ -542,6 +549,19 @@ void TMainForm::timerTick()
     m_outBoxFailing = true; // the ticks while the box is open are quiet ones
     m_outBoxFailing = !RunCommand(
         this, [this] { UpdateOutBoxCount(); }, {}, {}, CommandCursor::Unchanged);
+}
+
+void TMainForm::refreshOnReturn()
+{
+    if (!m_current || !TData::instance().Connected() || QApplication::activeModalWidget())
+        return;
+    try {
+        m_current->RefreshInPlace();
+    } catch (const DbConnectionError &e) {
+        m_records->setText(e.sentence());
+    } catch (const AppError &e) {
+        m_records->setText(e.message());
+    }
 }
 
 void TMainForm::updateClock()
@@ -1038,14 +1058,15 @@ void TMainForm::SwitchDatabase(const QString &path, std::unique_ptr<Database> op
         return;
     }
     bool ok = false;
+    QString failure; // the engine's text, shown in the box before the end
     try {
         ok = dataModule.CheckUser(dataModule.login().CurrentUser,
                                   dataModule.login().CurrentPassword);
-    } catch (const DbError &) {
-        ok = false;
+    } catch (const DbError &e) {
+        failure = e.message();
     }
     if (!ok) {
-        ShowAccessError(this, path);
+        ShowAccessError(this, path, failure);
         HaltProcess();
     }
     ApplyUser();

@@ -121,6 +121,9 @@ private:
     // Every five seconds: the clock and the count of the out-box.
     void timerTick();
     bool m_outBoxFailing = false; // a failed count has been reported
+    // The program came back to the front: the current list is read again,
+    // a failure only noted in the status bar (no box at every return).
+    void refreshOnReturn();
     bool askCloseAll(const QString &heading);
 
     // Menus and actions, named as the user knows them.

@@ -27,18 +27,23 @@
 #include <QToolButton>
 #include <cstdlib>
 
+namespace {
+// Lets a line break after a folder separator without showing anything there.
+constexpr QChar kBreakHere(0x200B);
+} // namespace
+
 QString TdgLogin::displayedPath(const QString &path)
 {
     QString shown = path;
     shown.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    shown.replace(QLatin1Char('/'), QStringLiteral("/ "));
+    shown.replace(QLatin1Char('/'), QStringLiteral("/") + kBreakHere);
     return shown;
 }
 
 QString TdgLogin::pathFromDisplay(const QString &shown)
 {
     QString path = shown;
-    path.replace(QStringLiteral("/ "), QStringLiteral("/"));
+    path.remove(kBreakHere);
     return path;
 }
 

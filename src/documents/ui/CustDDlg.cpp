@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -330,10 +331,13 @@ void TCustomDataDlg::SaveRecord()
     DbTransaction transaction;
     storeControls();
     BeforeSave();
+    m_savedNotice.clear();
     const qint64 id = postRecord();
     transaction.commit();
     restore.commit();
     CurrentID = qint32(id);
+    if (!m_savedNotice.isEmpty())
+        QMessageBox::information(this, windowTitle(), m_savedNotice);
 }
 
 void TCustomDataDlg::SaveAndEdit()
@@ -490,7 +494,12 @@ void TCustomDataDocDlg::CopyRecord()
 qint64 TCustomDataDocDlg::postRecord()
 {
     WithdrawFromSendQueue(Dataset());
-    return PostDocument(Dataset());
+    int taken = 0;
+    const qint64 id = PostDocument(Dataset(), &taken);
+    if (taken)
+        m_savedNotice =
+            DocNumberTakenText(taken, Dataset().value(QStringLiteral("DocNumber")).toInt());
+    return id;
 }
 
 bool TCustomDataDocDlg::eventFilter(QObject *watched, QEvent *event)

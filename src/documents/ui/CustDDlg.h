@@ -104,6 +104,8 @@ protected:
     void storeControls();
     // Writes the record; the document dialog adds its history row.
     virtual qint64 postRecord() { return m_record.post(); }
+    // Told to the user once the save is committed (a number that was taken).
+    QString m_savedNotice;
 
 private:
     DataRecord m_record;
