@@ -45,3 +45,6 @@ qint64 QueueTextFile(const QString &path);
 // "Отправка отменена" with its history row, and the OutBox row goes, in one
 // transaction. Throws DbError.
 void CancelOutBoxMessage(qint64 outBoxId);
+
+// The number of messages waiting in the out-box. Throws DbError.
+qint64 OutBoxCount();
