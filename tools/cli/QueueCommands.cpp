@@ -18,12 +18,17 @@ int queue(const QStringList &words)
     const CliArgs args(words, queueOptions);
     const QList<qint64> ids = recordIds(args, QStringLiteral("document"));
     openCliDatabaseAsUser(args);
+    int skipped = 0;
     for (const qint64 id : ids) {
         const SendResult result = SendDocument(id);
         cliOut(IntToText(id) + QLatin1Char('\t') +
                (result.queued ? QStringLiteral("queued") : QStringLiteral("skipped")) +
                QLatin1Char('\t') + result.reason);
+        skipped += result.queued ? 0 : 1;
     }
+    // The others are queued; a script still learns that one was not.
+    if (skipped > 0)
+        throw UserError(QStringLiteral("%1 of %2 documents not queued").arg(skipped).arg(ids.size()));
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "documents/ui/CurrencyDocDlg.h"
 
+#include "documents/ui/MoneyEdit.h"
 #include "widgets/CommandRunner.h"
 #include "data/Query.h"
 #include "data/Settings.h"
@@ -203,11 +204,8 @@ QLineEdit *TCustomCurrencyDocDlg::editFor(const QString &column, int maxLength)
 
 QDoubleSpinBox *TCustomCurrencyDocDlg::moneyFor(const QString &column)
 {
-    auto *money = new QDoubleSpinBox(panControls);
+    auto *money = new MoneyEdit(panControls);
     money->setObjectName(column);
-    money->setRange(0, 1e13);
-    money->setDecimals(2);
-    money->setGroupSeparatorShown(true);
     bind(money, column);
     return money;
 }
