@@ -19,7 +19,7 @@ class PgConnection;
 // engine handle, so the layer sees declared column types and the engine's own
 // error texts. Every connection gets the Jet-compatible functions like(),
 // upper() and lower() (Unicode case folding), has double-quoted string
-// literals switched off, a busy timeout, WAL journalling and NORMAL sync.
+// literals switched off, a busy timeout, WAL journalling and FULL sync.
 class Database
 {
 public:

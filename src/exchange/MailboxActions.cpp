@@ -88,3 +88,8 @@ void CancelOutBoxMessage(qint64 outBoxId)
     ExecSQL(QStringLiteral("DELETE FROM [OutBox] WHERE [ID]=") + IntToText(outBoxId));
     transaction.commit();
 }
+
+qint64 OutBoxCount()
+{
+    return ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Outbox]"));
+}

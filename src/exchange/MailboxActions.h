@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/DbError.h"
+#include "data/InputError.h"
 
 #include <QDate>
 #include <QList>
@@ -11,10 +11,10 @@
 // taking a queued message back.
 
 // A text file that cannot be read; the message names the file.
-class MessageFileError : public DbError
+class MessageFileError : public InputError
 {
 public:
-    using DbError::DbError;
+    using InputError::InputError;
 };
 
 struct RequestPeriod
@@ -46,3 +46,6 @@ qint64 QueueTextFile(const QString &path);
 // transaction. Throws DbError; AwaitingAnswerError, nothing changed, while a
 // message of the document awaits the bank's answer.
 void CancelOutBoxMessage(qint64 outBoxId);
+
+// The number of messages waiting in the out-box. Throws DbError.
+qint64 OutBoxCount();

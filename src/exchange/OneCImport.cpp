@@ -181,23 +181,10 @@ QDate dateOf(const QString &value)
     return QDate(year, month, day);
 }
 
-// Applies one key of a section; false when the value is not a valid date.
-bool applyKey(TMetaDocument &r, Key key, const QString &value)
+// Applies a key of the payer or the payee; false for any other key.
+bool applyPartyKey(TMetaDocument &r, Key key, const QString &value)
 {
     switch (key) {
-    case Key::Number:
-        r.DocNumber = SafeStrToInt(value, 0);
-        break;
-    case Key::Date: {
-        const QDate date = dateOf(value);
-        if (!date.isValid())
-            return false;
-        r.TheDate = date;
-        break;
-    }
-    case Key::Amount:
-        r.Amount = SafeStrToFloat(value);
-        break;
     case Key::PayerAccount:
         r.OriginatorAccount = value;
         break;
@@ -253,6 +240,31 @@ bool applyKey(TMetaDocument &r, Key key, const QString &value)
     case Key::PayeeCorrAccount:
         r.BeneficiaryBankCA = value;
         break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Applies one key of a section; false when the value is not a valid date.
+bool applyKey(TMetaDocument &r, Key key, const QString &value)
+{
+    if (applyPartyKey(r, key, value))
+        return true;
+    switch (key) {
+    case Key::Number:
+        r.DocNumber = SafeStrToInt(value, 0);
+        break;
+    case Key::Date: {
+        const QDate date = dateOf(value);
+        if (!date.isValid())
+            return false;
+        r.TheDate = date;
+        break;
+    }
+    case Key::Amount:
+        r.Amount = SafeStrToFloat(value);
+        break;
     case Key::OperType:
         r.OperType = SafeStrToInt(value, 1);
         break;
@@ -300,6 +312,8 @@ bool applyKey(TMetaDocument &r, Key key, const QString &value)
         break;
     case Key::Uin:
         r.UIN = value;
+        break;
+    default: // a key of the payer or the payee, applied above
         break;
     }
     return true;

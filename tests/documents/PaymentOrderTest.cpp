@@ -4,6 +4,7 @@
 #include "common/TestInstallation.h"
 
 #include "app/MainData.h"
+#include "data/InputError.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
@@ -332,22 +333,22 @@ TEST_F(PaymentOrder, CreateAsTheDialogDoes)
     EXPECT_DOUBLE_EQ(typedRow->value(0).toDouble(), 10.5);
     EXPECT_EQ(typedRow->field(1).asDateTime().date(), QDate(2024, 3, 5));
 
-    // A bad value, an unknown column, template or account is an error, not a
-    // half-made row.
+    // A bad value, an unknown column, template or account is an input error
+    // (not the database's), and no half-made row.
     for (const auto &[column, value] : {std::pair{"Amount", "сто"},
                                         {"Queue", "x"},
                                         {"TheDate", "31.02.2024"},
                                         {"NoSuchColumn", "1"}}) {
         fromTemplate.columns = {{QString::fromUtf8(column), QString::fromUtf8(value)}};
-        EXPECT_THROW(CreatePaymentOrder(fromTemplate), DbError) << column;
+        EXPECT_THROW(CreatePaymentOrder(fromTemplate), InputError) << column;
     }
     fromTemplate.columns.append({QStringLiteral("NoSuchColumn"), QStringLiteral("1")});
-    EXPECT_THROW(CreatePaymentOrder(fromTemplate), DbError);
+    EXPECT_THROW(CreatePaymentOrder(fromTemplate), InputError);
     fromTemplate.columns.clear();
     fromTemplate.templateId = 99;
-    EXPECT_THROW(CreatePaymentOrder(fromTemplate), DbError);
+    EXPECT_THROW(CreatePaymentOrder(fromTemplate), InputError);
     fromTemplate.accountId = 77;
-    EXPECT_THROW(CreatePaymentOrder(fromTemplate), DbError);
+    EXPECT_THROW(CreatePaymentOrder(fromTemplate), InputError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Documents")), 3);
 }
 

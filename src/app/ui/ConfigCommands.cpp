@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "data/ProgramConfig.h"
 #include "widgets/dg_Processing.h"
+#include "widgets/CommandRunner.h"
 #include "widgets/MainShell.h"
 #include "widgets/dg_Tablo.h"
 #include "widgets/FileDialog.h"
@@ -37,21 +38,11 @@ QString lineBreaks(QString text)
     return text;
 }
 
-// Runs a command; a failure becomes one error box: the sentence, then the
-// details. False when it failed.
+// Runs a command through the command runner: a failure of any kind becomes
+// one error box, captioned and headed with the sentence. False when it failed.
 bool runGuarded(QWidget *parent, const QString &failure, const std::function<void()> &command)
 {
-    QString detail;
-    try {
-        command();
-        return true;
-    } catch (const ConfigurationError &e) {
-        detail = e.message();
-    } catch (const DbError &e) {
-        detail = e.message();
-    }
-    QMessageBox::critical(parent, failure, failure + QStringLiteral("\nПодробности: ") + detail);
-    return false;
+    return RunCommand(parent, command, failure, failure);
 }
 
 // Runs a load under the progress window titled with the file's name.

@@ -144,15 +144,13 @@ void TpdDocTemplates::edGetterBICExit()
 {
     if (!Shown || Mode == dmView || !Dataset().isEditing())
         return;
-    try {
+    RunCommand(this, [&] {
         storeControls();
         // A template takes any bank of the directory and keeps no city.
         m_bicRed = !ApplyBankLookup(Dataset(), LookupBank, false, false);
         loadControls();
         SetTextColor(edGetterBIC, m_bicRed ? QColor(Qt::red) : QColor(Qt::black));
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdDocTemplates::edGetterBICButtonClick()

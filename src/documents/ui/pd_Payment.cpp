@@ -352,13 +352,11 @@ void TpdPayment::changeRecord(const std::function<void(DataRecord &)> &change)
 {
     if (!Dataset().isEditing())
         return;
-    try {
+    RunCommand(this, [&] {
         storeControls();
         change(Dataset());
         loadControls();
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdPayment::showEvent(QShowEvent *event)
@@ -409,11 +407,9 @@ void TpdPayment::edGetterBICButtonClick()
 
 void TpdPayment::edGetterAccountExit()
 {
-    try {
+    RunCommand(this, [&] {
         showAccountKeyState();
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdPayment::edGetterAccountDblClick()
@@ -428,7 +424,7 @@ void TpdPayment::edBeneficiaryINNExit()
 
 void TpdPayment::bBeneficiaryClick()
 {
-    try {
+    RunCommand(this, [&] {
         TdgBeneficiary picker(this);
         const qint64 id = PickPayee(picker);
         if (id <= 0)
@@ -439,14 +435,12 @@ void TpdPayment::bBeneficiaryClick()
         showBicState(!usable);
         panTax1->setEnabled(!Dataset().text(QStringLiteral("Stp")).trimmed().isEmpty());
         showAccountKeyState();
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdPayment::bTemplateClick()
 {
-    try {
+    RunCommand(this, [&] {
         TdgDocTemplates picker(this);
         const qint64 id = PickPayee(picker);
         if (id <= 0)
@@ -455,14 +449,12 @@ void TpdPayment::bTemplateClick()
         showBicState(!LookupBank(edGetterBIC->text().trimmed()).usable());
         panTax1->setEnabled(!Dataset().text(QStringLiteral("Stp")).trimmed().isEmpty());
         showAccountKeyState();
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdPayment::bNDSClick()
 {
-    try {
+    RunCommand(this, [&] {
         storeControls();
         TdgNds dialog(Dataset().value(QStringLiteral("Amount")).toDouble(), this);
         if (dialog.exec() != QDialog::Accepted)
@@ -472,23 +464,19 @@ void TpdPayment::bNDSClick()
             record.setValue(QStringLiteral("Details"),
                             DetailsWithVat(record.text(QStringLiteral("Details")), sentence));
         });
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdPayment::bTaxMasterClick()
 {
     if (!Dataset().isEditing())
         return;
-    try {
+    RunCommand(this, [&] {
         storeControls();
         EditTaxFields(Dataset(), this);
         panTax1->setEnabled(ApplyPayerStatusRule(Dataset()));
         loadControls();
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdPayment::lcbCodeStpClick()
