@@ -56,7 +56,14 @@ void ApplyDocumentCopyRules(DataRecord &record, const DocumentContext &context, 
 // in edit state with an id; returns whether it was queued.
 bool WithdrawFromSendQueue(DataRecord &record);
 
-// Posts a document record; a new document (inserted, also a copy) gets its
+// Every text of a document or payment-template record as the document keeps
+// it (NormalizedEntryText: one form of blank and of line break). Throws
+// EntryTextError naming the first column that holds a character the bank's
+// code page cannot carry or an invisible one; the record is then unchanged.
+// Records of other tables are left alone.
+void NormalizeDocumentTexts(DataRecord &record);
+
+// Posts a document record (its texts normalised first); a new document (inserted, also a copy) gets its
 // history row "Введен" for the current user in the same transaction. Returns
 // the document's id. On error nothing is written and the record is as it was.
 qint64 PostDocument(DataRecord &record);

@@ -49,7 +49,8 @@ TEST_F(QueueCli, QueueUnqueueAndStopPayment)
         command(QStringLiteral("queue"),
                 admin + QStringList{QStringLiteral("--document"), QStringLiteral("1"),
                                     QStringLiteral("3"), QStringLiteral("4")});
-    ASSERT_EQ(queued.code, 0) << queued.err.toStdString();
+    // Two of the three are skipped: the command fails.
+    ASSERT_EQ(queued.code, 1) << queued.err.toStdString();
     const QStringList lines = queued.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << queued.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1\tqueued\t")));

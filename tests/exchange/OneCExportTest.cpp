@@ -215,7 +215,7 @@ TEST(OneCExport, RoundTripIntoAnotherInstallation)
 }
 
 // The INI file keeps every non-empty column but ID; AccountID is found again
-// from the payer account; each line break comes back followed by a blank.
+// from the payer account; a text of several lines comes back as it was.
 TEST(IniDocuments, RoundTripKeepsEveryColumn)
 {
     QTemporaryDir dir;
@@ -240,7 +240,7 @@ TEST(IniDocuments, RoundTripKeepsEveryColumn)
     EXPECT_TRUE(text.startsWith(QStringLiteral("[DOC1]\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\n[DOC2]\r\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("DOC77")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\r\nDetails=Строка 1\\n Строка 2\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nDetails=Строка 1\\nСтрока 2\r\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("\r\nID=")));
     EXPECT_FALSE(text.contains(QStringLiteral("AccountID=")));
     EXPECT_FALSE(text.contains(QStringLiteral("=\r\n")));
@@ -258,9 +258,6 @@ TEST(IniDocuments, RoundTripKeepsEveryColumn)
         expected.remove(QStringLiteral("ID"));
         back[i].remove(QStringLiteral("ID"));
         expected[QStringLiteral("AccountID")] = QStringLiteral("2");
-        // CR LF went out as backslash-n and a blank.
-        for (QString &value : expected)
-            value.replace(QStringLiteral("\r\n"), QStringLiteral("\r\n "));
         EXPECT_EQ(back[i].keys(), expected.keys());
         for (const QString &column : expected.keys())
             EXPECT_EQ(back[i].value(column), expected.value(column)) << column.toStdString();

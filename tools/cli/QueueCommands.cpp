@@ -18,13 +18,18 @@ int queue(const QStringList &words)
     const CliArgs args(words, queueOptions);
     const QList<qint64> ids = recordIds(args, QStringLiteral("document"));
     openCliDatabaseAsUser(args);
+    // A document left out (its message refused, say) is a failure of the
+    // command, as for the other commands: a scheduled job must notice it.
+    int code = 0;
     for (const qint64 id : ids) {
         const SendResult result = SendDocument(id);
         cliOut(IntToText(id) + QLatin1Char('\t') +
                (result.queued ? QStringLiteral("queued") : QStringLiteral("skipped")) +
                QLatin1Char('\t') + result.reason);
+        if (!result.queued)
+            code = 1;
     }
-    return 0;
+    return code;
 }
 
 int unqueue(const QStringList &words)
