@@ -82,6 +82,14 @@ int envelopeStartOf(const QStringList &lines)
     return -1;
 }
 
+// Whether the marker's value is the last thing the bank reads after its key:
+// nothing follows it on its line but blanks, or a field stop does.
+bool endsItsLine(const QString &work, int markerColumn)
+{
+    const QString rest = work.mid(markerColumn - 1).trimmed();
+    return rest.isEmpty() || TMetaParser::IsFieldStop(rest[0]);
+}
+
 // The lines of the text strictly between its first "YZYZ" line and its last
 // "NNNN" line: what the envelope reader should collect.
 qsizetype envelopeLineCount(const QStringList &lines)
@@ -175,7 +183,7 @@ void checkValues(const QList<TTemplateField> &fields, const QStringList &values,
     for (qsizetype i = 0; i < fields.size() && i < values.size(); ++i) {
         const TTemplateField &field = fields[i];
         const QString key = keyBefore(work[field.MarkerLine], field.MarkerColumn);
-        if (key.isEmpty())
+        if (key.isEmpty() || !endsItsLine(work[field.MarkerLine], field.MarkerColumn))
             continue;
         // The bank reads the key where the picture first has it; a marker
         // after a second copy of the key is not what the bank reads.

@@ -58,12 +58,15 @@ protected:
                               QStringLiteral("--user"), QStringLiteral("Admin"),
                               QStringLiteral("--document"), id});
     }
-    QString column(const QString &name, const QString &id)
+    // Whether the document's column holds exactly the text (line breaks
+    // included: the sql command writes them all as backslash-n).
+    bool holds(const QString &name, const QString &id, const QString &text)
     {
-        return sql(QStringLiteral("SELECT ") + name + QStringLiteral(" AS v FROM Documents WHERE ID=") +
-                   id)
-            .mid(2)
-            .chopped(1);
+        QString literal = text;
+        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return sql(QStringLiteral("SELECT COUNT(*) AS n FROM Documents WHERE ID=") + id +
+                   QStringLiteral(" AND ") + name + QStringLiteral("='") + literal +
+                   QStringLiteral("'")) == QStringLiteral("n\n1\n");
     }
     QTemporaryDir m_dir;
     TestDatabasePath m_database{m_dir.path()};
@@ -103,10 +106,10 @@ TEST_F(DocumentTextCli, NewOrderRefusesWhatTheBankCannotBeSentAndStoresOneFormOf
                   QStringLiteral("Details=Оплата за канцтовары\nпо счету 5")},
                  {QStringLiteral("--vat"), QStringLiteral("20")});
     ASSERT_EQ(made.code, 0) << made.err.toStdString();
-    EXPECT_EQ(column(QStringLiteral("Beneficiary"), made.out), QStringLiteral("ООО Бета"));
-    EXPECT_EQ(column(QStringLiteral("Details"), made.out),
-              QStringLiteral("Оплата за канцтовары\r\nпо счету 5\r\nВ том числе НДС 20%: "
-                             "41666.67 руб."));
+    EXPECT_TRUE(holds(QStringLiteral("Beneficiary"), made.out, QStringLiteral("ООО Бета")));
+    EXPECT_TRUE(holds(QStringLiteral("Details"), made.out,
+                      QStringLiteral("Оплата за канцтовары\r\nпо счету 5\r\nВ том числе НДС 20%: "
+                                     "41666.67 руб.")));
 }
 
 TEST_F(DocumentTextCli, QueueRefusesAnOrderTheBankWouldReadOtherwise)
@@ -168,7 +171,7 @@ TEST_F(DocumentTextCli, OneCImportOfAUtf8FileRefusesAnInvisibleCharacter)
     }
     // Only the second file was stored, with a blank and CR LF.
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) AS n FROM Documents")), QStringLiteral("n\n1\n"));
-    EXPECT_EQ(column(QStringLiteral("Beneficiary"), QStringLiteral("1")), QStringLiteral("ООО Бета"));
-    EXPECT_EQ(column(QStringLiteral("Details"), QStringLiteral("1")),
-              QStringLiteral("Оплата\r\nпо счету 5"));
+    EXPECT_TRUE(holds(QStringLiteral("Beneficiary"), QStringLiteral("1"), QStringLiteral("ООО Бета")));
+    EXPECT_TRUE(holds(QStringLiteral("Details"), QStringLiteral("1"),
+                      QStringLiteral("Оплата\r\nпо счету 5")));
 }
