@@ -126,9 +126,9 @@ void TCustomDataDlg::accept()
     // box has told the user, and what was typed is stored.
     QString refusedColumn;
     RunCommand(this, [&] {
-        if (!CheckBeforeSave())
-            return;
         try {
+            if (!CheckBeforeSave())
+                return;
             SaveRecord();
         } catch (const EntryTextError &e) {
             refusedColumn = e.field();
