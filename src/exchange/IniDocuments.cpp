@@ -7,6 +7,7 @@
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "exchange/ExchangeFileText.h"
+#include "modules/ColumnCaptions.h"
 
 #include <QFile>
 #include <QLocale>
@@ -149,7 +150,8 @@ void storeSection(const IniSection &section, const std::vector<FieldDef> &column
         QString value = *text;
         value.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
         try {
-            value = NormalizedEntryText(value, column.name);
+            value = NormalizedEntryText(
+                value, column.name, DefaultColumnCaption(QStringLiteral("v_Documents"), column.name));
         } catch (const EntryTextError &e) {
             throw ExchangeFileError(QStringLiteral("Файл %1, раздел [%2]: %3 Импорт файла прерван.")
                                         .arg(fileName, section.name, e.message()));
