@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     pool->SetValue(QStringLiteral("Amount"), DataValue::money(value.size() * 1.005));
     pool->SetValue(QStringLiteral("Date"), DataValue::date(QDate(2024, 3, 5)));
     QStringList values;
-    const QString message = FillTextTemplate(lines, pools, TemplateRightLimit,
-                                             TemplateValues::Escaped, &values);
+    const QString message =
+        FillTextTemplate(lines, pools, TemplateRightLimit, TemplateValues::Escaped, &values);
     FillTextTemplate(lines, pools, TemplateRightLimitWide);
     try {
         CheckMessageReadBack(lines, values, message);

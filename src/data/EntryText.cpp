@@ -75,7 +75,8 @@ template <typename Refused> QString normalized(const QString &text, Refused refu
 
 QString CharacterCode(char32_t code)
 {
-    return QStringLiteral("U+") + QStringLiteral("%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("U+") +
+           QStringLiteral("%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
 }
 
 EntryTextError::EntryTextError(const QString &field, const QString &caption, char32_t character)
@@ -92,8 +93,7 @@ EntryTextError::EntryTextError(const QString &field, const QString &caption, cha
 
 QString NormalizedEntryText(const QString &text, const QString &field, const QString &caption)
 {
-    return normalized(text,
-                      [&](char32_t c) -> bool { throw EntryTextError(field, caption, c); });
+    return normalized(text, [&](char32_t c) -> bool { throw EntryTextError(field, caption, c); });
 }
 
 QString CleanedBankText(const QString &text, int *removed)
@@ -110,13 +110,32 @@ QString CleanedBankText(const QString &text, int *removed)
 
 int CleanBankDocumentTexts(TMetaDocument &r)
 {
+    QString *const texts[] = {&r.Originator,
+                              &r.OriginatorINN,
+                              &r.OriginatorKPP,
+                              &r.OriginatorAccount,
+                              &r.OriginatorBankBIC,
+                              &r.OriginatorBank,
+                              &r.OriginatorBankCA,
+                              &r.Beneficiary,
+                              &r.BeneficiaryINN,
+                              &r.BeneficiaryKPP,
+                              &r.BeneficiaryAccount,
+                              &r.BeneficiaryBankBIC,
+                              &r.BeneficiaryBank,
+                              &r.BeneficiaryBankCA,
+                              &r.Details,
+                              &r.Stp,
+                              &r.F104,
+                              &r.F105,
+                              &r.F106,
+                              &r.F107,
+                              &r.F108,
+                              &r.F109,
+                              &r.F110,
+                              &r.UIN};
     int total = 0;
-    for (QString *text :
-         {&r.Originator, &r.OriginatorINN, &r.OriginatorKPP, &r.OriginatorAccount,
-          &r.OriginatorBankBIC, &r.OriginatorBank, &r.OriginatorBankCA, &r.Beneficiary,
-          &r.BeneficiaryINN, &r.BeneficiaryKPP, &r.BeneficiaryAccount, &r.BeneficiaryBankBIC,
-          &r.BeneficiaryBank, &r.BeneficiaryBankCA, &r.Details, &r.Stp, &r.F104, &r.F105,
-          &r.F106, &r.F107, &r.F108, &r.F109, &r.F110, &r.UIN}) {
+    for (QString *text : texts) {
         int removed = 0;
         *text = CleanedBankText(*text, &removed);
         total += removed;

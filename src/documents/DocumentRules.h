@@ -63,7 +63,7 @@ bool WithdrawFromSendQueue(DataRecord &record);
 // Records of other tables are left alone.
 void NormalizeDocumentTexts(DataRecord &record);
 
-// Posts a document record (its texts normalised first); a new document (inserted, also a copy) gets its
-// history row "Введен" for the current user in the same transaction. Returns
-// the document's id. On error nothing is written and the record is as it was.
+// Posts a document record (its texts normalised first); a new document (inserted, also a copy) gets
+// its history row "Введен" for the current user in the same transaction. Returns the document's id.
+// On error nothing is written and the record is as it was.
 qint64 PostDocument(DataRecord &record);

@@ -151,7 +151,8 @@ void storeSection(const IniSection &section, const std::vector<FieldDef> &column
         value.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
         try {
             value = NormalizedEntryText(
-                value, column.name, DefaultColumnCaption(QStringLiteral("v_Documents"), column.name));
+                value, column.name,
+                DefaultColumnCaption(QStringLiteral("v_Documents"), column.name));
         } catch (const EntryTextError &e) {
             throw ExchangeFileError(QStringLiteral("Файл %1, раздел [%2]: %3 Импорт файла прерван.")
                                         .arg(fileName, section.name, e.message()));

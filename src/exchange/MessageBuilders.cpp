@@ -35,7 +35,6 @@ QString fieldText(const Query &query, const QString &name)
     return query.hasField(name) ? query.field(name).asString() : QString();
 }
 
-
 // A request for an account and a period, from the template of that name.
 QString buildAccountRequest(const QString &sid, qint64 accountId, const QDate &first,
                             const QDate &last)
@@ -80,8 +79,8 @@ QString programFileName()
 QString FillMessageToBank(const QStringList &lines)
 {
     QStringList values;
-    const QString message = FillTextTemplate(lines, DataPools(), TemplateRightLimit,
-                                             TemplateValues::Escaped, &values);
+    const QString message =
+        FillTextTemplate(lines, DataPools(), TemplateRightLimit, TemplateValues::Escaped, &values);
     CheckMessageReadBack(lines, values, message);
     return message;
 }

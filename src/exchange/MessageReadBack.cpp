@@ -27,8 +27,8 @@ QString quoted(const QString &text)
     QString shown = text.left(80);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\u21b5"));
     shown.replace(QLatin1Char('\n'), QStringLiteral("\u21b5"));
-    return QStringLiteral("\u00ab") + shown + (text.size() > 80 ? QStringLiteral("\u2026") : QString()) +
-           QStringLiteral("\u00bb");
+    return QStringLiteral("\u00ab") + shown +
+           (text.size() > 80 ? QStringLiteral("\u2026") : QString()) + QStringLiteral("\u00bb");
 }
 
 [[noreturn]] void refuse(const QString &field, const QString &text, const QString &sentence)
@@ -199,8 +199,8 @@ void checkValues(const QList<TTemplateField> &fields, const QStringList &values,
         const QString cause =
             value.contains(QLatin1Char('\n')) && !rows
                 ? QStringLiteral("в сообщении банку оно должно быть одной строкой.")
-                : QStringLiteral("банк прочел бы ") + quoted(read) +
-                      QStringLiteral(" вместо ") + quoted(value) +
+                : QStringLiteral("банк прочел бы ") + quoted(read) + QStringLiteral(" вместо ") +
+                      quoted(value) +
                       (rows && read.size() < laidOutText(value).size()
                            ? QStringLiteral(" (текст не помещается в поле сообщения).")
                            : QStringLiteral("."));

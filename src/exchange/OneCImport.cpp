@@ -354,7 +354,8 @@ OneCFileContents ReadOneCPayments(const QByteArray &bytes)
         try {
             value = NormalizedEntryText(value, key);
         } catch (const EntryTextError &e) {
-            contents.error = lineNote(lineNo, e.message() + QStringLiteral(" Импорт файла прерван."));
+            contents.error =
+                lineNote(lineNo, e.message() + QStringLiteral(" Импорт файла прерван."));
             return contents;
         }
         if (!applyKey(current.record, *found, value)) {

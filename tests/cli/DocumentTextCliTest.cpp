@@ -44,7 +44,8 @@ protected:
                             QStringLiteral("--account"), QStringLiteral("1"),
                             QStringLiteral("--class"),   QStringLiteral("101")};
         for (const QString &set :
-             QStringList{QStringLiteral("Amount=250000"), QStringLiteral("BeneficiaryBankBIC=044525999"),
+             QStringList{QStringLiteral("Amount=250000"),
+                         QStringLiteral("BeneficiaryBankBIC=044525999"),
                          QStringLiteral("BeneficiaryAccount=40702810600000000001"),
                          QStringLiteral("BeneficiaryINN=7707083893"),
                          QStringLiteral("Beneficiary=ООО Бета"), QStringLiteral("Details=Оплата")} +
@@ -88,7 +89,8 @@ TEST_F(DocumentTextCli, NewOrderRefusesWhatTheBankCannotBeSentAndStoresOneFormOf
         {QStringLiteral("Details=Оплата\ufeff по счету"),
          u"taliron-cli: Поле «Назначение платежа» содержит знак U+FEFF"},
         {QStringLiteral("Uin=0\u00ad"), u"taliron-cli: Поле «Uin» содержит знак U+00AD"},
-        {QStringLiteral("Beneficiary=ООО 北京"), u"taliron-cli: Поле «Получатель» содержит знак U+5317"},
+        {QStringLiteral("Beneficiary=ООО 北京"),
+         u"taliron-cli: Поле «Получатель» содержит знак U+5317"},
     };
     for (const auto &c : refusedCases) {
         const CliResult refused = newOrder({c.set});
@@ -101,10 +103,9 @@ TEST_F(DocumentTextCli, NewOrderRefusesWhatTheBankCannotBeSentAndStoresOneFormOf
 
     // A no-break space is a blank; every line break is stored as CR LF, the
     // VAT line included.
-    const CliResult made =
-        newOrder({QStringLiteral("Beneficiary=ООО\u00a0Бета"),
-                  QStringLiteral("Details=Оплата за канцтовары\nпо счету 5")},
-                 {QStringLiteral("--vat"), QStringLiteral("20")});
+    const CliResult made = newOrder({QStringLiteral("Beneficiary=ООО\u00a0Бета"),
+                                     QStringLiteral("Details=Оплата за канцтовары\nпо счету 5")},
+                                    {QStringLiteral("--vat"), QStringLiteral("20")});
     ASSERT_EQ(made.code, 0) << made.err.toStdString();
     EXPECT_TRUE(holds(QStringLiteral("Beneficiary"), made.out, QStringLiteral("ООО Бета")));
     EXPECT_TRUE(holds(QStringLiteral("Details"), made.out,
@@ -127,7 +128,8 @@ TEST_F(DocumentTextCli, QueueRefusesAnOrderTheBankWouldReadOtherwise)
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) AS n FROM OutBox")), QStringLiteral("n\n0\n"));
 
     // Texts that only look like keys go.
-    const CliResult harmless = newOrder({QStringLiteral("Details=Queue: вне очереди, счет № NNNN-1")});
+    const CliResult harmless =
+        newOrder({QStringLiteral("Details=Queue: вне очереди, счет № NNNN-1")});
     ASSERT_EQ(harmless.code, 0) << harmless.err.toStdString();
     const CliResult queued = queue(harmless.out);
     EXPECT_EQ(queued.code, 0) << queued.out.toStdString();
@@ -138,8 +140,8 @@ TEST_F(DocumentTextCli, OneCImportOfAUtf8FileRefusesAnInvisibleCharacter)
 {
     const struct
     {
-        QString line;   // the payee's line of the file
-        int code;       // of import-1c
+        QString line; // the payee's line of the file
+        int code;     // of import-1c
         const char16_t *said;
     } cases[] = {
         {QStringLiteral("Получатель1=") + FullRow + QStringLiteral(" BeneficiaryAccount\u200b: ") +
@@ -167,11 +169,13 @@ TEST_F(DocumentTextCli, OneCImportOfAUtf8FileRefusesAnInvisibleCharacter)
             runCliTrimmed({QStringLiteral("import-1c"), QStringLiteral("--db"), m_db,
                            QStringLiteral("--user"), QStringLiteral("Admin"), file.fileName()});
         EXPECT_EQ(imported.code, c.code) << imported.err.toStdString();
-        EXPECT_TRUE(imported.err.contains(QString::fromUtf16(c.said))) << imported.err.toStdString();
+        EXPECT_TRUE(imported.err.contains(QString::fromUtf16(c.said)))
+            << imported.err.toStdString();
     }
     // Only the second file was stored, with a blank and CR LF.
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) AS n FROM Documents")), QStringLiteral("n\n1\n"));
-    EXPECT_TRUE(holds(QStringLiteral("Beneficiary"), QStringLiteral("1"), QStringLiteral("ООО Бета")));
+    EXPECT_TRUE(
+        holds(QStringLiteral("Beneficiary"), QStringLiteral("1"), QStringLiteral("ООО Бета")));
     EXPECT_TRUE(holds(QStringLiteral("Details"), QStringLiteral("1"),
                       QStringLiteral("Оплата\r\nпо счету 5")));
 }

@@ -25,10 +25,10 @@ TEST(EntryText, BlanksAndLineBreaksTakeOneForm)
         const char16_t *typed;
         const char16_t *stored;
     } cases[] = {
-        {u"ООО\u00a0Бета", u"ООО Бета"},         // no-break space
-        {u"10\u202f000", u"10 000"},             // narrow no-break space
-        {u"a\u2007b\u3000c", u"a b c"},          // figure and ideographic spaces
-        {u"a\tb", u"a b"},                       // tab
+        {u"ООО\u00a0Бета", u"ООО Бета"}, // no-break space
+        {u"10\u202f000", u"10 000"},     // narrow no-break space
+        {u"a\u2007b\u3000c", u"a b c"},  // figure and ideographic spaces
+        {u"a\tb", u"a b"},               // tab
         {u"строка 1\nстрока 2", u"строка 1\r\nстрока 2"},
         {u"строка 1\rстрока 2", u"строка 1\r\nстрока 2"},
         {u"строка 1\r\nстрока 2", u"строка 1\r\nстрока 2"},
@@ -63,9 +63,9 @@ TEST(EntryText, InvisibleAndForeignCharactersAreRefusedNamingTheField)
         {u"ООО\u200dБета", "U+200D"},
         {u"ООО\u2060Бета", "U+2060"},
         {u"ООО\ufeffБета", "U+FEFF"},
-        {u"Ро\u00adмашка", "U+00AD"},    // soft hyphen: in the code page, but invisible
-        {u"ООО\u202eБета", "U+202E"},    // right-to-left override
-        {u"ООО\aБета", "U+0007"},        // a control character
+        {u"Ро\u00adмашка", "U+00AD"}, // soft hyphen: in the code page, but invisible
+        {u"ООО\u202eБета", "U+202E"}, // right-to-left override
+        {u"ООО\aБета", "U+0007"},     // a control character
         {u"ООО Бета \U0001F600", "U+1F600"},
         {u"ООО 北京", "U+5317"},
         {u"Ελλάδα", "U+0395"},
@@ -97,7 +97,8 @@ TEST(EntryText, TextsOfADocumentTheBankListedAreCleaned)
     record.Details = QStringLiteral("за\u00a0товар\nпо счету 5");
     record.UIN = QStringLiteral("\ufeff0");
     EXPECT_EQ(CleanBankDocumentTexts(record), 2);
-    EXPECT_EQ(record.Beneficiary, QStringLiteral("ООО Бета BeneficiaryAccount: 40702810700000000666"));
+    EXPECT_EQ(record.Beneficiary,
+              QStringLiteral("ООО Бета BeneficiaryAccount: 40702810700000000666"));
     EXPECT_EQ(record.Details, QStringLiteral("за товар\r\nпо счету 5"));
     EXPECT_EQ(record.UIN, QStringLiteral("0"));
 }

@@ -334,8 +334,10 @@ TEST_F(BuilderTest, ValuesThatWouldPoseAsAnotherFieldAreRefused)
         {u"Beneficiary", u"ООО Бета beneficiaryaccount: 40817810000000000999", false},
         {u"Details", u"SUBJECT: STOPPAYMENT", false},
         // A row of its own that begins with the key.
-        {u"Beneficiary", u"ООО Бета Ромашка-Ромашка-Ромашка-Ромашка-Ромашка-Ромашка- "
-                         u"BeneficiaryAccount: 40817810000000000999", true},
+        {u"Beneficiary",
+         u"ООО Бета Ромашка-Ромашка-Ромашка-Ромашка-Ромашка-Ромашка- "
+         u"BeneficiaryAccount: 40817810000000000999",
+         true},
         // A third line in an area of two: the bank would get it cut.
         {u"Details", u"оплата\r\nNNNN\r\nконец", true},
         // One line for the account: a second one would start a line of its own.

@@ -140,8 +140,7 @@ TEST_F(ReadBack, AnOrderIsQueuedOnlyWhenTheBankReadsWhatItSays)
             continue;
         }
         // What the bank reads from the bytes that travel.
-        const TMetaParser bank =
-            TMetaParser::fromText(fromCp1251(toCp1251(outBoxMessage(id))));
+        const TMetaParser bank = TMetaParser::fromText(fromCp1251(toCp1251(outBoxMessage(id))));
         EXPECT_EQ(bank.MessageValue(QStringLiteral("BeneficiaryAccount:")), PayeeAccount);
         EXPECT_EQ(bank.MessageValue(QStringLiteral("Queue:")), QStringLiteral("5"));
         const QString key = QString::fromLatin1(c.column) + QLatin1Char(':');
@@ -179,9 +178,9 @@ TEST(TextTemplateFormat, NoCrLfTurnsEveryLineBreakIntoOneBlank)
         {u"одна строка", u"одна строка"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(FormatTemplateValue(DataValue(QString::fromUtf16(c.text)),
-                                      QStringLiteral("%nocrlf")),
-                  QString::fromUtf16(c.written));
+        EXPECT_EQ(
+            FormatTemplateValue(DataValue(QString::fromUtf16(c.text)), QStringLiteral("%nocrlf")),
+            QString::fromUtf16(c.written));
     }
 }
 
@@ -190,20 +189,19 @@ TEST(TextTemplateFormat, NoCrLfTurnsEveryLineBreakIntoOneBlank)
 // the rows below, a written line break ends a line of it.
 TEST(MetaParserValues, EscapedStopsAndContinuedRows)
 {
-    const TMetaParser parser = TMetaParser::fromText(QStringLiteral(
-        "YZYZ\r\n"
-        "Beneficiary:         ООО \\+ партнеры \\| склад                |\r\n"
-        "                     второй ряд                              |\r\n"
-        "Details:             строка 1\\n                             |\r\n"
-        "                     строка 2                                |\r\n"
-        "Account:             407 + 123\r\n"
-        "NNNN\r\n"));
+    const TMetaParser parser = TMetaParser::fromText(
+        QStringLiteral("YZYZ\r\n"
+                       "Beneficiary:         ООО \\+ партнеры \\| склад                |\r\n"
+                       "                     второй ряд                              |\r\n"
+                       "Details:             строка 1\\n                             |\r\n"
+                       "                     строка 2                                |\r\n"
+                       "Account:             407 + 123\r\n"
+                       "NNNN\r\n"));
     EXPECT_EQ(parser.MessageValue(QStringLiteral("Beneficiary:")),
               QStringLiteral("ООО + партнеры | склад"));
     EXPECT_EQ(parser.MessageText(QStringLiteral("Beneficiary:")),
               QStringLiteral("ООО + партнеры | склад второй ряд"));
-    EXPECT_EQ(parser.MessageText(QStringLiteral("Details:")),
-              QStringLiteral("строка 1\nстрока 2"));
+    EXPECT_EQ(parser.MessageText(QStringLiteral("Details:")), QStringLiteral("строка 1\nстрока 2"));
     EXPECT_EQ(parser.MessageValue(QStringLiteral("Account:")), QStringLiteral("407"));
     // The reader of received messages keeps the backslash.
     EXPECT_EQ(parser.KeyValue(QStringLiteral("Beneficiary:")), QStringLiteral("ООО \\"));

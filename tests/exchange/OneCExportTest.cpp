@@ -299,15 +299,15 @@ TEST(IniDocuments, TextsEnterAsTypedOnesDo)
 {
     TestInstallation inst;
     addAccount(kAccount);
-    const QByteArray bytes = QStringLiteral(
-                                 "[DOC1]\r\nBeneficiary=ООО\u00a0Бета\r\nDetails=Оплата\\nза март\r\n"
-                                 "[DOC2]\r\nBeneficiary=ООО Бета BeneficiaryAccount\u200b: 1\r\n"
-                                 "[DOC3]\r\nAmount=4\r\n")
-                                 .toUtf8();
+    const QByteArray bytes =
+        QStringLiteral("[DOC1]\r\nBeneficiary=ООО\u00a0Бета\r\nDetails=Оплата\\nза март\r\n"
+                       "[DOC2]\r\nBeneficiary=ООО Бета BeneficiaryAccount\u200b: 1\r\n"
+                       "[DOC3]\r\nAmount=4\r\n")
+            .toUtf8();
     const IniImportResult result = ImportIniDocumentBytes(bytes, QStringLiteral("docs.ini"));
     EXPECT_EQ(result.added, 1);
-    EXPECT_TRUE(result.error.startsWith(QStringLiteral(
-        "Файл docs.ini, раздел [DOC2]: Поле «Получатель» содержит знак U+200B")))
+    EXPECT_TRUE(result.error.startsWith(
+        QStringLiteral("Файл docs.ini, раздел [DOC2]: Поле «Получатель» содержит знак U+200B")))
         << result.error.toStdString();
     const auto rows = documents({QStringLiteral("Beneficiary"), QStringLiteral("Details")});
     ASSERT_EQ(rows.size(), 1);

@@ -1,6 +1,8 @@
 #include "BankEnvelope.h"
 
-BankEnvelope::BankEnvelope(const QString &text) : m_parser(TMetaParser::fromText(text)) {}
+BankEnvelope::BankEnvelope(const QString &text) : m_parser(TMetaParser::fromText(text))
+{
+}
 
 QString BankEnvelope::firstValue(const QStringList &keys) const
 {
