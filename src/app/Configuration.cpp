@@ -7,6 +7,7 @@
 #include "data/Scramble.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
+#include "documents/Accounts.h"
 
 #include <QFile>
 #include <QHash>
@@ -68,8 +69,7 @@ QString loadConfigurationFile(const IniFile &ini, const QString &path,
             summary += accountLine(number, QStringLiteral(" уже есть"));
             continue;
         }
-        ExecSQL(QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES (") +
-                QuotedStr(number) + QLatin1Char(')'));
+        AddAccount(number);
         summary += accountLine(number);
     }
     stage(progress, QStringLiteral("Контроль"));

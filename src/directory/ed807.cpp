@@ -323,6 +323,11 @@ int ReadEd807(QIODevice &device, const QString &source,
     return handed;
 }
 
+void ClearDirectory()
+{
+    ExecSQL(QStringLiteral("DELETE FROM [BNKSEEK]"));
+}
+
 int ImportDirectoryFile(const QString &path, DirectoryProgress *progress)
 {
     return isZipFile(path) ? importArchive(path, progress) : importXml(path, progress);

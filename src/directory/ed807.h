@@ -72,6 +72,8 @@ int ReadEd807(QIODevice &device, const QString &source,
 // it was. Returns the number of banks loaded. Throws DirectoryError for a bad
 // file (also one without any bank entry) and DbError for the database.
 int ImportDirectoryFile(const QString &path, DirectoryProgress *progress = nullptr);
+// Empties the bank directory (BNKSEEK). Throws DbError.
+void ClearDirectory();
 
 // File names of the directory published for a day.
 QString DirectoryArchiveName(const QDate &date); // yyyymmddED01OSBR.zip

@@ -1,5 +1,6 @@
 #include "modules/RecordDeletion.h"
 
+#include "data/Database.h"
 #include "data/Query.h"
 
 #include <QSet>
@@ -39,4 +40,27 @@ QString DeletionRefusal(const QString &table, const QList<qint64> &ids,
     if (table.compare(QStringLiteral("Users"), Qt::CaseInsensitive) == 0)
         return usersRefusal(ids, currentUser);
     return QString();
+}
+
+DeletionResult DeleteRecords(const QString &table, const QList<qint64> &ids,
+                             const QString &currentUser, const std::function<bool()> &confirm,
+                             const std::function<void()> &deleteRows)
+{
+    DeletionResult result;
+    result.refusal = DeletionRefusal(table, ids, currentUser);
+    if (!result.refusal.isEmpty() || !confirm())
+        return result;
+    DbTransaction transaction;
+    deleteRows();
+    transaction.commit();
+    result.deleted = true;
+    return result;
+}
+
+void DeleteTableRow(const QString &table, const QString &keyColumn, qint64 id)
+{
+    Query remove(QStringLiteral("DELETE FROM [") + table + QStringLiteral("] WHERE [") + keyColumn +
+                 QStringLiteral("]=:id"));
+    remove.bind(QStringLiteral("id"), id);
+    remove.exec();
 }

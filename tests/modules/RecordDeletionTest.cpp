@@ -1,5 +1,6 @@
 // Which users a list may delete, on a real installation.
 #include "common/TestInstallation.h"
+#include "data/DbError.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "modules/ColumnCaptions.h"
@@ -47,6 +48,52 @@ TEST(RecordDeletion, UsersKeepTheLoggedInOneAndAnAdministrator)
     EXPECT_TRUE(DeletionRefusal(QStringLiteral("Documents"), {admin}, QStringLiteral("Admin"))
                     .isEmpty());
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Users]")), 3);
+}
+
+// The rows go together or not at all: refused, declined, or one failing row
+// leave every row in place; the confirmation is asked only when the rule allows.
+TEST(RecordDeletion, DeletesAllOrNothingAfterTheRuleAndTheQuestion)
+{
+    TestInstallation installation; // "Admin" with both rights
+    ExecSQL(QStringLiteral("INSERT INTO [Users] ([Name],[acPost],[acSettings]) VALUES "
+                           "('Кассир',1,0),('Главбух',0,1)"));
+    const qint64 admin = userId(QStringLiteral("Admin"));
+    const qint64 cashier = userId(QStringLiteral("Кассир"));
+    const qint64 chief = userId(QStringLiteral("Главбух"));
+    const auto users = [] { return ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Users]")); };
+    const auto deleteEach = [](const QList<qint64> &ids, qint64 failAt) {
+        return [ids, failAt] {
+            for (qint64 id : ids) {
+                if (id == failAt)
+                    throw DbError(QStringLiteral("refused"));
+                DeleteTableRow(QStringLiteral("Users"), QStringLiteral("ID"), id);
+            }
+        };
+    };
+
+    int asked = 0;
+    const auto yes = [&asked] { return ++asked > 0; };
+    DeletionResult result = DeleteRecords(QStringLiteral("Users"), {admin}, QStringLiteral("Admin"),
+                                          yes, deleteEach({admin}, 0));
+    EXPECT_TRUE(result.refusal.contains(QStringLiteral("выполнен вход")));
+    EXPECT_FALSE(result.deleted);
+    EXPECT_EQ(asked, 0);
+
+    result = DeleteRecords(QStringLiteral("Users"), {cashier}, QStringLiteral("Admin"),
+                           [] { return false; }, deleteEach({cashier}, 0));
+    EXPECT_TRUE(result.refusal.isEmpty());
+    EXPECT_FALSE(result.deleted);
+    EXPECT_EQ(users(), 3);
+
+    EXPECT_THROW(DeleteRecords(QStringLiteral("Users"), {cashier, chief}, QStringLiteral("Admin"),
+                               yes, deleteEach({cashier, chief}, chief)),
+                 DbError);
+    EXPECT_EQ(users(), 3) << "the first row came back with the failing second";
+
+    result = DeleteRecords(QStringLiteral("Users"), {cashier, chief}, QStringLiteral("Admin"), yes,
+                           deleteEach({cashier, chief}, 0));
+    EXPECT_TRUE(result.deleted);
+    EXPECT_EQ(users(), 1);
 }
 
 TEST(ColumnCaptions, ShippedViewsReadRussian)

@@ -22,7 +22,7 @@
 #include "documents/ui/pd_Payment.h"
 #include "documents/ui/pd_V138.h"
 #include "exchange/ui/dg_Smscode.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 #include "data/Codepage.h"
 #include "exchange/TransportService.h"
 #include "webbank/VrlKey.h"

@@ -1,12 +1,12 @@
 #include "app/ui/ConfigCommands.h"
 
 #include "app/Configuration.h"
-#include "app/ui/Main.h"
 #include "app/ui/dg_Settings.h"
 #include "data/DbError.h"
 #include "data/ProgramConfig.h"
-#include "exchange/ui/dg_Processing.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Processing.h"
+#include "widgets/MainShell.h"
+#include "widgets/dg_Tablo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,42 +76,42 @@ QString chooseConfigurationFile(QWidget *parent)
 }
 
 // The summary in its box, then the settings dialog.
-void showSummary(TMainForm &form, const QString &summary)
+void showSummary(MainShell &form, const QString &summary)
 {
-    QMessageBox::information(&form, QStringLiteral("Инициализация"), lineBreaks(summary));
+    QMessageBox::information(form.shellWidget(), QStringLiteral("Инициализация"), lineBreaks(summary));
     ShowSettings(form);
 }
 
 } // namespace
 
-void ShowSettings(TMainForm &form)
+void ShowSettings(MainShell &form)
 {
-    TdgSettings dialog(&form);
+    TdgSettings dialog(form.shellWidget());
     dialog.exec();
     form.LoadSettingsPool();
 }
 
-bool LoadConfigurationFile(TMainForm &form, const QString &path)
+bool LoadConfigurationFile(MainShell &form, const QString &path)
 {
     QString summary;
     const bool loaded = runWithProgress(
-        &form, path, QStringLiteral("Конфигурация не загружена."),
+        form.shellWidget(), path, QStringLiteral("Конфигурация не загружена."),
         [&](ConfigurationProgress &progress) { summary = LoadConfiguration(path, &progress); });
     if (loaded)
         showSummary(form, summary);
     return loaded;
 }
 
-bool LoadConfigurationWithChoice(TMainForm &form)
+bool LoadConfigurationWithChoice(MainShell &form)
 {
-    const QString path = chooseConfigurationFile(&form);
+    const QString path = chooseConfigurationFile(form.shellWidget());
     return !path.isEmpty() && LoadConfigurationFile(form, path);
 }
 
-void ReloadConfigurationFile(TMainForm &form, const QString &path, bool clearAccounts)
+void ReloadConfigurationFile(MainShell &form, const QString &path, bool clearAccounts)
 {
     QString summary;
-    const bool loaded = runWithProgress(&form, path, QStringLiteral("Конфигурация не загружена."),
+    const bool loaded = runWithProgress(form.shellWidget(), path, QStringLiteral("Конфигурация не загружена."),
                                         [&](ConfigurationProgress &progress) {
                                             summary =
                                                 ReloadConfiguration(path, clearAccounts, &progress);
@@ -121,16 +121,16 @@ void ReloadConfigurationFile(TMainForm &form, const QString &path, bool clearAcc
     form.ApplyUser();
 }
 
-void ReloadConfigurationWithChoice(TMainForm &form)
+void ReloadConfigurationWithChoice(MainShell &form)
 {
     const auto answer = QMessageBox::question(
-        &form, kAccountsHeading,
+        form.shellWidget(), kAccountsHeading,
         lineBreaks(QStringLiteral("Очистить перед загрузкой конфигурационного файла\r"
                                   "имеющиеся учетные записи лицевых счетов ?")),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     // The accounts go only together with a file that loads: choosing no
     // file leaves everything as it was.
-    const QString path = chooseConfigurationFile(&form);
+    const QString path = chooseConfigurationFile(form.shellWidget());
     if (!path.isEmpty())
         ReloadConfigurationFile(form, path, answer == QMessageBox::Yes);
 }
@@ -154,30 +154,30 @@ void ReconfigureWithChoice(QWidget *parent)
         ReconfigureFile(parent, path);
 }
 
-void LoadInitialDataFile(TMainForm &form, const QString &path)
+void LoadInitialDataFile(MainShell &form, const QString &path)
 {
-    runWithProgress(&form, path, QStringLiteral("Загрузка данных прервана."),
+    runWithProgress(form.shellWidget(), path, QStringLiteral("Загрузка данных прервана."),
                     [&](ConfigurationProgress &progress) { LoadInitialData(path, &progress); });
     // Rows loaded before a failure stay, so the modules show them either way.
     form.RefreshModules();
 }
 
-void LoadInitialDataWithChoice(TMainForm &form)
+void LoadInitialDataWithChoice(MainShell &form)
 {
     const QString path = QFileDialog::getOpenFileName(
-        &form, QStringLiteral("Загрузить данные из файла инициализации"), ProgramFolder(),
+        form.shellWidget(), QStringLiteral("Загрузить данные из файла инициализации"), ProgramFolder(),
         QStringLiteral("Файл данных (*.xml);;Все файлы (*.*) (*)"));
     if (!path.isEmpty())
         LoadInitialDataFile(form, path);
 }
 
-void OfferConfigurationOnStart(TMainForm &form)
+void OfferConfigurationOnStart(MainShell &form)
 {
     if (!ConfigurationNeeded())
         return;
     if (!AskBoard(QStringLiteral("В конфигурации TALIRON не обнаружены\rучетные записи лицевых "
                                  "счетов.\rПроизвести загрузку из конфигурационного файла ?"),
-                  kAccountsHeading, 0, &form))
+                  kAccountsHeading, 0, form.shellWidget()))
         return;
     if (LoadConfigurationWithChoice(form))
         form.ApplyUser();

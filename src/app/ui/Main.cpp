@@ -6,7 +6,7 @@
 
 #include "app/DatabaseFiles.h"
 #include "app/MainData.h"
-#include "app/ui/ClickableLabel.h"
+#include "widgets/ClickableLabel.h"
 #include "app/ui/ConfigCommands.h"
 #include "app/ui/MainMenu.h"
 #include "app/ui/dg_Login.h"
@@ -17,11 +17,11 @@
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "directory/ui/DirectoryCommands.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 #include "exchange/ui/UpdateTemplatesDialog.h"
 #include "exchange/ui/dg_Ie.h"
 #include "exchange/ui/dg_StmtRequest.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 #include "modules/ui/CustDBPlug.h"
 #include "modules/ui/CustPlug.h"
 #include "update/ui/UpdateCommands.h"
@@ -170,7 +170,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     bottom->addPermanentWidget(bars, 1);
     setStatusBar(bottom);
     createToolWindows();
-    ConnectExchangeCommands(this);
+    ConnectExchangeCommands(*this);
 
     m_startMenu = new TApplicationMenu(this);
     connect(m_startMenu, &TApplicationMenu::closed, this,
@@ -514,10 +514,10 @@ void TMainForm::createToolWindows()
     bold.setBold(true);
     text->setFont(bold);
     text->setStyleSheet(QStringLiteral("color: maroon;"));
-    auto *view = new QPushButton(QStringLiteral("просмотреть"), notice);
-    view->setObjectName(QStringLiteral("bViewMail"));
+    m_viewMail = new QPushButton(QStringLiteral("просмотреть"), notice);
+    m_viewMail->setObjectName(QStringLiteral("bViewMail"));
     noticeLayout->addWidget(text);
-    noticeLayout->addWidget(view);
+    noticeLayout->addWidget(m_viewMail);
     m_twMail->setWidget(notice);
 
     for (QDockWidget *dock : {m_twPost, m_twLog, m_twMail}) {
@@ -843,6 +843,57 @@ void TMainForm::CloseModule()
     m_client->setCurrentWidget(m_background);
     m_records->clear();
     setWindowTitle(m_appCaption);
+}
+
+void TMainForm::CloseAllModules()
+{
+    CloseModule();
+    CloseFixedModules();
+}
+
+ShellPanes TMainForm::panes()
+{
+    ShellPanes panes;
+    panes.mailBar = m_sbMail;
+    panes.newMail = m_newMail;
+    panes.postStatus = m_postStatus;
+    panes.clock = m_clock;
+    panes.progress = m_progress;
+    panes.statistics = m_twPost;
+    panes.statisticsList = m_postList;
+    panes.mail = m_twMail;
+    panes.viewMail = m_viewMail;
+    return panes;
+}
+
+QList<QAction *> TMainForm::commandActions(ShellCommand command)
+{
+    QStringList names;
+    switch (command) {
+    case ShellCommand::SendAndReceive:
+        names = {QStringLiteral("mSendAndReceivemail"), QStringLiteral("bSendAndReceive")};
+        break;
+    case ShellCommand::Send:
+        names = {QStringLiteral("mSendmail"), QStringLiteral("bSend")};
+        break;
+    case ShellCommand::Receive:
+        names = {QStringLiteral("mReceivemail"), QStringLiteral("bReceive")};
+        break;
+    case ShellCommand::ParseOnly:
+        names = {QStringLiteral("mParseOnly")};
+        break;
+    case ShellCommand::Statistics:
+        names = {QStringLiteral("mPostStat")};
+        break;
+    }
+    QList<QAction *> actions;
+    for (const QString &name : std::as_const(names)) {
+        auto *action = findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+        Q_ASSERT(action); // every command is made by createActions()
+        if (action)
+            actions.append(action);
+    }
+    return actions;
 }
 
 void TMainForm::destroyModule(TCustomPlugin *module)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Database.h"
+#include "widgets/MainShell.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -17,6 +18,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
+class QPushButton;
 class QStackedWidget;
 class QStatusBar;
 class QTabBar;
@@ -28,7 +30,7 @@ class TApplicationMenu;
 
 // The main window: hosts one module at a time, keeps the tabs of fixed
 // modules, and carries the shell's commands, status bars and tool windows.
-class TMainForm : public QMainWindow
+class TMainForm : public QMainWindow, public MainShell
 {
     Q_OBJECT
 public:
@@ -44,32 +46,41 @@ public:
     void CloseFixedModules();
     void ToggleFixModule();
     void SetModuleTitle(TCustomPlugin *module, const QString &text);
-    void RefreshModules();
+    void RefreshModules() override;
     // The statement request dialog for an account (0: any), then the modules refreshed.
     void RequestStatement(qint64 accountId);
-    void RefreshCurrentModule();
+    void RefreshCurrentModule() override;
     TCustomPlugin *CurrentModule() const { return m_current; }
     const QList<TCustomPlugin *> &FixedModules() const { return m_fixed; }
 
-    void ApplyUser();
-    void LoadSettingsPool();
+    void ApplyUser() override;
+    void LoadSettingsPool() override;
     QString AppCaption() const { return m_appCaption; }
 
     // Pictures by name from the Gallery table, cached by upper-cased name;
     // index 0 ("EMPTY") for a name found nowhere.
-    int GalleryIndex(const QString &name);
-    QPixmap GalleryBitmap(const QString &name);
+    int GalleryIndex(const QString &name) override;
+    QPixmap GalleryBitmap(const QString &name) override;
     const QStringList &GalleryNames() const { return m_galleryNames; }
 
-    void UpdateOutBoxCount();
+    void UpdateOutBoxCount() override;
     // Opens a file or a web address with the system's handler.
     static void ShellOpen(const QString &pathOrAddress);
     // Appends a line to the log window while it is visible: CR becomes a
     // blank, LF is removed.
-    void AddLogLine(const QString &text);
+    void AddLogLine(const QString &text) override;
     QPlainTextEdit *logView() const { return m_log; }
 
     QString ipaddress = QStringLiteral("x.x.x.x");
+
+    // MainShell
+    QWidget *shellWidget() override { return this; }
+    void ShowModule(int code, const QString &caption) override { OpenModule(code, caption); }
+    bool HasOpenModules() const override { return m_current || !m_fixed.isEmpty(); }
+    void CloseAllModules() override;
+    void SetWorkstationAddress(const QString &address) override { ipaddress = address; }
+    ShellPanes panes() override;
+    QList<QAction *> commandActions(ShellCommand command) override;
 
     // Commands of the shell.
     void Reconnect();
@@ -130,7 +141,7 @@ private:
     QStatusBar *m_sbMail = nullptr;
     QLabel *m_records = nullptr;
     QLabel *m_user = nullptr;
-    QLabel *m_newMail = nullptr;
+    ClickableLabel *m_newMail = nullptr;
     QLabel *m_clock = nullptr;
     QLabel *m_outBox = nullptr;
     QLabel *m_outBoxIcon = nullptr; // shown beside a non-zero count
@@ -143,6 +154,7 @@ private:
     QDockWidget *m_twMail = nullptr;
     QTreeWidget *m_postList = nullptr;
     QPlainTextEdit *m_log = nullptr;
+    QPushButton *m_viewMail = nullptr;
     QTimer *m_timer = nullptr;
 
     TApplicationMenu *m_startMenu = nullptr;

@@ -1,9 +1,9 @@
 #include "app/ui/dg_Login.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 #include "data/UserSettings.h"
 
 #include "app/MainData.h"
-#include "app/ui/ClickableLabel.h"
+#include "widgets/ClickableLabel.h"
 #include "app/ui/HelpWindow.h"
 #include "app/ui/dg_NewDatabase.h"
 #include "data/DatabaseUrl.h"

@@ -1,9 +1,9 @@
 #include "app/ui/dg_NewDatabase.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 
 #include "app/Installation.h"
 #include "app/MainData.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -6,7 +6,7 @@
 #include "data/TextUtils.h"
 #include "documents/ui/DocControls.h"
 #include "exchange/Connectivity.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "data/ProgramConfig.h"
 #include "data/TextUtils.h"
 #include "directory/ed807.h"
-#include "exchange/ui/dg_Processing.h"
+#include "widgets/dg_Processing.h"
 
 #include <QApplication>
 #include <QDate>

@@ -1,5 +1,5 @@
 #include "directory/ui/dg_SelectBIC.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 
 #include "data/TextUtils.h"
 #include "modules/RowModel.h"

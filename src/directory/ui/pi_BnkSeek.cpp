@@ -2,6 +2,7 @@
 
 #include "data/Query.h"
 #include "data/Settings.h"
+#include "directory/ed807.h"
 #include "modules/RowModel.h"
 
 #include <QAction>
@@ -86,6 +87,6 @@ void TpiBnkSeek::ClearDirectory()
     box.setObjectName(QStringLiteral("BnkseekClearQuestion"));
     if (box.exec() != QMessageBox::Yes)
         return;
-    ExecSQL(QStringLiteral("DELETE FROM [BNKSEEK]"));
+    ::ClearDirectory();
     RefreshData();
 }

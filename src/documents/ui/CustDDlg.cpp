@@ -5,7 +5,7 @@
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "documents/DocumentRules.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 #include "modules/RowModel.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "documents/ui/dg_Beneficiary.h"
 
 #include "data/TextUtils.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 #include "modules/RowModel.h"
 
 #include <QAction>

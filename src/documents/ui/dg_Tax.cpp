@@ -1,6 +1,6 @@
 #include "documents/ui/dg_Tax.h"
 
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"

@@ -1,11 +1,11 @@
 #include "documents/ui/pd_Currency.h"
 
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "documents/CurrencyDocuments.h"
 #include "documents/DocumentRules.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,7 +1,7 @@
 #include "documents/ui/pd_DocTemplates.h"
 
 #include "data/DbError.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 #include "documents/PaymentOrder.h"
 #include "documents/ui/DocControls.h"
 #include "documents/ui/dg_Tax.h"

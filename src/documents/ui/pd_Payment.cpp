@@ -1,6 +1,6 @@
 #include "documents/ui/pd_Payment.h"
 
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 #include "data/DbError.h"
 #include "data/Settings.h"
 #include "documents/AccountKey.h"

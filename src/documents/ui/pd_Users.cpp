@@ -1,7 +1,7 @@
 #include "documents/ui/pd_Users.h"
 
 #include "app/MainData.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #include "documents/ui/pd_V138.h"
 
 #include "data/Query.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 
 #include <QAction>
 #include <QDateEdit>

@@ -1,11 +1,11 @@
 #include "exchange/ui/ExchangeCommands.h"
 
-#include "app/ui/ClickableLabel.h"
-#include "app/ui/Main.h"
 #include "data/LoginState.h"
-#include "exchange/ui/CommandRunner.h"
 #include "exchange/ui/InboxWindowNotices.h"
 #include "exchange/ui/dg_Smscode.h"
+#include "widgets/ClickableLabel.h"
+#include "widgets/CommandRunner.h"
+#include "widgets/MainShell.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -39,11 +39,12 @@ QPixmap glyph(const QWidget *widget, int index)
 
 } // namespace
 
-TExchangeCommands::TExchangeCommands(TMainForm *main) : QObject(main), m_main(main)
+TExchangeCommands::TExchangeCommands(MainShell &main)
+    : QObject(main.shellWidget()), m_main(main), m_window(main.shellWidget()), m_panes(main.panes())
 {
     setObjectName(QStringLiteral("ExchangeCommands"));
     // The exchange picture and the status picture go before the status text.
-    if (auto *bar = m_main->findChild<QStatusBar *>(QStringLiteral("sbMail"))) {
+    if (QStatusBar *bar = m_panes.mailBar) {
         m_glyph = new QLabel(bar);
         m_glyph->setObjectName(QStringLiteral("spPostGlyph"));
         m_glyph->hide();
@@ -70,12 +71,12 @@ TExchangeCommands::TExchangeCommands(TMainForm *main) : QObject(main), m_main(ma
             m_stop->setEnabled(false);
         });
     }
-    if (auto *view = m_main->findChild<QPushButton *>(QStringLiteral("bViewMail"))) {
+    if (QPushButton *view = m_panes.viewMail) {
         connect(view, &QPushButton::clicked, this, [this] {
-            RunCommand(m_main, [this] {
-                m_main->OpenModule(22, QStringLiteral("Сообщения банка"));
-                if (auto *mail = m_main->findChild<QDockWidget *>(QStringLiteral("twMail")))
-                    mail->hide();
+            RunCommand(m_window, [this] {
+                m_main.ShowModule(22, QStringLiteral("Сообщения банка"));
+                if (m_panes.mail)
+                    m_panes.mail->hide();
             });
         });
     }
@@ -83,14 +84,11 @@ TExchangeCommands::TExchangeCommands(TMainForm *main) : QObject(main), m_main(ma
 
 QList<QAction *> TExchangeCommands::exchangeActions() const
 {
-    QList<QAction *> actions;
     // The three commands, in the menu and on the toolbar; "Только обработка
     // принятых" needs no right and stays as it is.
-    for (const char *name : {"mSendmail", "mReceivemail", "mSendAndReceivemail", "bSendAndReceive",
-                             "bSend", "bReceive"}) {
-        if (auto *action = m_main->findChild<QAction *>(QString::fromLatin1(name)))
-            actions.append(action);
-    }
+    QList<QAction *> actions;
+    for (ShellCommand command : {ShellCommand::Send, ShellCommand::Receive, ShellCommand::SendAndReceive})
+        actions += m_main.commandActions(command);
     return actions;
 }
 
@@ -124,7 +122,7 @@ void TExchangeCommands::watch(TPostThread *session)
     connect(session, &TPostThread::finished, this, [this, session] {
         --m_running;
         m_sessions.removeAll(session);
-        RunCommand(m_main, [this] { ExchangeFinished(); });
+        RunCommand(m_window, [this] { ExchangeFinished(); });
         updateStopButton();
     });
     updateStopButton();
@@ -144,19 +142,17 @@ void TExchangeCommands::ExchangeFinished()
     ProgressReset();
     ShowStatus(QString(), QStringLiteral("CLEAR"));
     ShowGlyph(-1);
-    m_main->RefreshModules();
+    m_main.RefreshModules();
     fillStatistics();
-    if (PostCounters().at(CounterReceived).CounterValue > 0) {
-        if (auto *pane = m_main->findChild<QLabel *>(QStringLiteral("spNewmail")))
-            pane->setPixmap(m_main->GalleryBitmap(QStringLiteral("MAIL")));
-    }
+    if (PostCounters().at(CounterReceived).CounterValue > 0 && m_panes.newMail)
+        m_panes.newMail->setPixmap(m_main.GalleryBitmap(QStringLiteral("MAIL")));
     if (m_running == 0)
         SetExchangeEnabled(CurrentLogin().acPost);
 }
 
 void TExchangeCommands::fillStatistics()
 {
-    auto *list = m_main->findChild<QTreeWidget *>(QStringLiteral("lvPost"));
+    QTreeWidget *list = m_panes.statisticsList;
     if (!list)
         return;
     list->clear();
@@ -168,13 +164,13 @@ void TExchangeCommands::fillStatistics()
         item->setText(1, QString::number(counter.CounterValue));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         if (!counter.CounterIcon.isEmpty())
-            item->setIcon(0, QIcon(m_main->GalleryBitmap(counter.CounterIcon)));
+            item->setIcon(0, QIcon(m_main.GalleryBitmap(counter.CounterIcon)));
     }
 }
 
 void TExchangeCommands::ToggleStatistics()
 {
-    auto *window = m_main->findChild<QDockWidget *>(QStringLiteral("twPost"));
+    QDockWidget *window = m_panes.statistics;
     if (!window)
         return;
     if (window->isVisible()) {
@@ -185,7 +181,7 @@ void TExchangeCommands::ToggleStatistics()
     window->setWindowTitle(QStringLiteral("Почта"));
     window->setFloating(true);
     window->show();
-    if (auto *pane = m_main->findChild<QLabel *>(QStringLiteral("spNewmail"))) {
+    if (QLabel *pane = m_panes.newMail) {
         const QPoint paneTopRight = pane->mapToGlobal(QPoint(pane->width(), 0));
         window->move(paneTopRight.x() - window->width(), paneTopRight.y() + 2 - window->height());
     }
@@ -193,8 +189,8 @@ void TExchangeCommands::ToggleStatistics()
 
 void TExchangeCommands::NewMailClicked()
 {
-    if (auto *pane = m_main->findChild<QLabel *>(QStringLiteral("spNewmail")))
-        pane->setPixmap(m_main->GalleryBitmap(QStringLiteral("CLEAR")));
+    if (m_panes.newMail)
+        m_panes.newMail->setPixmap(m_main.GalleryBitmap(QStringLiteral("CLEAR")));
     ToggleStatistics();
 }
 
@@ -206,23 +202,23 @@ void TExchangeCommands::FetchAddress()
         const QString address = FetchWorkstationAddress();
         if (!address.isEmpty())
             WorkstationAddress() = address;
-        m_main->ipaddress = WorkstationAddress();
+        m_main.SetWorkstationAddress(WorkstationAddress());
     });
 }
 
 bool TExchangeCommands::SmsCode(const QString &description, int attempt, QString &code)
 {
-    return TdgSmscode::Ask(description, attempt, code, m_main);
+    return TdgSmscode::Ask(description, attempt, code, m_window);
 }
 
 void TExchangeCommands::ShowStatus(const QString &text, const QString &iconName)
 {
-    if (auto *pane = m_main->findChild<QLabel *>(QStringLiteral("spPostStatus")))
-        pane->setText(text);
+    if (m_panes.postStatus)
+        m_panes.postStatus->setText(text);
     if (!iconName.isEmpty() && m_picture) {
         // A name the Gallery does not hold clears the picture.
-        const int index = m_main->GalleryIndex(iconName);
-        m_picture->setPixmap(index > 0 ? m_main->GalleryBitmap(iconName) : QPixmap());
+        const int index = m_main.GalleryIndex(iconName);
+        m_picture->setPixmap(index > 0 ? m_main.GalleryBitmap(iconName) : QPixmap());
     }
 }
 
@@ -230,36 +226,36 @@ void TExchangeCommands::ShowGlyph(int index)
 {
     if (!m_glyph)
         return;
-    m_glyph->setPixmap(glyph(m_main, index));
+    m_glyph->setPixmap(glyph(m_window, index));
     m_glyph->setVisible(index > 0);
 }
 
 void TExchangeCommands::ShowError(const QString &text)
 {
     Log(text);
-    QMessageBox::warning(m_main, QStringLiteral("Обмен с банком"), text);
+    QMessageBox::warning(m_window, QStringLiteral("Обмен с банком"), text);
 }
 
 void TExchangeCommands::RefreshCurrentModule()
 {
-    m_main->RefreshCurrentModule();
+    m_main.RefreshCurrentModule();
 }
 
 void TExchangeCommands::UpdateOutBoxCount()
 {
-    m_main->UpdateOutBoxCount();
+    m_main.UpdateOutBoxCount();
 }
 
 void TExchangeCommands::BankMailArrived(int count)
 {
     Q_UNUSED(count);
-    auto *window = m_main->findChild<QDockWidget *>(QStringLiteral("twMail"));
+    QDockWidget *window = m_panes.mail;
     if (!window)
         return;
     window->setWindowTitle(QStringLiteral("Почта"));
     window->setFloating(true);
     window->show();
-    if (auto *clock = m_main->findChild<QLabel *>(QStringLiteral("ssClock"))) {
+    if (QLabel *clock = m_panes.clock) {
         const QPoint topRight = clock->mapToGlobal(QPoint(clock->width(), 0));
         window->move(topRight.x() - window->width(), topRight.y() + 2 - window->height());
     }
@@ -267,22 +263,22 @@ void TExchangeCommands::BankMailArrived(int count)
 
 void TExchangeCommands::BankNotice(const QString &caption, const QString &text)
 {
-    InboxWindowNotices(m_main).BankNotice(caption, text);
+    InboxWindowNotices(m_window).BankNotice(caption, text);
 }
 
 void TExchangeCommands::ProcessingError(const QString &text)
 {
-    InboxWindowNotices(m_main).ProcessingError(text);
+    InboxWindowNotices(m_window).ProcessingError(text);
 }
 
 void TExchangeCommands::Log(const QString &line)
 {
-    m_main->AddLogLine(line);
+    m_main.AddLogLine(line);
 }
 
 void TExchangeCommands::ProgressStart(int count)
 {
-    if (auto *bar = m_main->findChild<QProgressBar *>(QStringLiteral("ProgressBar"))) {
+    if (QProgressBar *bar = m_panes.progress) {
         bar->setRange(0, qMax(count, 1));
         bar->setValue(0);
         bar->setTextVisible(true);
@@ -291,39 +287,36 @@ void TExchangeCommands::ProgressStart(int count)
 
 void TExchangeCommands::ProgressStep()
 {
-    if (auto *bar = m_main->findChild<QProgressBar *>(QStringLiteral("ProgressBar")))
+    if (QProgressBar *bar = m_panes.progress)
         bar->setValue(qMin(bar->value() + 1, bar->maximum()));
 }
 
 void TExchangeCommands::ProgressReset()
 {
-    if (auto *bar = m_main->findChild<QProgressBar *>(QStringLiteral("ProgressBar"))) {
+    if (QProgressBar *bar = m_panes.progress) {
         bar->setRange(0, 100);
         bar->setValue(0);
         bar->setTextVisible(false);
     }
 }
 
-void ConnectExchangeCommands(TMainForm *main)
+void ConnectExchangeCommands(MainShell &main)
 {
     auto *commands = new TExchangeCommands(main);
-    auto on = [main](const char *name, const std::function<void()> &handler) {
-        if (auto *action = main->findChild<QAction *>(QString::fromLatin1(name)))
-            QObject::connect(action, &QAction::triggered, main,
-                             [main, handler] { RunCommand(main, handler); });
+    QWidget *window = main.shellWidget();
+    auto on = [&main, window](ShellCommand command, const std::function<void()> &handler) {
+        for (QAction *action : main.commandActions(command))
+            QObject::connect(action, &QAction::triggered, window,
+                             [window, handler] { RunCommand(window, handler); });
     };
-    for (const char *name : {"mSendAndReceivemail", "bSendAndReceive"})
-        on(name, [commands] { commands->SendAndReceive(); });
-    for (const char *name : {"mSendmail", "bSend"})
-        on(name, [commands] { commands->Send(); });
-    for (const char *name : {"mReceivemail", "bReceive"})
-        on(name, [commands] { commands->Receive(); });
-    on("mParseOnly", [commands] { commands->ParseOnly(); });
-    on("mPostStat", [commands] { commands->ToggleStatistics(); });
-    // The status panes of the main window are ClickableLabels.
-    if (auto *pane = main->findChild<QLabel *>(QStringLiteral("spNewmail")))
-        static_cast<ClickableLabel *>(pane)->onDoubleClick = [main, commands] {
-            RunCommand(main, [commands] { commands->NewMailClicked(); });
+    on(ShellCommand::SendAndReceive, [commands] { commands->SendAndReceive(); });
+    on(ShellCommand::Send, [commands] { commands->Send(); });
+    on(ShellCommand::Receive, [commands] { commands->Receive(); });
+    on(ShellCommand::ParseOnly, [commands] { commands->ParseOnly(); });
+    on(ShellCommand::Statistics, [commands] { commands->ToggleStatistics(); });
+    if (ClickableLabel *pane = main.panes().newMail)
+        pane->onDoubleClick = [window, commands] {
+            RunCommand(window, [commands] { commands->NewMailClicked(); });
         };
     commands->FetchAddress();
 }

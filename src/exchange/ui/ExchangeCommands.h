@@ -1,11 +1,11 @@
 #pragma once
 
 #include "exchange/ExchangeSession.h"
+#include "widgets/MainShell.h"
 
 #include <QObject>
 #include <QPointer>
 
-class TMainForm;
 class QAction;
 class QLabel;
 class QToolButton;
@@ -19,7 +19,7 @@ class TExchangeCommands : public QObject, public ExchangeUi
 {
     Q_OBJECT
 public:
-    explicit TExchangeCommands(TMainForm *main);
+    explicit TExchangeCommands(MainShell &main);
 
     // "Обмен", "Отправить", "Принять" of the menu and the toolbar; they run
     // only while enabled.
@@ -65,7 +65,9 @@ private:
     // Shows the stop button while a session runs.
     void updateStopButton();
 
-    TMainForm *m_main;
+    MainShell &m_main;
+    QWidget *m_window; // the main window: the parent of boxes and the owner of this object
+    ShellPanes m_panes;
     QPointer<QToolButton> m_stop; // "Остановить обмен" in the status bar
     QList<QPointer<TPostThread>> m_sessions;
     QPointer<QLabel> m_glyph;
@@ -75,4 +77,4 @@ private:
 
 // Makes the exchange commands of the main window and connects its actions,
 // the new-mail pane, and the request for the workstation's address.
-void ConnectExchangeCommands(TMainForm *main);
+void ConnectExchangeCommands(MainShell &main);

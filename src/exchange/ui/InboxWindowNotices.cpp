@@ -1,6 +1,6 @@
 #include "exchange/ui/InboxWindowNotices.h"
 
-#include "exchange/ui/dg_InputText.h"
+#include "widgets/dg_InputText.h"
 
 #include <QMessageBox>
 

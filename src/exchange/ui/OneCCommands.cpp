@@ -6,8 +6,8 @@
 #include "exchange/IniDocuments.h"
 #include "exchange/OneCExport.h"
 #include "exchange/OneCImport.h"
-#include "exchange/ui/CommandRunner.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/CommandRunner.h"
+#include "widgets/dg_Tablo.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 
 #include "exchange/Connectivity.h"
 #include "exchange/HttpClient.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,5 +1,5 @@
 #include "exchange/ui/dg_Smscode.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,5 +1,5 @@
 #include "exchange/ui/dg_StmtRequest.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 
 #include "data/Query.h"
 #include "data/TextUtils.h"

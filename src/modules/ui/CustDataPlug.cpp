@@ -4,12 +4,11 @@
 #include "data/Database.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
-#include "exchange/ui/CommandRunner.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/CommandRunner.h"
+#include "widgets/dg_Tablo.h"
 #include "modules/RecordDeletion.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -361,17 +360,13 @@ void TCustomDataPlugin::RefreshData()
     if (!Active)
         return;
     Ready = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     m_dateTimer->stop();
     m_listedPeriod = period();
     struct Restore
     {
         TCustomDataPlugin *self;
-        ~Restore()
-        {
-            self->Ready = true;
-            QApplication::restoreOverrideCursor();
-        }
+        ~Restore() { self->Ready = true; }
     } restore{this};
     OpenData();
     AfterOpen();
@@ -426,19 +421,13 @@ bool TCustomDataPlugin::DeleteRecords()
         return false;
     QList<qint64> ids;
     ForEachSelected([&ids](qint64 id) { ids.append(id); });
-    const QString refusal = DeletionRefusal(Props.MasterDataObject, ids,
-                                            TData::instance().login().CurrentUser);
-    if (!refusal.isEmpty()) {
-        ShowBoard(refusal, QStringLiteral("Удаление"), 2, m_panel);
-        return false;
-    }
-    if (!ConfirmDelete())
-        return false;
-    // The selected rows go together or not at all.
-    DbTransaction transaction;
-    ForEachSelected([this](qint64) { DeleteRecord(); });
-    transaction.commit();
-    return true;
+    const DeletionResult result = ::DeleteRecords(
+        Props.MasterDataObject, ids, TData::instance().login().CurrentUser,
+        [this] { return ConfirmDelete(); },
+        [this] { ForEachSelected([this](qint64) { DeleteRecord(); }); });
+    if (!result.refusal.isEmpty())
+        ShowBoard(result.refusal, QStringLiteral("Удаление"), 2, m_panel);
+    return result.deleted;
 }
 
 bool TCustomDataPlugin::ConfirmDelete()
@@ -450,9 +439,8 @@ void TCustomDataPlugin::DeleteRecord()
 {
     if (Props.FieldID.isEmpty() || Props.MasterDataObject.isEmpty() || m_currentRow < 0)
         return;
-    const qint64 id = m_dataset->value(m_currentRow, Props.FieldID).toLongLong();
-    ExecSQL(QStringLiteral("DELETE FROM [") + Props.MasterDataObject + QStringLiteral("] WHERE [") +
-            Props.MasterFieldID + QStringLiteral("]=") + IntToText(id));
+    DeleteTableRow(Props.MasterDataObject, Props.MasterFieldID,
+                   m_dataset->value(m_currentRow, Props.FieldID).toLongLong());
 }
 
 bool TCustomDataPlugin::ExecuteRecordDialog(qint64, int)

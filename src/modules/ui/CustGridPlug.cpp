@@ -2,7 +2,7 @@
 #include "data/UserSettings.h"
 
 #include "data/Settings.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 #include "modules/ColumnCaptions.h"
 
 #include <QAction>

@@ -2,7 +2,8 @@
 
 #include "data/Query.h"
 #include "data/TextUtils.h"
-#include "exchange/ui/CommandRunner.h"
+#include "documents/Accounts.h"
+#include "widgets/CommandRunner.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -71,14 +72,12 @@ bool TpiAccounts::ExecuteRecordDialog(qint64 id, int mode)
                                                     QLineEdit::Normal, number, &ok);
         if (!ok)
             break;
-        // The number is stored as typed; the quoting keeps it a value.
+        // The number is stored as typed.
         const bool stored = RunCommand(m_panel, [&] {
             if (mode == 0)
-                ExecSQL(QStringLiteral("INSERT INTO [Accounts] (Designation) VALUES (") +
-                        QuotedStr(typed) + QStringLiteral(")"));
+                AddAccount(typed);
             else
-                ExecSQL(QStringLiteral("UPDATE [Accounts] SET [Designation]=") + QuotedStr(typed) +
-                        QStringLiteral(" ") + QStringLiteral("WHERE [ID]=") + IntToText(id));
+                RenameAccount(id, typed);
         });
         if (stored)
             break;

@@ -8,7 +8,7 @@
 #include "documents/DocumentRules.h"
 #include "documents/ui/CustDDlg.h"
 #include "exchange/ui/OneCCommands.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 #include "print/PrintDocument.h"
 #include "print/ui/PrintProgress.h"
 

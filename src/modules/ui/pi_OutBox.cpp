@@ -3,7 +3,7 @@
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "exchange/MailboxActions.h"
-#include "exchange/ui/dg_InputText.h"
+#include "widgets/dg_InputText.h"
 #include "modules/ui/MessageRecords.h"
 
 #include <QAction>

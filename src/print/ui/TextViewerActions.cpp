@@ -1,6 +1,6 @@
 #include "print/ui/TextViewerActions.h"
 
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 #include "print/TextPrinter.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 #include "update/ui/UpdateCommands.h"
 
-#include "app/ui/Main.h"
 #include "data/ProgramConfig.h"
 #include "data/TextUtils.h"
-#include "exchange/ui/dg_Processing.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Processing.h"
+#include "widgets/MainShell.h"
+#include "widgets/dg_Tablo.h"
 #include "update/UpdateScript.h"
 #include "update/WebUpdate.h"
 #include "update/ui/dg_Update.h"
@@ -27,33 +27,33 @@ QString programPath()
 class WindowUpdateHost : public UpdateHost
 {
 public:
-    explicit WindowUpdateHost(TMainForm &form) : m_form(form) {}
+    explicit WindowUpdateHost(MainShell &form) : m_form(form) {}
 
     bool confirmScript(const QString &path, const QString &description) override
     {
-        TdgUpdate dialog(path, description, &m_form);
+        TdgUpdate dialog(path, description, m_form.shellWidget());
         return dialog.exec() == QDialog::Accepted;
     }
     void stepDone(const StepResult &result) override
     {
         if (!result.ok && !result.silent)
-            QMessageBox::critical(&m_form, QStringLiteral("ОШИБКА ВЫПОЛНЕНИЯ ОБНОВЛЕНИЯ"),
+            QMessageBox::critical(m_form.shellWidget(), QStringLiteral("ОШИБКА ВЫПОЛНЕНИЯ ОБНОВЛЕНИЯ"),
                                   BoardText(result.message));
     }
     void message(const QString &text, const QString &caption, bool error) override
     {
         if (error)
-            QMessageBox::critical(&m_form, caption, BoardText(text));
+            QMessageBox::critical(m_form.shellWidget(), caption, BoardText(text));
         else
-            QMessageBox::information(&m_form, caption, BoardText(text));
+            QMessageBox::information(m_form.shellWidget(), caption, BoardText(text));
     }
     bool ask(const QString &text, const QString &heading, int level) override
     {
-        return AskBoard(text, heading, level, &m_form);
+        return AskBoard(text, heading, level, m_form.shellWidget());
     }
     void notice(const QString &text, const QString &heading, int level) override
     {
-        ShowBoard(text, heading, level, &m_form);
+        ShowBoard(text, heading, level, m_form.shellWidget());
     }
     // The download shows in a modal progress window whose Stop button ends it.
     void busy(const QString &text) override
@@ -61,7 +61,7 @@ public:
         m_progress.reset();
         if (text.isEmpty())
             return;
-        m_progress = std::make_unique<TdgProcessing>(&m_form);
+        m_progress = std::make_unique<TdgProcessing>(m_form.shellWidget());
         m_progress->setWindowModality(Qt::ApplicationModal);
         m_progress->AddLine(text);
         m_progress->setStopEnabled(true);
@@ -70,12 +70,11 @@ public:
     bool downloadStopped() override { return m_progress && m_progress->Stopped(); }
     void closeModules() override
     {
-        m_form.CloseModule();
-        m_form.CloseFixedModules();
+        m_form.CloseAllModules();
     }
 
 private:
-    TMainForm &m_form;
+    MainShell &m_form;
     std::unique_ptr<TdgProcessing> m_progress;
 };
 
@@ -86,12 +85,12 @@ void showFailure(QWidget *parent, const QString &sentence, const AppError &error
 }
 
 // Steps and packages may have changed settings.
-void reloadSettings(TMainForm &form)
+void reloadSettings(MainShell &form)
 {
     try {
         form.LoadSettingsPool();
     } catch (const AppError &error) {
-        showFailure(&form, QStringLiteral("Ошибка чтения настроек"), error);
+        showFailure(form.shellWidget(), QStringLiteral("Ошибка чтения настроек"), error);
     }
 }
 
@@ -102,17 +101,16 @@ void endProgramSoon()
 
 } // namespace
 
-void ExecUpdate(TMainForm &form)
+void ExecUpdate(MainShell &form)
 {
-    if (form.CurrentModule() || !form.FixedModules().isEmpty()) {
+    if (form.HasOpenModules()) {
         if (!AskBoard(QStringLiteral("Перед выполнением обновления \rвсе текущие приложения будут "
                                      "закрыты.\rПродолжать ?"),
-                      QStringLiteral("Открытые приложения"), 0, &form))
+                      QStringLiteral("Открытые приложения"), 0, form.shellWidget()))
             return;
     }
-    form.CloseModule();
-    form.CloseFixedModules();
-    QFileDialog dialog(&form, QStringLiteral("Выполнить обновление"), ProgramFolder());
+    form.CloseAllModules();
+    QFileDialog dialog(form.shellWidget(), QStringLiteral("Выполнить обновление"), ProgramFolder());
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     dialog.setNameFilters({QStringLiteral("Файлы обновлений (*.upd *.UPD)"),
                            QStringLiteral("Шаблоны печати (*.fsh *.FSH)"),
@@ -124,19 +122,19 @@ void ExecUpdate(TMainForm &form)
     ApplyUpdateFiles(form, dialog.selectedFiles());
 }
 
-void ApplyUpdateFiles(TMainForm &form, const QStringList &paths)
+void ApplyUpdateFiles(MainShell &form, const QStringList &paths)
 {
     WindowUpdateHost host(form);
     try {
         for (const QString &path : paths)
             ApplyUpdateFile(path, host);
     } catch (const AppError &error) {
-        showFailure(&form, QStringLiteral("Ошибка выполнения обновления"), error);
+        showFailure(form.shellWidget(), QStringLiteral("Ошибка выполнения обновления"), error);
     }
     reloadSettings(form);
 }
 
-void WebUpdateCommand(TMainForm &form)
+void WebUpdateCommand(MainShell &form)
 {
     WindowUpdateHost host(form);
     if (WebUpdate(host, false, programPath()).programReplaced)
@@ -145,7 +143,7 @@ void WebUpdateCommand(TMainForm &form)
         reloadSettings(form);
 }
 
-bool DailyUpdateCheckOnStart(TMainForm &form)
+bool DailyUpdateCheckOnStart(MainShell &form)
 {
     WindowUpdateHost host(form);
     const WebUpdateResult result = DailyUpdateCheck(host, programPath());
@@ -154,12 +152,12 @@ bool DailyUpdateCheckOnStart(TMainForm &form)
     return result.programReplaced;
 }
 
-void DownloadHashCommand(TMainForm &form)
+void DownloadHashCommand(MainShell &form)
 {
     try {
         DownloadHashList(programPath());
     } catch (const AppError &error) {
-        showFailure(&form, QStringLiteral("Ошибка проверки обновления "), error);
+        showFailure(form.shellWidget(), QStringLiteral("Ошибка проверки обновления "), error);
     }
 }
 

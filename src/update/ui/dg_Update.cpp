@@ -1,6 +1,6 @@
 #include "update/ui/dg_Update.h"
 
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 
 #include <QDialogButtonBox>
 #include <QFont>

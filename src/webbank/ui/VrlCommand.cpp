@@ -1,6 +1,6 @@
 #include "webbank/ui/VrlCommand.h"
 
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 
 bool RunVrlCommand(QWidget *parent, const std::function<void()> &command)
 {

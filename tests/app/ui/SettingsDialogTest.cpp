@@ -8,7 +8,7 @@
 #include "data/Query.h"
 #include "data/Scramble.h"
 #include "data/Settings.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 
 #include <QAction>
 #include <QApplication>

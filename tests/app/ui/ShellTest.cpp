@@ -8,9 +8,9 @@
 #include "common/TestInstallation.h"
 #include "data/Query.h"
 #include "data/Settings.h"
-#include "exchange/ui/dg_InputText.h"
-#include "exchange/ui/dg_Processing.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_InputText.h"
+#include "widgets/dg_Processing.h"
+#include "widgets/dg_Tablo.h"
 #include "modules/ui/CustPlug.h"
 
 #include <QAction>

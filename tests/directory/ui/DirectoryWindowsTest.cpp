@@ -9,7 +9,7 @@
 #include "directory/ed807.h"
 #include "directory/ui/DirectoryCommands.h"
 #include "directory/ui/dg_SelectBIC.h"
-#include "exchange/ui/dg_Processing.h"
+#include "widgets/dg_Processing.h"
 #include "directory/ui/pi_BnkSeek.h"
 #include "modules/RowModel.h"
 

@@ -14,7 +14,7 @@
 #include "documents/DocumentRules.h"
 #include "documents/CurrencyDocuments.h"
 #include "documents/ui/pd_Currency.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 #include "print/PdfOutput.h"
 #include "print/PrintDocument.h"
 

@@ -1,7 +1,7 @@
 // The command runner: the hourglass while a command works, the arrow over a
 // dialog it opens, one error box for a failure, the cursor always given back.
 #include "data/DbError.h"
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 
 #include <QApplication>
 #include <QDialog>

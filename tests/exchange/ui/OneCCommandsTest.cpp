@@ -10,7 +10,7 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "exchange/ui/OneCCommands.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 
 #include <QApplication>
 #include <QDir>

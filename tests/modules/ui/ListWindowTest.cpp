@@ -8,7 +8,7 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/UserSettings.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 #include "modules/ui/CustDBPlug.h"
 #include "print/PdfOutput.h"
 #include "print/ui/PrintProgress.h"

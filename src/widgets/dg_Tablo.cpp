@@ -1,4 +1,4 @@
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_Tablo.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "exchange/ui/CommandRunner.h"
+#include "widgets/CommandRunner.h"
 
 #include "data/DbError.h"
 #include "data/TextUtils.h"

@@ -1,5 +1,5 @@
-#include "exchange/ui/dg_InputText.h"
-#include "exchange/ui/dg_Tablo.h"
+#include "widgets/dg_InputText.h"
+#include "widgets/dg_Tablo.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

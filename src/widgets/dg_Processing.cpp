@@ -1,4 +1,4 @@
-#include "exchange/ui/dg_Processing.h"
+#include "widgets/dg_Processing.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
