@@ -112,8 +112,8 @@ TEST_F(ReadBack, AnOrderIsQueuedOnlyWhenTheBankReadsWhatItSays)
         {"BeneficiaryAccount", PayeeAccount + QStringLiteral("\r\nNNNN"), false, u"NNNN"},
         {"BeneficiaryAccount", PayeeAccount + QStringLiteral("\r\nDetails: x"), false,
          u"одной строкой"},
-        // A purpose longer than its four rows would reach the bank cut.
-        {"Details", QString(20, u'x').append(u' ').repeated(12), false, u"не помещается"},
+        // A purpose longer than its rows would reach the bank cut.
+        {"Details", QString(20, u'x').append(u' ').repeated(20), false, u"не помещается"},
         // Texts that only look like keys: the bank still reads every field.
         {"Details", QStringLiteral("Queue: вне очереди"), true, nullptr},
         {"Details", QStringLiteral("за товар\r\nNNNN\r\nYZYZ"), true, nullptr},
