@@ -16,6 +16,7 @@ packages=(
   sqlite3 poppler-utils iputils-ping
   libpq-dev postgresql
   clang
+  qt6-charts-dev libqt6opengl6-dev
 )
 
 missing=()

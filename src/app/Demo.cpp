@@ -10,12 +10,12 @@
 #include "data/References.h"
 #include "data/Scramble.h"
 #include "data/Settings.h"
+#include "documents/DocumentQueue.h"
 #include "exchange/MessageBuilders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -54,15 +54,8 @@ void queueDocument(const Query &document, const QString &reference)
     QString message;
     if (!BuildDocumentMessage(id, TemplateSidForDocClass(docClass, rouble), message))
         throw DbError(QStringLiteral("the message of demo document %1 cannot be built").arg(id));
-    const QString title =
-        QStringLiteral("Платеж No.") + document.field(QStringLiteral("DocNumber")).asString() +
-        QStringLiteral(" от ") +
-        QLocale().toString(document.field(QStringLiteral("TheDate")).asDateTime().date(),
-                           QLocale::ShortFormat) +
-        QLatin1Char(' ') + AccountDesignation(accountId) + QStringLiteral(" -> ") +
-        document.field(QStringLiteral("Beneficiary")).asString();
     AddOutBoxMessage(accountId, id, reference, message, MessageTypeForDocClass(docClass, rouble), 1,
-                     title);
+                     DocumentSendTitle(id));
 }
 
 // Reference ids and out-box messages of the documents the seed scripts wrote.

@@ -8,6 +8,7 @@
 #include "data/Settings.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
+#include "documents/InstallationMend.h"
 
 #include <QSysInfo>
 #include <cryptopp/ripemd.h>
@@ -23,6 +24,7 @@ void TData::OpenDatabase(const QString &path, const Database::Options &options)
     CloseDatabase();
     m_database = Database::open(path, options);
     Database::setCurrent(m_database.get());
+    MendInstallation();
 }
 
 void TData::OpenDatabase(std::unique_ptr<Database> database)
@@ -30,6 +32,7 @@ void TData::OpenDatabase(std::unique_ptr<Database> database)
     CloseDatabase();
     m_database = std::move(database);
     Database::setCurrent(m_database.get());
+    MendInstallation();
 }
 
 void TData::CloseDatabase()

@@ -14,7 +14,8 @@ public:
     static TData &instance();
 
     // Opens the database file and makes it the current connection; the
-    // previous one is closed first. Throws DbError (nothing is created).
+    // previous one is closed first; rows an earlier version left are mended
+    // (MendInstallation). Throws DbError (nothing is created).
     void OpenDatabase(const QString &path, const Database::Options &options = {});
     // Makes a database opened elsewhere the connection (a server the user
     // has just been connected to).

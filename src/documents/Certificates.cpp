@@ -368,3 +368,9 @@ void PrintCertificate(CertificateKind kind, qint64 certificateId, QPagedPaintDev
         processor.AddSection(stamp);
     processor.Print(device);
 }
+
+bool IsAmountTextColumn(const CertificateColumn &column)
+{
+    return column.type == CertificateColumn::Type::Text &&
+           column.name.endsWith(QStringLiteral("amount"), Qt::CaseInsensitive);
+}

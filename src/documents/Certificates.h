@@ -29,6 +29,10 @@ struct CertificateColumn
     QString outerBand; // the caption over the band, if any
 };
 
+// An amount the bank reads as text ("1000.50" stays so): the amounts of the
+// certificate of supporting documents.
+bool IsAmountTextColumn(const CertificateColumn &column);
+
 // What tells the two kinds apart.
 struct CertificateKindInfo
 {

@@ -159,9 +159,26 @@ QString MT100Originator()
         value.replace(QRegularExpression(QStringLiteral("\\s*[\r\n]+\\s*")), QStringLiteral(" "));
         return Transliterate(value);
     };
-    return (part("client.name") + QStringLiteral("\r\n") + part("client.inn") +
-            QStringLiteral("\r\n") + part("client.address"))
-        .toUpper();
+    return WrapSwiftLine(part("client.name").toUpper()) + QStringLiteral("\r\n") +
+           WrapSwiftLine(part("client.inn").toUpper()) + QStringLiteral("\r\n") +
+           WrapSwiftLine(part("client.address").toUpper());
+}
+
+QString WrapSwiftLine(const QString &line)
+{
+    QStringList lines;
+    QString rest = line.trimmed();
+    while (rest.size() > SwiftLineLength) {
+        // The break goes at the last blank that leaves a line of at most 35;
+        // a word longer than a line is cut.
+        qsizetype cut = rest.lastIndexOf(QLatin1Char(' '), SwiftLineLength);
+        if (cut <= 0)
+            cut = SwiftLineLength;
+        lines.append(rest.left(cut).trimmed());
+        rest = rest.mid(cut).trimmed();
+    }
+    lines.append(rest);
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 AccountLists ClientAccountLists()
@@ -211,13 +228,21 @@ void InitCurrencyDocument(DataRecord &record, int docClass, qint64 accountId)
         record.setValue(col("Currency"), AccountCurrency(account));
         SetCurrencyAmountMode(record, 0);
         break;
-    case DocClassValmove:
+    case DocClassValmove: {
         fillClientBlock(record);
         record.setValue(col("OriginatorAccount"), account);
         record.setValue(col("Sign"), -1);
         record.setValue(col("Beneficiary"), QString());
         record.setValue(col("Subdoccurrency"), AccountCurrency(account));
+        // The rouble account of the sale and the current currency account
+        // start on the first of their lists, as the window shows them.
+        const AccountLists lists = ClientAccountLists();
+        if (!lists.rouble.isEmpty())
+            record.setValue(col("accountRub"), lists.rouble.constFirst());
+        if (!lists.currency.isEmpty())
+            record.setValue(col("accountVal"), lists.currency.constFirst());
         break;
+    }
     default:
         break;
     }
@@ -252,11 +277,19 @@ void PrepareCurrencyDocumentSave(DataRecord &record, int docClass)
         break;
     case DocClassVSell:
         record.setValue(col("Caption"), QStringLiteral("ПРОДАЖА ВАЛЮТЫ"));
+        // The currency sold is the one of the current account chosen.
+        record.setValue(col("Currency"), AccountCurrency(record.text(col("BeneficiaryAccount"))));
         break;
     case DocClassValmove:
         record.setValue(col("Caption"), QStringLiteral("СПИСАНИЕ С ТРАНЗИТНОГО СЧЕТА"));
         record.setValue(col("AccountTRA"), record.value(col("OriginatorAccount")));
         record.setValue(col("Currency"), record.value(col("Subdoccurrency")));
+        // The transit account is debited by what is sold and what is moved;
+        // the list and the running balance read it as the document's amount.
+        if (!record.value(col("amountsell")).isNull() || !record.value(col("amountmove")).isNull())
+            record.setValue(col("Amount"), RoundHalfAway(record.value(col("amountsell")).toDouble() +
+                                                             record.value(col("amountmove")).toDouble(),
+                                                         2));
         break;
     default:
         break;

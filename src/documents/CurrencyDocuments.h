@@ -62,8 +62,12 @@ std::optional<SwiftTextFailure> CheckSwiftText(const QString &text, const QStrin
 // when the code has no row in Currency or the number is too short.
 QString AccountCurrency(const QString &designation);
 // The originator of a new transfer order: the client's name, taxpayer number
-// and address, each transliterated, on three lines, in capitals.
+// and address, each transliterated, in capitals, each on lines of at most 35
+// characters (WrapSwiftLine).
 QString MT100Originator();
+// One line of text as lines of a SWIFT field (CR LF between them): broken at
+// the last blank that leaves at most 35 characters, a longer word cut.
+QString WrapSwiftLine(const QString &line);
 // The account numbers for the account lists of the currency orders, in the
 // order of the numbers.
 struct AccountLists

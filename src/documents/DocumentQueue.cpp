@@ -191,3 +191,11 @@ QString StopPaymentNotice(qint64 documentId)
            facts.dateText + QLatin1Char('\r') + amountLine(facts) + QLatin1Char('\r') +
            QStringLiteral("подготовлен и помещен в папку \"Отправка\"");
 }
+
+QString DocumentSendTitle(qint64 documentId)
+{
+    DocumentFacts facts;
+    if (!readDocument(documentId, facts))
+        return {};
+    return paymentTitle(facts, AccountDesignation(facts.accountId));
+}

@@ -23,6 +23,10 @@ struct SendResult
 // document does not exist, is a received one, already has a status icon
 // (queued, sent or processed) or its message cannot be built.
 SendResult SendDocument(qint64 documentId);
+// The out-box title of a document queued for sending: "Платеж No.7 от
+// 05.03.2024 40702810900000000001 -> ООО Лютик" (the date always so, whatever
+// the system's language); empty when there is no such document.
+QString DocumentSendTitle(qint64 documentId);
 
 // What taking a document out of the queue did.
 enum class TakeBackResult {

@@ -87,6 +87,12 @@ void FillNewDocument(DataRecord &record, const DocumentContext &context, int doc
     record.setValue(QStringLiteral("Originator"), PoolValue(QStringLiteral("client.name")));
     record.setValue(QStringLiteral("OriginatorAccount"), AccountDesignation(context.accountId));
     record.setValue(QStringLiteral("OriginatorBank"), PoolValue(QStringLiteral("bank.name")));
+    // An outgoing document takes money from the account until its class says
+    // otherwise (a purchase brings currency in): the running balance sums
+    // Amount*Sign and must count it from the moment it is typed.
+    record.setValue(QStringLiteral("Sign"), kOutgoingSign);
+    record.setValue(QStringLiteral("Direction"), 0);
+    record.setValue(QStringLiteral("Status"), QStringLiteral("Новый"));
     clearBankMarks(record);
 }
 

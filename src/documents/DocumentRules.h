@@ -17,6 +17,9 @@ constexpr int DocClassVBuy = 202;
 constexpr int DocClassVSell = 203;
 constexpr int DocClassValmove = 204;
 
+// Documents.Sign of a document that takes money from its account.
+constexpr int kOutgoingSign = -1;
+
 // The account, date and class a new or copied document is made for.
 struct DocumentContext
 {
@@ -40,7 +43,8 @@ int NewDocumentNumber(qint64 accountId, int docClass, const QDate &date);
 void ResolveDocumentContext(DocumentContext &context);
 
 // The header of a new document in a record being inserted: uid, date,
-// account, class, number, payer and bank names; the bank's marks cleared.
+// account, class, number, payer and bank names, outgoing (Direction 0, Sign
+// -1), status "Новый"; the bank's marks cleared.
 void FillNewDocument(DataRecord &record, const DocumentContext &context, int docNumber);
 
 // Copies every column of the source row but ID into the record being

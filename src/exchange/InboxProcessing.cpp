@@ -7,6 +7,7 @@
 #include "data/References.h"
 #include "data/TextUtils.h"
 #include "exchange/MetaParser.h"
+#include "exchange/StatementExport.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -735,6 +736,8 @@ DispatchResult DispatchMessage(const QStringList &lines, InboxNotices &notices)
 InboxReport ProcessInBox(InboxNotices &notices)
 {
     InboxReport report;
+    // Statements stored from here on are exported for the accounting program.
+    const qint64 lastStatement = LastStatementId();
     QList<qint64> ids;
     {
         const auto rows = OpenQuery(
@@ -802,5 +805,11 @@ InboxReport ProcessInBox(InboxNotices &notices)
     }
     commit();
     notices.ProgressReset();
+    const StatementAutoExport exported = AutoExportStatements(lastStatement);
+    for (const QString &path : exported.written)
+        notices.Log(QStringLiteral("Выписка выгружена для 1С: ") + path);
+    for (const QString &error : exported.errors)
+        notices.ProcessingError(error);
+    report.exportedFiles = exported.written;
     return report;
 }

@@ -52,6 +52,7 @@ struct InboxReport
 {
     QList<ProcessedMessage> messages;
     int statements = 0; // statements received (stored or not)
+    QStringList exportedFiles; // statements written for the accounting program
 };
 
 // Processes every unprocessed InBox row in the order of its ID. Throws

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -376,6 +377,23 @@ QString OneCUnknownAccountWarning(const QString &account)
            QStringLiteral("не входит в список счетов TALIRON.");
 }
 
+namespace {
+
+bool isCurrencyAccount(const QString &designation)
+{
+    static const QRegularExpression accountNumber(QStringLiteral("^[0-9]{20}$"));
+    return accountNumber.match(designation).hasMatch() && !IsRoubleDesignation(designation);
+}
+
+} // namespace
+
+QString OneCCurrencyAccountWarning(const QString &account)
+{
+    return QStringLiteral("Лицевой счет ") + account + QStringLiteral(" валютный.\r") +
+           QStringLiteral("Платежные поручения из 1С загружаются только на рублевые счета; "
+                          "документ не загружен.");
+}
+
 OneCImportResult ImportOneCFile(const QString &path)
 {
     OneCImportResult result;
@@ -402,6 +420,13 @@ OneCImportResult ImportOneCFile(const QString &path)
             account = accounts.insert(designation, AccountIDByDesignation(designation));
         if (*account == 0) {
             result.warnings.append(OneCUnknownAccountWarning(designation));
+            continue;
+        }
+        // A 1C payment order is a rouble order: on a currency account (a
+        // whole account number whose currency is not the rouble) it would be
+        // queued and sent as one.
+        if (isCurrencyAccount(designation)) {
+            result.warnings.append(OneCCurrencyAccountWarning(designation));
             continue;
         }
         writer.store(*account, payment.record);

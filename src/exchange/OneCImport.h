@@ -42,6 +42,9 @@ struct OneCImportResult
 
 // The warning for a payment whose payer account is not in Accounts.
 QString OneCUnknownAccountWarning(const QString &account);
+// The warning for a payment whose payer account is a currency account: a 1C
+// payment order is a rouble one and is not stored there.
+QString OneCCurrencyAccountWarning(const QString &account);
 
 // Imports the payment orders of one file as new documents of the accounts
 // their payer accounts name, in one transaction: a file that stops on a bad

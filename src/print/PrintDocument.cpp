@@ -131,6 +131,23 @@ void PrintDocumentList(const DocumentListPrint &list, QPagedPaintDevice &device)
                           IntToText(id));
         processor.AddSection(QStringLiteral("Body"));
     }
+    // The totals under the list: how many documents, what came in, what went out.
+    QStringList ids;
+    for (const qint64 id : list.documentIds)
+        ids.append(IntToText(id));
+    const auto sumOf = [&ids](const QString &sign) {
+        if (ids.isEmpty())
+            return 0.0;
+        const auto sum = OpenQuery(QStringLiteral("SELECT SUM([Amount]) FROM [Documents] WHERE [ID] "
+                                                  "IN (") +
+                                   ids.join(QLatin1Char(',')) + QStringLiteral(") AND [Sign]") +
+                                   sign);
+        return sum->eof() ? 0.0 : sum->field(0).asFloat();
+    };
+    TDataPool &totals = *periodPool.pool();
+    totals.SetValue(QStringLiteral("Count"), DataValue::integer(list.documentIds.size()));
+    totals.SetValue(QStringLiteral("TotalIn"), DataValue::money(sumOf(QStringLiteral(">0"))));
+    totals.SetValue(QStringLiteral("TotalOut"), DataValue::money(sumOf(QStringLiteral("<0"))));
     processor.AddSection(QStringLiteral("Footer"));
     processor.Print(device);
 }

@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QMap>
+#include <QStringDecoder>
 #include <QSet>
 #include <QProcess>
 #include <QFile>
@@ -305,6 +307,137 @@ TEST_F(ExchangeCli, TwoWorkstationsAtOnceSendAndReceiveEachMessageOnce)
                 kPayments, static_cast<long long>(sendMs), static_cast<long long>(receiveMs),
                 qPrintable(sent.join(QStringLiteral(" / "))),
                 qPrintable(received.join(QStringLiteral(" / "))));
+}
+
+// The statement of the day in the accounting program's format, read back the
+// way an accounting program reads it: the bank's balances, every movement once.
+struct OneCStatement
+{
+    QMap<QString, QString> head, account;
+    QList<QMap<QString, QString>> documents;
+};
+
+OneCStatement readOneCStatement(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains("\n") && bytes.count("\r\n") != bytes.count("\n"));
+    const QString text = QStringDecoder("windows-1251").decode(bytes);
+    OneCStatement out;
+    QMap<QString, QString> *section = &out.head;
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.value(0), QStringLiteral("1CClientBankExchange"));
+    EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("КонецФайла"));
+    for (const QString &line : lines) {
+        const QString key = line.section(QLatin1Char('='), 0, 0);
+        const QString value = line.section(QLatin1Char('='), 1);
+        if (line == QStringLiteral("СекцияРасчСчет")) {
+            section = &out.account;
+        } else if (key == QStringLiteral("СекцияДокумент")) {
+            out.documents.append({{key, value}});
+            section = &out.documents.last();
+        } else if (line.startsWith(QStringLiteral("Конец"))) {
+            section = &out.head;
+        } else if (line.contains(QLatin1Char('='))) {
+            EXPECT_FALSE(section->contains(key)) << line.toStdString();
+            section->insert(key, value);
+        }
+    }
+    return out;
+}
+
+qint64 cents(const QString &money)
+{
+    return qRound64(money.toDouble() * 100);
+}
+
+TEST_F(ExchangeCli, TheDaysStatementGoesToTheAccountingProgramAsTheBankBooksIt)
+{
+    const QString folder = dir.filePath(QStringLiteral("to-1c"));
+    ASSERT_EQ(runCliTrimmed({QStringLiteral("setting"), QStringLiteral("set"),
+                             QStringLiteral("--db"), db, QStringLiteral("1C.STATEMENTEXPORTDIR"),
+                             folder})
+                  .code,
+              0);
+    queuedPayment(41, QStringLiteral("150.00"));
+    queuedPayment(42, QStringLiteral("40.25"));
+    ASSERT_EQ(exchange({QStringLiteral("--send"), QStringLiteral("--sms-code"), kSmsCode}).code, 0);
+    sim.control(QStringLiteral("execute"), {});
+    sim.control(QStringLiteral("credit"),
+                {{QStringLiteral("account"), kRubA},
+                 {QStringLiteral("amount"), 77.5},
+                 {QStringLiteral("payer_name"), QStringLiteral("ООО Гамма")},
+                 {QStringLiteral("payer_account"), QStringLiteral("40702810100000000077")}});
+    sim.control(QStringLiteral("statement"), {{QStringLiteral("account"), kRubA}});
+    const CliResult received = exchange({QStringLiteral("--both")});
+    ASSERT_EQ(received.code, 0) << received.out.toStdString() << received.err.toStdString();
+
+    // The exchange wrote the day's file into the folder by itself.
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString automatic = folder + QStringLiteral("/kl_to_1c_") + kRubA + u'_' + day +
+                              QStringLiteral(".txt");
+    ASSERT_TRUE(QFile::exists(automatic)) << received.out.toStdString();
+
+    const QString iso = QDate::currentDate().toString(Qt::ISODate);
+    const QString out = dir.filePath(QStringLiteral("kl_to_1c.txt"));
+    const CliResult exported = runCliTrimmed(
+        {QStringLiteral("export-statement-1c"), QStringLiteral("--db"), db,
+         QStringLiteral("--account"), accountId, QStringLiteral("--from"), iso,
+         QStringLiteral("--to"), iso, out});
+    ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
+
+    for (const QString &path : {automatic, out}) {
+        const OneCStatement file = readOneCStatement(path);
+        EXPECT_EQ(file.head.value(QStringLiteral("ВерсияФормата")), QStringLiteral("1.03"));
+        EXPECT_EQ(file.head.value(QStringLiteral("Кодировка")), QStringLiteral("Windows"));
+        EXPECT_EQ(file.account.value(QStringLiteral("РасчСчет")), kRubA);
+        const qint64 opening = cents(file.account.value(QStringLiteral("НачальныйОстаток")));
+        const qint64 in = cents(file.account.value(QStringLiteral("ВсегоПоступило")));
+        const qint64 outgoing = cents(file.account.value(QStringLiteral("ВсегоСписано")));
+        const qint64 closing = cents(file.account.value(QStringLiteral("КонечныйОстаток")));
+        EXPECT_EQ(opening, 100000);
+        EXPECT_EQ(in, 7750);
+        EXPECT_EQ(outgoing, 19025);
+        EXPECT_EQ(opening + in - outgoing, closing);
+        EXPECT_EQ(closing, qRound64(sim.balance(kRubA) * 100));
+
+        ASSERT_EQ(file.documents.size(), 3);
+        qint64 credited = 0, debited = 0;
+        QStringList numbers;
+        for (const auto &doc : file.documents) {
+            const bool credit = doc.value(QStringLiteral("ПолучательСчет")) == kRubA;
+            EXPECT_EQ(doc.value(credit ? QStringLiteral("ДатаПоступило")
+                                       : QStringLiteral("ДатаСписано")),
+                      QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+            EXPECT_TRUE(doc.value(credit ? QStringLiteral("ДатаСписано")
+                                         : QStringLiteral("ДатаПоступило"))
+                            .isEmpty());
+            (credit ? credited : debited) += cents(doc.value(QStringLiteral("Сумма")));
+            if (!credit)
+                numbers.append(doc.value(QStringLiteral("Номер")));
+            EXPECT_EQ(doc.value(QStringLiteral("СекцияДокумент")),
+                      QStringLiteral("Платежное поручение"));
+            // Our own side always names our bank.
+            EXPECT_EQ(doc.value(credit ? QStringLiteral("ПолучательБИК")
+                                       : QStringLiteral("ПлательщикБИК")),
+                      kBic);
+        }
+        EXPECT_EQ(credited, in);
+        EXPECT_EQ(debited, outgoing);
+        numbers.sort();
+        EXPECT_EQ(numbers, (QStringList{QStringLiteral("41"), QStringLiteral("42")}));
+    }
+
+    // A day without a statement: no balance is invented.
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    const CliResult none = runCliTrimmed(
+        {QStringLiteral("export-statement-1c"), QStringLiteral("--db"), db,
+         QStringLiteral("--account"), accountId, QStringLiteral("--from"), yesterday,
+         QStringLiteral("--to"), yesterday, dir.filePath(QStringLiteral("none.txt"))});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("Нет выписки банка"))) << none.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.txt"))));
 }
 
 } // namespace

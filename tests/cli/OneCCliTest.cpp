@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -61,6 +62,26 @@ TEST(OneCCli, ImportExportAndTheIniFileEndToEnd)
               fixture("dronm_kl_to_1c_cp1251_crlf.txt") + QStringLiteral("\t1 documents\n"));
     EXPECT_EQ(imported.err.count(QStringLiteral("Лицевой счет 40702810000000077777 не входит")), 1);
 
+    // A 1C payment order is a rouble one: on a currency account it is refused.
+    ASSERT_EQ(taliron({QStringLiteral("sql"), QStringLiteral("--db"), db,
+                       QStringLiteral("INSERT INTO Accounts (Designation) VALUES "
+                                      "('40702840900000000002')")})
+                  .code,
+              0);
+    QFile currency(dir.filePath(QStringLiteral("currency.txt")));
+    ASSERT_TRUE(currency.open(QIODevice::WriteOnly));
+    currency.write(QStringEncoder("windows-1251")
+                       .encode(QStringLiteral("1CClientBankExchange\r\n"
+                                              "СекцияДокумент=Платежное поручение\r\n"
+                                              "Номер=5\r\nДата=05.03.2024\r\nСумма=100.00\r\n"
+                                              "ПлательщикСчет=40702840900000000002\r\n"
+                                              "КонецДокумента\r\nКонецФайла\r\n")));
+    currency.close();
+    const CliOutcome refused = taliron(importArgs + QStringList{currency.fileName()});
+    EXPECT_EQ(refused.out, currency.fileName() + QStringLiteral("\t0 documents\n"));
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("Лицевой счет 40702840900000000002 валютный")))
+        << refused.err.toStdString();
+
     // A bad date stops the file with exit 1; the next file is not read.
     QFile bad(dir.filePath(QStringLiteral("bad.txt")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -90,6 +111,28 @@ TEST(OneCCli, ImportExportAndTheIniFileEndToEnd)
                        QStringLiteral("--account"), QStringLiteral("1"), out})
                   .code,
               2);
+    // Documents are listed as for every command: IDs after the option, the
+    // option repeated, or IDs with commas; the file comes last.
+    ASSERT_EQ(taliron({QStringLiteral("sql"), QStringLiteral("--db"), db,
+                       QStringLiteral("INSERT INTO Documents (AccountID, DocClass, DocNumber, "
+                                      "Amount) VALUES (1, 101, 2, 5)")})
+                  .code,
+              0);
+    const QList<QStringList> listings = {
+        {QStringLiteral("--document"), QStringLiteral("1"), QStringLiteral("2")},
+        {QStringLiteral("--document"), QStringLiteral("1"), QStringLiteral("--document"),
+         QStringLiteral("2")},
+        {QStringLiteral("--document"), QStringLiteral("1,2")},
+    };
+    for (const QStringList &listing : listings) {
+        const CliOutcome two =
+            taliron(QStringList{QStringLiteral("export-1c"), QStringLiteral("--db"), db,
+                                QStringLiteral("--account"), QStringLiteral("1")} +
+                    listing + QStringList{out});
+        EXPECT_EQ(two.code, 0) << listing.join(u' ').toStdString() << two.err.toStdString();
+        EXPECT_EQ(two.out, out + QStringLiteral("\t2 documents\n"))
+            << listing.join(u' ').toStdString();
+    }
 
     const QString ini = dir.filePath(QStringLiteral("docs.ini"));
     EXPECT_EQ(taliron({QStringLiteral("export-ini"), QStringLiteral("--db"), db,

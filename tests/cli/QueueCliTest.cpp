@@ -49,8 +49,10 @@ TEST_F(QueueCli, QueueUnqueueAndStopPayment)
         command(QStringLiteral("queue"),
                 admin + QStringList{QStringLiteral("--document"), QStringLiteral("1"),
                                     QStringLiteral("3"), QStringLiteral("4")});
-    // Two of the three are skipped: the command fails.
-    ASSERT_EQ(queued.code, 1) << queued.err.toStdString();
+    // The first is queued; the two skipped make the exit code say so.
+    EXPECT_EQ(queued.code, 1) << queued.err.toStdString();
+    EXPECT_TRUE(queued.err.contains(QStringLiteral("2 of 3 documents not queued")))
+        << queued.err.toStdString();
     const QStringList lines = queued.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << queued.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1\tqueued\t")));

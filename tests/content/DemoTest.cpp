@@ -12,16 +12,19 @@
 #include "data/References.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
+#include "documents/PaymentOrder.h"
 #include "exchange/MessageBuilders.h"
 #include "exchange/MetaParser.h"
 #include "exchange/TransportService.h"
 #include "print/PdfOutput.h"
 #include "print/PrintDocument.h"
 
+#include <QLocale>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -84,7 +87,36 @@ protected:
     QString m_config;
 };
 
+// The demo made by a user whose system speaks English.
+class DemoInEnglish : public Demo
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        Demo::SetUp();
+    }
+    void TearDown() override
+    {
+        Demo::TearDown();
+        QLocale::setDefault(m_saved);
+    }
+    QLocale m_saved;
+};
+
 } // namespace
+
+TEST_F(DemoInEnglish, OutBoxTitlesWriteDatesAsQueueDoes)
+{
+    const auto rows = OpenQuery(QStringLiteral("SELECT [Title] FROM [OutBox] WHERE "
+                                               "[Title] LIKE 'Платеж No.*'"));
+    ASSERT_FALSE(rows->isEmpty());
+    static const QRegularExpression dated(
+        QStringLiteral("^Платеж No\\.\\d+ от \\d\\d\\.\\d\\d\\.\\d{4} \\d{20} -> "));
+    for (rows->first(); !rows->eof(); rows->next())
+        EXPECT_TRUE(dated.match(rows->field(0).asString()).hasMatch())
+            << rows->field(0).asString().toStdString();
+}
 
 TEST_F(Demo, HoldsEveryDocumentClassInEveryStateWithItsTraces)
 {
@@ -168,8 +200,20 @@ TEST_F(Demo, StatementsTemplatesDirectoryAndClientSettings)
     }
 
     EXPECT_GE(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [DocTemplates]")), 2);
-    // The directory: every entry of the excerpt with a BIC.
-    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [BNKSEEK]")), 17);
+    // The directory: every entry of the excerpt with a BIC, the demo's own
+    // bank and the treasury office of the tax template.
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [BNKSEEK]")), 19);
+    // Every template's bank is in the directory and its account passes the
+    // key check, as the order made from it will be checked.
+    const auto templates = OpenQuery(QStringLiteral("SELECT * FROM [DocTemplates]"));
+    for (templates->first(); !templates->eof(); templates->next()) {
+        const QString bic = templates->field(QStringLiteral("BeneficiaryBankBIC")).asString();
+        const QString account = templates->field(QStringLiteral("BeneficiaryAccount")).asString();
+        EXPECT_TRUE(LookupBank(bic).usable()) << bic.toStdString();
+        EXPECT_TRUE(BeneficiaryAccountKeyAgrees(account, bic))
+            << account.toStdString() << " " << bic.toStdString();
+    }
+    EXPECT_TRUE(LookupBank(GetSetting(QStringLiteral("bank.bic"))).usable());
     EXPECT_EQ(
         ScalarText(QStringLiteral("SELECT [CORRACC] FROM [v_bnkseek] WHERE [BIC]='044525225'")),
         QStringLiteral("30101810400000000225"));
@@ -236,6 +280,11 @@ TEST_F(Demo, ClientIsKnownToTheBankOfItsConfiguration)
     const QString netpass = GetSetting(QStringLiteral("netpass"));
     EXPECT_GE(service->taliron750_readcount(netuid, netpass), 0);
     EXPECT_LT(service->taliron750_readcount(netuid, netpass + QStringLiteral("x")), 0);
+
+    // The bank knows the client by the number the demo has.
+    QSettings bankConfig(m_config, QSettings::IniFormat);
+    EXPECT_EQ(bankConfig.value(QStringLiteral("client_1/number")).toString(),
+              GetSetting(QStringLiteral("client.number")));
 
     // The bank starts from the balances of the demo's statements.
     const auto accounts = OpenQuery(QStringLiteral("SELECT * FROM [Accounts]"));

@@ -288,9 +288,11 @@ TEST_F(Forms, MissingDocumentOrFormIsAnErrorAndLeavesThePoolsAsTheyWere)
 TEST_F(Forms, DocumentsListPrintsEveryRowAndThePeriod)
 {
     QList<qint64> ids;
+    // Every tenth document is a credit: the totals tell what came and went.
     for (int number = 1; number <= 60; ++number)
         ids.append(addPaymentOrder({{QStringLiteral("DocNumber"), 900 + number},
-                                    {QStringLiteral("Amount"), 100.0 * number}}));
+                                    {QStringLiteral("Amount"), 100.0 * number},
+                                    {QStringLiteral("Sign"), number % 10 == 0 ? 1 : -1}}));
     const QString path = m_out.filePath(QStringLiteral("list.pdf"));
     {
         const auto printer = CreatePdfPrinter(path, QStringLiteral("ДОКУМЕНТ"));
@@ -306,6 +308,9 @@ TEST_F(Forms, DocumentsListPrintsEveryRowAndThePeriod)
     // Sixty rows take more than one page, and the pages are numbered.
     EXPECT_GE(PdfPages(path), 2);
     EXPECT_TRUE(text.contains(u"Страница 1"));
+    // 100 * (10 + 20 + ... + 60) in, the rest of 100 * (1 + ... + 60) out.
+    EXPECT_TRUE(text.contains(u"Итого документов: 60, приход: 21 000.00, расход: 162 000.00"))
+        << text.toStdString();
 }
 
 // taliron-cli print as a user runs it against an installation file.

@@ -244,7 +244,11 @@ TEST_F(CertificatesTest, ThePrintedCertificateHoldsRowsNotesAndTheBankMark)
                        {{QStringLiteral("CLIENTNAME"), QStringLiteral("ООО Ромашка")},
                         {QStringLiteral("BANKRE1"), QStringLiteral("Принято банком")}},
                        {detail({{"nrow", 2}, {"docnumber", QStringLiteral("ГТД-22")}}),
-                        detail({{"nrow", 1}, {"docnumber", QStringLiteral("ГТД-11")}})},
+                        detail({{"nrow", 1},
+                                {"docnumber", QStringLiteral("ГТД-11")},
+                                {"amountcurrency", QStringLiteral("USD")},
+                                {"amount", QStringLiteral("1000.50")},
+                                {"contractamount", QStringLiteral("2000")}})},
                        {detail({{"nrow", 1}, {"note", QStringLiteral("Поставка частями")}})});
     const qint64 svo = addCertificate(
         CertificateKind::Svo, {{QStringLiteral("Account"), QStringLiteral("40702840900000000002")}},
@@ -262,6 +266,15 @@ TEST_F(CertificatesTest, ThePrintedCertificateHoldsRowsNotesAndTheBankMark)
     EXPECT_GE(spdText.indexOf(QStringLiteral("ГТД-11")), 0);
     EXPECT_TRUE(spdText.contains(QStringLiteral("Поставка частями")));
     EXPECT_TRUE(spdText.contains(QStringLiteral("Принято банком")));
+    // The amounts as typed, in the currency of the row: no rouble sign.
+    EXPECT_TRUE(spdText.contains(QStringLiteral("USD 1000.50"))) << spdText.toStdString();
+    EXPECT_FALSE(spdText.contains(QStringLiteral("₽"))) << spdText.toStdString();
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT amount FROM v138_spdrows WHERE docnumber='ГТД-11'")),
+              QStringLiteral("1000.50"));
+    EXPECT_TRUE(CertificateMessage(CertificateKind::Spd, spd)
+                    .contains(QStringLiteral("amount=\"1000.50\" contractcurrency=\"\" "
+                                             "contractamount=\"2000\"")))
+        << CertificateMessage(CertificateKind::Spd, spd).toStdString();
     const QString svoText = print(CertificateKind::Svo, svo);
     EXPECT_TRUE(svoText.contains(QStringLiteral("ПП-77"))) << svoText.toStdString();
     EXPECT_TRUE(svoText.contains(QStringLiteral("Аванс")));

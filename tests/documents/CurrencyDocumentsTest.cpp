@@ -61,6 +61,29 @@ TEST(SwiftText, LineOverThirtyFiveIsCut)
     }
 }
 
+TEST(SwiftText, DefaultLinesAreWrappedAtThirtyFive)
+{
+    struct Case
+    {
+        QString line;
+        QString wrapped;
+    };
+    const Case cases[] = {
+        {QStringLiteral("7701234560"), QStringLiteral("7701234560")},
+        {QStringLiteral("115054 G MOSKVA UL SADOVAYA D 17 OFIS 4"),
+         QStringLiteral("115054 G MOSKVA UL SADOVAYA D 17\r\nOFIS 4")},
+        {QString(35, u'A'), QString(35, u'A')},
+        {QString(35, u'A') + QStringLiteral(" B"), QString(35, u'A') + QStringLiteral("\r\nB")},
+        {QString(40, u'C'), QString(35, u'C') + QStringLiteral("\r\n") + QString(5, u'C')},
+    };
+    for (const Case &c : cases) {
+        const QString wrapped = WrapSwiftLine(c.line);
+        EXPECT_EQ(wrapped, c.wrapped) << c.line.toStdString();
+        for (const QString &line : wrapped.split(QStringLiteral("\r\n")))
+            EXPECT_LE(line.size(), SwiftLineLength) << c.line.toStdString();
+    }
+}
+
 TEST(SwiftText, FirstBadCharacterWithWordLineAndPosition)
 {
     struct Case
@@ -261,6 +284,21 @@ TEST_F(CurrencyDocuments, CommandLineNewAndCheck)
                    QStringLiteral("204"), QStringLiteral("--set"), QStringLiteral("ID=5")});
     EXPECT_EQ(made.code, 1);
     EXPECT_TRUE(made.err.contains(QStringLiteral("no such column"))) << made.err.toStdString();
+
+    // A transit debit made on the command line names its accounts as the
+    // window's OK does: the first rouble and the first currency account.
+    addAccount(QStringLiteral("40702810600000000001"));
+    made = runCli({QStringLiteral("document"), QStringLiteral("new"), QStringLiteral("--db"), db,
+                   QStringLiteral("--account"), account, QStringLiteral("--class"),
+                   QStringLiteral("204"), QStringLiteral("--set"), QStringLiteral("amountsell=10"),
+                   QStringLiteral("--set"), QStringLiteral("amountmove=2.5")});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const qint64 debit = made.out.trimmed().toLongLong();
+    EXPECT_EQ(column(debit, QStringLiteral("accountRub")), QStringLiteral("40702810600000000001"));
+    EXPECT_EQ(column(debit, QStringLiteral("accountVal")), QStringLiteral("40702840900000000002"));
+    EXPECT_EQ(column(debit, QStringLiteral("Amount")).toDouble(), 12.5);
+    EXPECT_EQ(column(debit, QStringLiteral("Sign")).toDouble(), -1);
+    EXPECT_EQ(column(debit, QStringLiteral("Status")), QStringLiteral("Новый"));
 }
 
 } // namespace

@@ -162,7 +162,10 @@ TEST_F(DocumentRulesTest, NewDocumentGetsItsHeaderAndOneHistoryRow)
               QStringLiteral("40702810600000000001"));
     EXPECT_EQ(row->value(QStringLiteral("OriginatorBank")).toString(), QStringLiteral("АО Банк"));
     EXPECT_EQ(row->value(QStringLiteral("uid")).toString().size(), 35);
-    EXPECT_TRUE(row->value(QStringLiteral("Status")).isNull());
+    // Typed in the program: outgoing, money leaving the account, "Новый".
+    EXPECT_EQ(row->value(QStringLiteral("Status")).toString(), QStringLiteral("Новый"));
+    EXPECT_EQ(row->value(QStringLiteral("Sign")).toInt(), -1);
+    EXPECT_EQ(row->value(QStringLiteral("Direction")).toInt(), 0);
 
     const auto events = OpenQuery(QStringLiteral("SELECT * FROM DocEvents"));
     ASSERT_EQ(events->recordCount(), 1);

@@ -30,6 +30,7 @@
 #include "webbank/ui/dg_Vrlkey.h"
 #include "webbank/ui/pi_Vireline.h"
 #include "documents/ui/pd_Currency.h"
+#include "modules/ui/dg_AccountChart.h"
 
 #include <QApplication>
 #include <QPrintDialog>
@@ -414,6 +415,31 @@ int main(int argc, char **argv)
             move.findChild<QDoubleSpinBox *>(QStringLiteral("amountmove"))->setValue(2000);
             move.findChild<QLineEdit *>(QStringLiteral("SubDocNumber"))->setText(QStringLiteral("118"));
         });
+    }
+    {
+        // Two months of the first account's statements, as the bank sends
+        // them, and the chart of its money drawn from them.
+        double balance = 1490649.50;
+        for (int i = 60; i >= 1; --i) {
+            const QDate day = today.addDays(-i);
+            const double debit = 12000 + (i * 7919) % 45000, credit = 9000 + (i * 104729) % 52000;
+            const QString d = day.toString(QStringLiteral("dd.MM.yyyy"));
+            const QString text =
+                QStringLiteral("Входящий остаток на %1: %2\r\nОбороты: дебет %3, кредит %4\r\n"
+                               "Исходящий остаток на %1: %5")
+                    .arg(d)
+                    .arg(balance, 0, 'f', 2)
+                    .arg(debit, 0, 'f', 2)
+                    .arg(credit, 0, 'f', 2)
+                    .arg(balance - debit + credit, 0, 'f', 2);
+            balance += credit - debit;
+            ExecSQL(QStringLiteral("INSERT INTO [Statements] ([AccountID],[Title],[TheDate],"
+                                   "[Statement]) VALUES (1,'Выписка',%1,%2)")
+                        .arg(DateToSQL(day), QuotedStr(text)));
+        }
+        TdgAccountChart chart(1, today.addDays(-60), today);
+        chart.show();
+        ok &= save(&chart, out + QStringLiteral("/account-chart.png"));
     }
     data.CloseDatabase();
     return ok ? 0 : 1;

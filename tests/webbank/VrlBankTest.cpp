@@ -51,7 +51,8 @@ TEST(VrlBank, KeyGenerationSendingAndStatements)
     SetSetting(QStringLiteral("taliron.server"), QStringLiteral("127.0.0.1:%1").arg(sim.port()));
     SetSetting(QStringLiteral("netuid"), banksim::kClientA);
     SetSetting(QStringLiteral("netpass"), banksim::kPassA);
-    SetSetting(QStringLiteral("client.number"), QStringLiteral("0001"));
+    // The bank knows the client as "0001": client numbers compare as numbers.
+    SetSetting(QStringLiteral("client.number"), QStringLiteral("1"));
     QTemporaryDir dir;
     // The per-user pair goes to a folder of this test.
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());

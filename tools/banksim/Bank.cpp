@@ -421,7 +421,7 @@ WriteOutcome Bank::registerAccessKey(const BankClient &client, const QString &te
     }
     if (xml.hasError() || uid.isEmpty() || net.isEmpty() || !hasPublicKey)
         return WriteOutcome{BankResult::Refused, QStringLiteral("Ключ доступа не распознан"), 0};
-    if (!cnum.isEmpty() && cnum != client.number)
+    if (!cnum.isEmpty() && !SameClientNumber(cnum, client.number))
         return WriteOutcome{BankResult::Refused, QStringLiteral("Ключ выдан другому клиенту"), 0};
     m_state.exec(QStringLiteral("INSERT OR REPLACE INTO access_keys (uid, netuid, net, registered) "
                                 "VALUES (:uid, :netuid, :net, :registered)"),

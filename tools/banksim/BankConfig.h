@@ -33,6 +33,19 @@ struct BankClient
     QList<BankAccount> accounts;
 };
 
+// Whether a client number given in a message is the client's: numbers are
+// compared as numbers ("1" is "0001"), anything else as written.
+inline bool SameClientNumber(const QString &given, const QString &known)
+{
+    bool givenIsNumber = false;
+    bool knownIsNumber = false;
+    const qulonglong a = given.trimmed().toULongLong(&givenIsNumber);
+    const qulonglong b = known.trimmed().toULongLong(&knownIsNumber);
+    if (givenIsNumber && knownIsNumber)
+        return a == b;
+    return given.trimmed() == known.trimmed();
+}
+
 struct BankConfig
 {
     QString bankName;

@@ -175,13 +175,17 @@ void openCliDatabase(const CliArgs &args)
     TData::instance().OpenDatabase(path, options);
 }
 
-QList<qint64> recordIds(const CliArgs &args, const QString &option)
+QList<qint64> recordIds(const CliArgs &args, const QString &option, int trailing)
 {
     const QStringList given = args.values(option);
-    if (given.isEmpty())
+    const QStringList &positional = args.positional();
+    if (given.isEmpty() || positional.size() < trailing)
         throw UsageError();
+    QStringList values;
+    for (const QString &value : given + positional.mid(0, positional.size() - trailing))
+        values += value.split(QLatin1Char(','), Qt::SkipEmptyParts);
     QList<qint64> ids;
-    for (const QString &value : given + args.positional()) {
+    for (const QString &value : std::as_const(values)) {
         bool ok = false;
         const qint64 id = value.toLongLong(&ok);
         if (!ok || id <= 0)

@@ -86,9 +86,11 @@ QString passwordFromFile(const QString &path);
 QString readCliTextFile(const QString &path);
 // Opens the database named by --db as the program's connection.
 void openCliDatabase(const CliArgs &args);
-// The record IDs given after the option ("--document 4 5 6", or the option
-// repeated, or IDs as positional words); at least one, each a positive integer.
-QList<qint64> recordIds(const CliArgs &args, const QString &option);
+// The record IDs given after the option, the one way every command lists
+// records: "--document 4 5 6", the option repeated, or "--document 4,5,6";
+// at least one, each a positive integer. The last `trailing` positional words
+// are not IDs (the file a command writes: "--document 4 5 OUT.txt").
+QList<qint64> recordIds(const CliArgs &args, const QString &option, int trailing = 0);
 // Opens the database named by --db and acts for the user named by --user (the
 // history rows carry that name); the user must be one of the installation's.
 void openCliDatabaseAsUser(const CliArgs &args);

@@ -25,25 +25,6 @@ void openAsUser(const CliArgs &args)
     TData::instance().login().CurrentUser = user;
 }
 
-QList<qint64> documentIds(const CliArgs &args)
-{
-    QList<qint64> ids;
-    QStringList texts;
-    // --document may repeat, and each may list ids separated by commas.
-    for (const QString &value : args.values(QStringLiteral("document")))
-        texts += value.split(QLatin1Char(','));
-    for (const QString &text : std::as_const(texts)) {
-        bool ok = false;
-        const qint64 id = text.toLongLong(&ok);
-        if (!ok || id <= 0)
-            throw UserError(QStringLiteral("--document wants a record ID, not \"%1\"").arg(text));
-        ids.append(id);
-    }
-    if (ids.isEmpty())
-        throw UsageError();
-    return ids;
-}
-
 // Messages of the boards are written with "\r" as the line break.
 QString oneLine(const QString &text)
 {
@@ -75,15 +56,14 @@ int export1c(const QStringList &words)
 {
     const CliArgs args(
         words, {QStringLiteral("db"), QStringLiteral("account"), QStringLiteral("document")});
-    args.expectPositional(1, 1);
     const qint64 account = args.requiredId(QStringLiteral("account"));
-    const QList<qint64> ids = documentIds(args);
+    const QList<qint64> ids = recordIds(args, QStringLiteral("document"), 1);
     openCliDatabase(args);
     // The template may name settings and the program's version.
     LoadSettingsPool();
     if (AccountDesignation(account).isEmpty())
         throw UserError(QStringLiteral("no such account: %1").arg(account));
-    const QString path = args.positional().first();
+    const QString path = args.positional().last();
     try {
         ExportOneCFile(path, account, ids);
     } catch (const ExchangeFileError &e) {
@@ -96,10 +76,9 @@ int export1c(const QStringList &words)
 int exportIni(const QStringList &words)
 {
     const CliArgs args(words, {QStringLiteral("db"), QStringLiteral("document")});
-    args.expectPositional(1, 1);
-    const QList<qint64> ids = documentIds(args);
+    const QList<qint64> ids = recordIds(args, QStringLiteral("document"), 1);
     openCliDatabase(args);
-    const QString path = args.positional().first();
+    const QString path = args.positional().last();
     try {
         ExportIniDocuments(path, ids);
     } catch (const ExchangeFileError &e) {

@@ -18,18 +18,18 @@ int queue(const QStringList &words)
     const CliArgs args(words, queueOptions);
     const QList<qint64> ids = recordIds(args, QStringLiteral("document"));
     openCliDatabaseAsUser(args);
-    // A document left out (its message refused, say) is a failure of the
-    // command, as for the other commands: a scheduled job must notice it.
-    int code = 0;
+    int skipped = 0;
     for (const qint64 id : ids) {
         const SendResult result = SendDocument(id);
         cliOut(IntToText(id) + QLatin1Char('\t') +
                (result.queued ? QStringLiteral("queued") : QStringLiteral("skipped")) +
                QLatin1Char('\t') + result.reason);
-        if (!result.queued)
-            code = 1;
+        skipped += result.queued ? 0 : 1;
     }
-    return code;
+    // The others are queued; a script still learns that one was not.
+    if (skipped > 0)
+        throw UserError(QStringLiteral("%1 of %2 documents not queued").arg(skipped).arg(ids.size()));
+    return 0;
 }
 
 int unqueue(const QStringList &words)

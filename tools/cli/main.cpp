@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLocale>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -37,6 +38,9 @@ int main(int argc, char **argv)
         ~CloseDatabase() { TData::instance().CloseDatabase(); }
     } closeDatabase;
     QGuiApplication::setApplicationName(QStringLiteral("Taliron"));
+    // What the commands write and print reads as the program's windows do,
+    // whatever language the system speaks.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
     QStringList words = QGuiApplication::arguments().mid(1);
     if (words.isEmpty() || words.first() == u"--help" || words.first() == u"-h") {

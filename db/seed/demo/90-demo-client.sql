@@ -6,7 +6,7 @@ INSERT INTO Settings ([Key], [Value]) VALUES
 ('CLIENT.NAME', 'ООО "Ромашка"'),
 ('CLIENT.INN', '7701234560'),
 ('CLIENT.KPP', '770101001'),
-('CLIENT.NUMBER', '1'),
+('CLIENT.NUMBER', '0001'),
 ('CLIENT.TYPE', '0'),
 ('CLIENT.RESIDENT', '1'),
 ('CLIENT.OKPO', '12345678'),

@@ -1,5 +1,9 @@
 -- The bank directory of the demo: the entries of small_excerpt_20230518_ED807.xml
--- (see SOURCE.txt) as the directory import stores them.
+-- (see SOURCE.txt) as the directory import stores them, then the demo's own
+-- bank (044525999, the bank of banksim.ini.in: paying a client of the same
+-- bank) and the treasury office of the template "Единый налоговый платеж"
+-- (004525988, its single treasury account as the correspondent account, so
+-- that the template's account passes the key check).
 
 INSERT INTO BNKSEEK (VKEY, NAME, BIC, REGION, CITY, ADDRESS, CORRACC) VALUES
 ('1', 'УФК по Астраханской области', '041280103', '12', 'АСТРАХАНЬ', 'ул Латышева, 6 Г', NULL),
@@ -18,4 +22,6 @@ INSERT INTO BNKSEEK (VKEY, NAME, BIC, REGION, CITY, ADDRESS, CORRACC) VALUES
 ('14', 'АО "Тинькофф Банк"', '044525974', '45', 'МОСКВА', 'Ул. 2-я Хуторская, д.38А, стр.26', '30101810145250000974'),
 ('15', 'Банк ВТБ (ПАО)', '044525187', '45', 'МОСКВА', 'Пресненская наб., дом 12', '30101810700000000187'),
 ('16', 'УРАЛЬСКИЙ БАНК ПАО СБЕРБАНК', '046577674', '65', 'ЕКАТЕРИНБУРГ', 'ул Куйбышева, 67', '30101810500000000674'),
-('17', 'Филиал "Центральный" Банка ВТБ (ПАО)', '044525411', '45', 'МОСКВА', 'ул. Рождественка, д. 10/2, строен. 1', '30101810145250000411');
+('17', 'Филиал "Центральный" Банка ВТБ (ПАО)', '044525411', '45', 'МОСКВА', 'ул. Рождественка, д. 10/2, строен. 1', '30101810145250000411'),
+('18', 'АО "Банк Пример"', '044525999', '45', 'МОСКВА', 'ул. Садовая, д. 1', '30101810400000000999'),
+('19', 'ОКЦ № 2 ГУ Банка России по ЦФО//УФК по г. Москве', '004525988', '45', 'МОСКВА', 'ул. Неглинная, д. 12', '40102810545370000003');

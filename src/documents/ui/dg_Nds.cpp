@@ -1,12 +1,12 @@
 #include "documents/ui/dg_Nds.h"
 
+#include "data/AmountWords.h"
 #include "data/TextUtils.h"
 #include "documents/PaymentOrder.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -14,7 +14,7 @@ TdgNds::TdgNds(double amount, QWidget *parent) : QDialog(parent), m_amount(amoun
 {
     setObjectName(QStringLiteral("TdgNds"));
     setWindowTitle(QStringLiteral("Расчет НДС"));
-    lAmount = new QLabel(QLocale().toString(amount, 'f', 2), this);
+    lAmount = new QLabel(GroupedAmountText(amount), this);
     lAmount->setObjectName(QStringLiteral("lAmount"));
     edRate = new QSpinBox(this);
     edRate->setObjectName(QStringLiteral("edRate"));

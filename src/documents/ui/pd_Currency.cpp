@@ -1,5 +1,6 @@
 #include "documents/ui/pd_Currency.h"
 
+#include "documents/ui/MoneyEdit.h"
 #include "widgets/CommandRunner.h"
 #include "data/Query.h"
 #include "data/Settings.h"
@@ -203,11 +204,8 @@ QLineEdit *TCustomCurrencyDocDlg::editFor(const QString &column, int maxLength)
 
 QDoubleSpinBox *TCustomCurrencyDocDlg::moneyFor(const QString &column)
 {
-    auto *money = new QDoubleSpinBox(panControls);
+    auto *money = new MoneyEdit(panControls);
     money->setObjectName(column);
-    money->setRange(0, 1e13);
-    money->setDecimals(2);
-    money->setGroupSeparatorShown(true);
     bind(money, column);
     return money;
 }
@@ -565,10 +563,6 @@ TpdDocVBuy::TpdDocVBuy(QWidget *parent, int docClass) : TCustomCurrencyDocDlg(do
     auto *currencyOfAccount = new QLabel(accountsBox);
     currencyOfAccount->setObjectName(QStringLiteral("lbAccountCurrency"));
     grid->addWidget(currencyOfAccount, 0, 2);
-    connect(cbCurrentAccount, &QComboBox::currentTextChanged, currencyOfAccount,
-            [currencyOfAccount](const QString &text) {
-                currencyOfAccount->setText(AccountCurrency(text));
-            });
     grid->addWidget(new QLabel(QStringLiteral("Расчетный счет"), accountsBox), 1, 0);
     cbRoubleAccount = comboFor(QStringLiteral("OriginatorAccount"),
                                accounts.rouble + QStringList{NoAccountText()}, false);
@@ -578,6 +572,13 @@ TpdDocVBuy::TpdDocVBuy(QWidget *parent, int docClass) : TCustomCurrencyDocDlg(do
     edCurrency = editFor(QStringLiteral("Currency"));
     edCurrency->setReadOnly(true);
     grid->addWidget(edCurrency, 2, 1);
+    // The sale's currency is the chosen current account's (stored so on save).
+    connect(cbCurrentAccount, &QComboBox::currentTextChanged, currencyOfAccount,
+            [this, currencyOfAccount, purchase](const QString &text) {
+                currencyOfAccount->setText(AccountCurrency(text));
+                if (!purchase && Dataset().isEditing())
+                    edCurrency->setText(AccountCurrency(text));
+            });
 
     RzRadioButton1 = new QRadioButton(purchase ? QStringLiteral("покупка") : QStringLiteral("продажа"),
                                       accountsBox);

@@ -6,6 +6,7 @@
 #include "documents/AccountKey.h"
 #include "documents/PaymentOrder.h"
 #include "documents/ui/DocControls.h"
+#include "documents/ui/MoneyEdit.h"
 #include "documents/ui/dg_Beneficiary.h"
 #include "documents/ui/dg_Nds.h"
 #include "documents/ui/dg_Tax.h"
@@ -160,12 +161,8 @@ void TpdPayment::buildAmount(QGridLayout *grid, int row)
 {
     QWidget *p = panControls;
     // Amount, priority, income type.
-    dbeAmount = new QDoubleSpinBox(p);
+    dbeAmount = new MoneyEdit(p);
     dbeAmount->setObjectName(QStringLiteral("dbeAmount"));
-    dbeAmount->setDecimals(2);
-    dbeAmount->setRange(0, 999999999999.99);
-    dbeAmount->setGroupSeparatorShown(true);
-    dbeAmount->setButtonSymbols(QAbstractSpinBox::NoButtons);
     dbseQueue = new QSpinBox(p);
     dbseQueue->setObjectName(QStringLiteral("dbseQueue"));
     dbseQueue->setRange(1, 6);

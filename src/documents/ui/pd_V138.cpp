@@ -1,16 +1,17 @@
 #include "documents/ui/pd_V138.h"
 
+#include "data/AmountWords.h"
 #include "data/Query.h"
+#include "documents/AmountInput.h"
+#include "documents/ui/MoneyEdit.h"
 #include "widgets/CommandRunner.h"
 
 #include <QAction>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -53,18 +54,21 @@ public:
             return date;
         }
         case Type::Money: {
-            auto *money = new QDoubleSpinBox(parent);
+            auto *money = new MoneyEdit(parent);
             money->setRange(-1e13, 1e13);
-            money->setDecimals(2);
-            money->setGroupSeparatorShown(true);
             return money;
         }
         case Type::Text:
             break;
         }
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor); line && column.length > 0)
-            line->setMaxLength(column.length);
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            if (column.length > 0)
+                line->setMaxLength(column.length);
+            // An amount kept as text takes "." or "," as its point, as typed.
+            if (IsAmountTextColumn(column))
+                line->setValidator(new AmountTextValidator(line));
+        }
         return editor;
     }
 
@@ -150,8 +154,7 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name, int length = 0)
 
 QString CertificateMoneyText(double value)
 {
-    const QString text = QLocale().toString(qAbs(value), 'f', 2);
-    return value < 0 ? QLatin1Char('-') + text : text;
+    return GroupedAmountText(value);
 }
 
 TCertificateDetailModel::TCertificateDetailModel(const QList<CertificateColumn> &columns,
@@ -287,8 +290,12 @@ bool TCertificateDetailModel::setData(const QModelIndex &index, const QVariant &
     beginEdit(index.row());
     const CertificateColumn &column = m_columns[index.column()];
     QVariant stored = value;
-    if (column.type == Type::Text)
-        stored = value.toString().left(column.length > 0 ? column.length : -1);
+    if (column.type == Type::Text) {
+        QString text = value.toString();
+        if (IsAmountTextColumn(column))
+            text = NormalizedAmountText(text);
+        stored = text.left(column.length > 0 ? column.length : -1);
+    }
     m_details[index.row()].insert(column.name, stored);
     emit dataChanged(index, index);
     return true;

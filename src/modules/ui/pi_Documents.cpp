@@ -1,5 +1,6 @@
 #include "modules/ui/pi_Documents.h"
 
+#include "data/AmountWords.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
@@ -44,10 +45,11 @@ QAction *documentAction(TCustomPlugin *owner, const char *name, QStyle::Standard
     return action;
 }
 
-// ",0.00;(,0.00)": grouped, two decimals, a negative amount in brackets.
+// ",0.00;(,0.00)" in the program's money format (the list's "17 507.00"):
+// grouped, two decimals, a negative amount in brackets.
 QString balanceText(double value)
 {
-    const QString text = QLocale().toString(qAbs(value), 'f', 2);
+    const QString text = GroupedAmountText(qAbs(value));
     return value < 0 ? QLatin1Char('(') + text + QLatin1Char(')') : text;
 }
 

@@ -16,4 +16,7 @@ public:
     // than 118 characters.
     void PrintStatements();
     void PrintStatement(qint64 id, class QPagedPaintDevice &device);
+    // Writes the account's statement for the accounting program: the period
+    // of the selected statements, or the module's period without one.
+    void ExportStatementOneC();
 };

@@ -175,8 +175,8 @@ TEST_F(CertificateDialogs, NavigatorCancelAndTheCellEditors)
     typeRow(rows, {{QStringLiteral("nrow"), 1}, {QStringLiteral("amount"), -1234567.5}});
     EXPECT_EQ(model->data(model->index(0, 7), Qt::DisplayRole).toString(),
               CertificateMoneyText(-1234567.5));
-    EXPECT_EQ(CertificateMoneyText(-1234567.5),
-              QLocale().toString(1234567.5, 'f', 2).prepend(u'-'));
+    // The program's money format, whatever the system's language.
+    EXPECT_EQ(CertificateMoneyText(-1234567.5), QStringLiteral("-1 234 567.50"));
 
     // Cancel drops an appended row and restores an edited one.
     rows->appendRow();

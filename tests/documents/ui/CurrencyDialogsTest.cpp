@@ -263,6 +263,27 @@ TEST_F(CurrencyDialogs, SaleWithoutRoubleAccountsSaysNo)
                           {QStringLiteral("500"), QStringLiteral("USD"), QStringLiteral("Ромашка")});
 }
 
+TEST_F(CurrencyDialogs, SaleTakesTheCurrencyOfTheCurrentAccountChosen)
+{
+    addAccount(QStringLiteral("40702978500000000003"));
+    whenShown([](QDialog *dialog) {
+        auto *sell = qobject_cast<TpdDocVSell1 *>(dialog);
+        ASSERT_NE(sell, nullptr);
+        EXPECT_EQ(sell->edCurrency->text(), QStringLiteral("USD"));
+        const int euro = sell->cbCurrentAccount->findText(QStringLiteral("40702978500000000003"));
+        ASSERT_GE(euro, 0);
+        sell->cbCurrentAccount->setCurrentIndex(euro);
+        EXPECT_EQ(sell->edCurrency->text(), QStringLiteral("EUR"));
+        sell->RzDBEdit1->setValue(75);
+        sell->bOK->click();
+    });
+    qint64 id = 0;
+    ASSERT_TRUE(OpenVSell1Dialog(id, dmNew, usd, QDate(2024, 3, 5)));
+    EXPECT_EQ(column(id, QStringLiteral("BeneficiaryAccount")).toString(),
+              QStringLiteral("40702978500000000003"));
+    EXPECT_EQ(column(id, QStringLiteral("Currency")).toString(), QStringLiteral("EUR"));
+}
+
 TEST_F(CurrencyDialogs, TransitDebitSavesTransitAccountAndCurrency)
 {
     addAccount(QStringLiteral("40702810600000000001"));

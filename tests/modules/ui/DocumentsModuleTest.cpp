@@ -5,7 +5,9 @@
 #include "app/ui/Main.h"
 #include "app/ui/PlugSet.h"
 #include "common/TestInstallation.h"
+#include "common/ValidPaymentOrder.h"
 #include "data/Query.h"
+#include "data/Settings.h"
 #include "data/UserSettings.h"
 #include "modules/ui/pi_Documents.h"
 
@@ -202,6 +204,36 @@ TEST_F(DocumentsModule, RoubleAccountSendsSelectedDocumentsAndShowsItsBalance)
         EXPECT_TRUE(a->isEnabled()) << name;
         EXPECT_NE(a->toolTip(), QStringLiteral("Команда пока недоступна в этой версии программы"));
     }
+}
+
+TEST_F(DocumentsModule, RunningBalanceFollowsTheOrdersTypedSinceTheStatement)
+{
+    ExecSQL(QStringLiteral("UPDATE [Accounts] SET [Balance]=1490649.5, "
+                           "[BalanceDate]=#03/01/2024# WHERE [ID]=1"));
+    SetSetting(QStringLiteral("bank.bic"), QStringLiteral("044525999"));
+    LoadSettingsPool();
+    addPaymentBank();
+
+    TpiDocuments *module = open(QStringLiteral("40702810900000000001"));
+    ASSERT_NE(module, nullptr);
+    auto *statement = module->panPlugin()->findChild<QLineEdit *>(QStringLiteral("neBalance"));
+    auto *running =
+        module->panPlugin()->findChild<QLineEdit *>(QStringLiteral("neBalanceVirtual"));
+    // The list's money format: grouped by blanks, "." before the kopecks.
+    EXPECT_EQ(statement->text(), QStringLiteral("1 490 649.50"));
+    EXPECT_EQ(running->text(), QStringLiteral("1 490 619.50")); // two orders of 10 and 20
+
+    // Two orders typed as the order window saves them.
+    for (const char *amount : {"12500.50", "7350"}) {
+        const NewPaymentOrder order =
+            validPaymentOrder(1, QDate(2024, 3, 10), QString::fromLatin1(amount));
+        const NewPaymentResult made = CreatePaymentOrder(order);
+        ASSERT_FALSE(made.failure.has_value()) << made.failure->message.toStdString();
+    }
+    module->RefreshData();
+    EXPECT_EQ(statement->text(), QStringLiteral("1 490 649.50"));
+    EXPECT_EQ(running->text(), QStringLiteral("1 470 769.00"));
+    EXPECT_EQ(running->palette().color(QPalette::Text), QColor(Qt::black));
 }
 
 TEST_F(DocumentsModule, PrintingOpensAPreviewOfTheDocumentsAndOfTheList)

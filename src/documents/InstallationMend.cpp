@@ -1,0 +1,109 @@
+#include "documents/InstallationMend.h"
+
+#include "data/Database.h"
+#include "data/Query.h"
+
+namespace {
+
+// The classes of the documents typed in the program.
+const QString kTypedClasses = QStringLiteral("(101,201,202,203,204)");
+
+bool documentRowsToMend()
+{
+    return ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Documents] WHERE [Direction]=0 AND "
+                                    "[DocClass] IN ") +
+                     kTypedClasses +
+                     QStringLiteral(" AND ([Sign] IS NULL OR [Status] IS NULL OR [Status]='' OR "
+                                    "([DocClass]=204 AND [Amount] IS NULL AND ([amountsell] IS "
+                                    "NOT NULL OR [amountmove] IS NOT NULL)))")) > 0;
+}
+
+void mendDocumentRows()
+{
+    ExecSQL(QStringLiteral("UPDATE [Documents] SET [Sign]=-1 WHERE [Sign] IS NULL AND "
+                           "[Direction]=0 AND [DocClass] IN (101,201,203,204)"));
+    ExecSQL(QStringLiteral("UPDATE [Documents] SET [Sign]=1 WHERE [Sign] IS NULL AND "
+                           "[Direction]=0 AND [DocClass]=202"));
+    ExecSQL(QStringLiteral("UPDATE [Documents] SET [Amount]=COALESCE([amountsell],0)+"
+                           "COALESCE([amountmove],0) WHERE [DocClass]=204 AND [Amount] IS NULL "
+                           "AND ([amountsell] IS NOT NULL OR [amountmove] IS NOT NULL)"));
+    ExecSQL(QStringLiteral("UPDATE [Documents] SET [Status]='Новый' WHERE ([Status] IS NULL OR "
+                           "[Status]='') AND [Direction]=0 AND [DocClass] IN ") +
+            kTypedClasses);
+}
+
+bool certificateAmountsAreMoney()
+{
+    const auto probe =
+        OpenQuery(QStringLiteral("SELECT [amount] FROM [v138_spdrows] WHERE [id]=0"));
+    return probe->fieldDef(0).kind == FieldKind::Money;
+}
+
+// The table made anew with text amounts; its rows, ids and autonumber kept.
+void retypeCertificateAmounts()
+{
+    Database &database = Database::current();
+    const qint64 lastKey = database.lastKey(QStringLiteral("v138_spdrows"));
+    const QString columns = QStringLiteral(
+        "id, docID, nrow, docnumber, docdate, doccode, amountcurrency, amount, "
+        "contractcurrency, contractamount, supplycode, estmateddate, countrycode, korr");
+    // One statement at a time through the connection, so that each engine
+    // makes the table with its own types.
+    const QStringList statements{
+        QStringLiteral("CREATE TABLE v138_spdrows_text (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "docID INTEGER, nrow INTEGER, docnumber TEXT, docdate DATETEXT, doccode "
+                       "TEXT, amountcurrency TEXT, amount TEXT, contractcurrency TEXT, "
+                       "contractamount TEXT, supplycode TEXT, estmateddate DATETEXT, countrycode "
+                       "TEXT, korr TEXT)"),
+        QStringLiteral("INSERT INTO v138_spdrows_text (%1) SELECT %1 FROM v138_spdrows")
+            .arg(columns),
+        QStringLiteral("DROP TABLE v138_spdrows"),
+        QStringLiteral("ALTER TABLE v138_spdrows_text RENAME TO v138_spdrows"),
+        QStringLiteral("CREATE INDEX v138_spdrows_docID ON v138_spdrows (docID, nrow)"),
+    };
+    for (const QString &statement : statements)
+        ExecSQL(statement);
+    database.setLastKey(QStringLiteral("v138_spdrows"),
+                        qMax(lastKey, ScalarInt(QStringLiteral(
+                                          "SELECT MAX([id]) FROM [v138_spdrows]"))));
+}
+
+// Whether the database has the table with those columns (a database made for
+// another purpose, or by a much older version, is left alone).
+bool hasColumns(Database &database, const QString &table, const QStringList &columns)
+{
+    const bool hasTable = database.tableNames().contains(table, Qt::CaseInsensitive);
+    if (!hasTable)
+        return false;
+    const QStringList present = database.columnNames(table);
+    for (const QString &column : columns) {
+        if (!present.contains(column, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void MendInstallation()
+{
+    Database &database = Database::current();
+    // Looked at first: a current installation is opened without a write.
+    const bool documents =
+        hasColumns(database, QStringLiteral("Documents"),
+                   {QStringLiteral("Sign"), QStringLiteral("Status"), QStringLiteral("Direction"),
+                    QStringLiteral("DocClass"), QStringLiteral("Amount"),
+                    QStringLiteral("amountsell"), QStringLiteral("amountmove")}) &&
+        documentRowsToMend();
+    const bool certificates =
+        hasColumns(database, QStringLiteral("v138_spdrows"), {QStringLiteral("amount")}) &&
+        certificateAmountsAreMoney();
+    if (!documents && !certificates)
+        return;
+    DbTransaction transaction;
+    if (documents)
+        mendDocumentRows();
+    if (certificates)
+        retypeCertificateAmounts();
+    transaction.commit();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// Brings the rows of an installation made by an earlier version of the
+// program up to what this version writes, once, when the installation is
+// opened. Each step looks first and writes only when something is to mend,
+// so opening a current installation writes nothing. Throws DbError.
+//
+// - documents typed in the program before they carried their direction of
+//   money: an outgoing order gets Sign -1, a purchase of currency +1;
+// - transit-account debits saved without their Amount get what they debit
+//   (sold plus moved);
+// - documents typed in the program without a status get "Новый";
+// - the amounts of the certificate of supporting documents are kept as text
+//   (as typed, "100.50"), where an earlier schema kept them as money.
+void MendInstallation();
