@@ -10,6 +10,27 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// An empty file only its owner may read, made before SQLite writes into it:
+// VACUUM INTO would otherwise create it with the process's umask.
+void createOwnerOnlyFile(const QString &path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DbError(QStringLiteral("cannot create %1: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+}
+
+} // namespace
+
 void CompactDatabase(const QString &path)
 {
     const QFileInfo info(path);
@@ -19,17 +40,16 @@ void CompactDatabase(const QString &path)
     const QString previous = folder + QStringLiteral("/~") + info.completeBaseName() +
                              QStringLiteral(".before-compact.tmp");
     QFile::remove(compacted);
-    {
+    createOwnerOnlyFile(compacted);
+    try {
         auto database = Database::open(path);
         Query vacuum(*database, QStringLiteral("VACUUM INTO :target"));
         vacuum.setJetDialect(false);
         vacuum.bind(QStringLiteral("target"), compacted);
-        try {
-            vacuum.exec();
-        } catch (const DbError &) {
-            QFile::remove(compacted);
-            throw;
-        }
+        vacuum.exec();
+    } catch (const DbError &) {
+        QFile::remove(compacted);
+        throw;
     }
     // The copy is complete; swap it in, keeping the original until it is.
     QFile::remove(previous);

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -35,6 +36,8 @@ constexpr int kRetryMs = 20;
 constexpr int kCancelled = -7;
 // Messages read before they are stored together (when no waits are asked).
 constexpr int kReceiveBatch = 50;
+// Messages read in one session at most.
+constexpr int kMaxMessagesPerSession = 10000;
 
 void readExchangeCredentials()
 {
@@ -171,7 +174,8 @@ int FetchBankMail(ExchangeUi &ui)
                 if (xml.name() == QStringLiteral("date"))
                     date = xml.readElementText();
                 else if (xml.name() == QStringLiteral("text"))
-                    text = fromBase64Cp1251(xml.readElementText().trimmed());
+                    text = WithoutControlCharacters(
+                        fromBase64Cp1251(xml.readElementText().trimmed()));
                 else
                     xml.skipCurrentElement();
             }
@@ -590,8 +594,15 @@ void TPostThread::beginReceive()
     ensurePostIdIndex();
     QString data = list.data;
     data.replace(QLatin1Char(' '), QLatin1Char('\n'));
-    m_inNumbers = data.split(QLatin1Char('\n'));
-    m_count = list.result;
+    // The bank's count is believed only as far as it lists numbers, and a
+    // session reads a bounded number of them; the rest waits at the bank.
+    m_inNumbers = data.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    m_announced = list.result;
+    m_count = int(std::min<qint64>({list.result, m_inNumbers.size(), kMaxMessagesPerSession}));
+    if (m_count < m_inNumbers.size())
+        m_ui.Log(QStringLiteral("к приему %1 сообщений, принимается %2")
+                     .arg(m_inNumbers.size())
+                     .arg(m_count));
     m_item = 0;
     m_ui.ProgressStart(m_count);
     m_phase = Phase::Receiving;
@@ -601,6 +612,13 @@ void TPostThread::beginReceive()
 void TPostThread::receiveItem()
 {
     if (m_item >= m_count) {
+        // What was listed is stored; a count beyond the list is the bank's
+        // fault and ends the session.
+        if (m_announced > m_inNumbers.size())
+            throw AppError(QStringLiteral("Ошибка приема: банк сообщил о %1 сообщениях, а "
+                                          "перечислил %2")
+                               .arg(m_announced)
+                               .arg(m_inNumbers.size()));
         endStep();
         return;
     }

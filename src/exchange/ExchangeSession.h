@@ -164,7 +164,8 @@ private:
     Phase m_phase = Phase::Letters;
     QList<qint64> m_outIds;
     QStringList m_inNumbers;
-    int m_count = 0; // items announced for the running step
+    int m_count = 0; // items of the running step
+    qint64 m_announced = 0; // messages the bank said it holds
     int m_item = 0;
     ExchangeSummary m_summary;
 };

@@ -8,6 +8,7 @@
 #include "exchange/ExchangeFileText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -305,6 +306,20 @@ bool applyKey(TMetaDocument &r, Key key, const QString &value)
     return true;
 }
 
+// A 1C file holds a few thousand payments of about a kilobyte each; its
+// text takes several times its size in memory while it is read, so a file
+// far beyond any real one is refused before it is read.
+constexpr qint64 kOneCMaxBytes = 64LL * 1024 * 1024;
+
+QString tooLargeText(const QString &path, qint64 size)
+{
+    return QStringLiteral("Файл %1 слишком велик для импорта: %2 МБ (не более %3 МБ). Импорт "
+                          "файла не выполнен.")
+        .arg(path)
+        .arg((size + 1024 * 1024 - 1) / (1024 * 1024))
+        .arg(kOneCMaxBytes / (1024 * 1024));
+}
+
 QString lineNote(int line, const QString &text)
 {
     return QStringLiteral("Строка %1: %2").arg(line).arg(text);
@@ -399,7 +414,16 @@ OneCImportResult ImportOneCFile(const QString &path)
     OneCImportResult result;
     OneCFileContents contents;
     try {
-        contents = ReadOneCPayments(ReadExchangeFile(path));
+        if (const qint64 size = QFileInfo(path).size(); size > kOneCMaxBytes) {
+            result.error = tooLargeText(path, size);
+            return result;
+        }
+        const QByteArray bytes = ReadExchangeFile(path);
+        if (bytes.size() > kOneCMaxBytes) { // it grew while it was read
+            result.error = tooLargeText(path, bytes.size());
+            return result;
+        }
+        contents = ReadOneCPayments(bytes);
     } catch (const ExchangeFileError &e) {
         result.error = e.message();
         return result;

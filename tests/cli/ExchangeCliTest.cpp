@@ -149,6 +149,18 @@ TEST_F(ExchangeCli, ExitCodesForACancelledCodeAndASessionThatCannotStart)
                                           kSmsCode});
     EXPECT_EQ(asked.code, 0);
     EXPECT_TRUE(asked.out.contains(QStringLiteral("sent 1,"))) << asked.out.toStdString();
+    // A bank that announces more messages than it lists ends the session
+    // with an error, and a scheduled job sees it in the exit code.
+    sim.control(QStringLiteral("notice"), {{QStringLiteral("netuid"), kClientA},
+                                           {QStringLiteral("text"), QStringLiteral("Раз")}});
+    sim.control(QStringLiteral("fault"),
+                {{QStringLiteral("operation"), QStringLiteral("taliron750_listforread")},
+                 {QStringLiteral("mode"), QStringLiteral("answer")},
+                 {QStringLiteral("values"), QJsonArray{QStringLiteral("2000000000"), QJsonValue()}}});
+    const CliResult failed = exchange({QStringLiteral("--receive")});
+    EXPECT_EQ(failed.code, 4) << failed.out.toStdString() << failed.err.toStdString();
+    EXPECT_TRUE(failed.out.contains(QStringLiteral("банк сообщил о 2000000000 сообщениях")))
+        << failed.out.toStdString();
 
     ASSERT_EQ(runCliTrimmed({QStringLiteral("setting"), QStringLiteral("set"), QStringLiteral("--db"), db,
                       QStringLiteral("taliron.server"), QStringLiteral("http://127.0.0.1:1")})

@@ -195,13 +195,14 @@ TEST_F(ExchangeSession, APauseThatIsNotANumberIsZeroSeconds)
 
 TEST_F(ExchangeSession, TwoLettersGiveTwoMailRowsAndTheNotice)
 {
-    for (const char *text : {"Первое письмо", "Второе письмо"})
+    // The first letter's escape sequences and bell never reach the window.
+    for (const char *text : {"\x1b[2JПервое\x07 письмо\x1b[0m", "Второе письмо"})
         sim.control(QStringLiteral("letter"), {{QStringLiteral("netuid"), kClientA},
                                                {QStringLiteral("text"), QString::fromUtf8(text)}});
     run(false, true);
     EXPECT_EQ(ui.mailArrived, 2);
     EXPECT_EQ(ScalarText(QStringLiteral("SELECT mail FROM mail ORDER BY id LIMIT 1")),
-              QStringLiteral("Первое письмо"));
+              QStringLiteral("[2JПервое письмо[0m"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM mail")), 2);
     ui.mailArrived = 0;
     run(false, true);
@@ -272,6 +273,48 @@ TEST_F(ExchangeSession, AServiceErrorEndsTheSessionCleanly)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OutBox")), 1);
     EXPECT_FALSE(ui.log.contains(QStringLiteral("*RECEIVE")));
     EXPECT_TRUE(ui.statuses.last() == QStringLiteral("|CLEAR"));
+}
+
+// The bank's count of waiting messages is believed only as far as it lists
+// them: a huge count with a short list reads what is listed and ends the
+// session with an error instead of looping over numbers that do not exist.
+TEST_F(ExchangeSession, ACountBeyondTheListedMessagesEndsTheSessionWithAnError)
+{
+    struct Case
+    {
+        const char *what;
+        QJsonValue count;
+        int received;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"two thousand million", QStringLiteral("2000000000"), 1, true},
+        {"one more than listed", QStringLiteral("2"), 1, true},
+        {"the count listed", QStringLiteral("1"), 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.errors.clear();
+        sim.control(QStringLiteral("notice"), {{QStringLiteral("netuid"), kClientA},
+                                               {QStringLiteral("text"), QStringLiteral("Раз")}});
+        sim.control(QStringLiteral("fault"),
+                    {{QStringLiteral("operation"), QStringLiteral("taliron750_listforread")},
+                     {QStringLiteral("mode"), QStringLiteral("answer")},
+                     {QStringLiteral("values"), QJsonArray{c.count, QJsonValue()}}});
+        const ExchangeSummary summary = run(false, true);
+        EXPECT_EQ(summary.received, c.received);
+        EXPECT_EQ(summary.failed, c.failed);
+        if (c.failed) {
+            EXPECT_TRUE(summary.error.contains(QStringLiteral("перечислил 1"))) << summary.error.toStdString();
+            EXPECT_EQ(ui.errors.size(), 1);
+        } else {
+            EXPECT_TRUE(ui.errors.isEmpty());
+        }
+        // What was listed is stored and confirmed: nothing waits at the bank.
+        EXPECT_TRUE(sim.state(kClientA).value(QStringLiteral("queue")).toArray().last().toObject().value(
+            QStringLiteral("confirmed")).toInt() == 1);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM InBox")), 3);
 }
 
 TEST_F(ExchangeSession, NoConnectionAndNoRightDoNotStart)

@@ -138,9 +138,16 @@ void ReloadConfigurationWithChoice(MainShell &form)
 void ReconfigureFile(QWidget *parent, const QString &path)
 {
     int stored = 0;
-    if (runGuarded(parent, QStringLiteral("Реконфигурация не выполнена."),
-                   [&] { stored = Reconfigure(path); }) &&
-        stored == 0)
+    QStringList refused;
+    if (!runGuarded(parent, QStringLiteral("Реконфигурация не выполнена."),
+                    [&] { stored = Reconfigure(path, &refused); }))
+        return;
+    if (!refused.isEmpty())
+        QMessageBox::information(
+            parent, QStringLiteral("Реконфигурация"),
+            QStringLiteral("Настройки не приняты, они задаются только на рабочем месте:\n") +
+                refused.join(QLatin1Char('\n')));
+    else if (stored == 0)
         QMessageBox::information(parent, QStringLiteral("Реконфигурация"),
                                  QStringLiteral("В файле нет раздела [settings]:\n") + path);
 }

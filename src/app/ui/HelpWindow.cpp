@@ -4,8 +4,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -23,21 +21,19 @@ GuideBrowser::GuideBrowser(QWidget *parent) : QTextBrowser(parent)
 
 QVariant GuideBrowser::loadResource(int type, const QUrl &name)
 {
+    const QString page = source().toLocalFile();
     if (type == QTextDocument::ImageResource) {
-        // images/NAME.png of the page, else the same name in the other
-        // picture folders (the build tree's screenshots).
-        const QString fileName = QFileInfo(name.path()).fileName();
-        const QString local = source().resolved(name).toLocalFile();
-        if (!local.isEmpty() && QFileInfo::exists(local))
-            return QImage(local);
-        for (const QString &folder : GuidePictureFolders()) {
-            const QString candidate = folder + QLatin1Char('/') + fileName;
-            if (QFileInfo::exists(candidate))
-                return QImage(candidate);
-        }
-        return QVariant();
+        const QString file = GuidePictureFile(page, name.toString());
+        return file.isEmpty() ? QVariant() : QVariant(QImage(file));
     }
-    return QTextBrowser::loadResource(type, name);
+    const QVariant resource = QTextBrowser::loadResource(type, name);
+    if (type == QTextDocument::MarkdownResource && resource.userType() == QMetaType::QByteArray) {
+        // A page is read before it becomes the source: its pictures are
+        // looked for beside the page being opened.
+        const QString opened = name.isLocalFile() ? name.toLocalFile() : source().resolved(name).toLocalFile();
+        return WithoutMissingPictures(QString::fromUtf8(resource.toByteArray()), opened);
+    }
+    return resource;
 }
 
 bool GuideBrowser::scrollToHeading(const QString &anchor)
