@@ -1,12 +1,14 @@
 #include "documents/DocumentRules.h"
 
 #include "data/Database.h"
+#include "data/EntryText.h"
 #include "data/LoginState.h"
 #include "data/Query.h"
 #include "data/References.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "documents/DataRecord.h"
+#include "modules/ColumnCaptions.h"
 
 namespace {
 
@@ -170,8 +172,32 @@ QString DocNumberTakenText(int taken, int given)
     return QStringLiteral("Номер %1 уже занят, документу присвоен номер %2").arg(taken).arg(given);
 }
 
+void NormalizeDocumentTexts(DataRecord &record)
+{
+    const QString table = record.tableName();
+    if (table.compare(QStringLiteral("Documents"), Qt::CaseInsensitive) != 0 &&
+        table.compare(QStringLiteral("DocTemplates"), Qt::CaseInsensitive) != 0)
+        return;
+    QList<QPair<QString, QString>> changed;
+    for (const QString &column : record.columns()) {
+        const QVariant value = record.value(column);
+        if (value.typeId() != QMetaType::QString)
+            continue;
+        const QString text = value.toString();
+        const QString normal = NormalizedEntryText(
+            text, column, DefaultColumnCaption(QStringLiteral("v_Documents"), column));
+        if (normal != text)
+            changed.append({column, normal});
+    }
+    // Only an unchanged text leaves a column untouched: a record that is
+    // browsed is not put into edit state for nothing.
+    for (const auto &[column, text] : std::as_const(changed))
+        record.setValue(column, text);
+}
+
 qint64 PostDocument(DataRecord &record, int *takenNumber)
 {
+    NormalizeDocumentTexts(record);
     const bool inserted = record.state() == DataRecord::State::Insert;
     // A history row that fails rolls the document back: a new one stays new.
     DataRecordRestore restore(record);

@@ -69,10 +69,18 @@ int TakeFreeDocNumber(DataRecord &record);
 // What the user is told then: "Номер 778 уже занят, документу присвоен номер 779".
 QString DocNumberTakenText(int taken, int given);
 
-// Posts a document record; a new document (inserted, also a copy) gets a
-// number no other document holds (TakeFreeDocNumber; *takenNumber tells the
-// number it had when it was taken, else 0) and its history row "Введен" for
-// the current user in the same transaction. Returns the document's id. On
-// error nothing is written and the record is as it was; an edited document
-// awaiting the bank's answer to a message throws AwaitingAnswerError.
+// Every text of a document or payment-template record as the document keeps
+// it (NormalizedEntryText: one form of blank and of line break). Throws
+// EntryTextError naming the first column that holds a character the bank's
+// code page cannot carry or an invisible one; the record is then unchanged.
+// Records of other tables are left alone.
+void NormalizeDocumentTexts(DataRecord &record);
+
+// Posts a document record (its texts normalised first); a new document
+// (inserted, also a copy) gets a number no other document holds
+// (TakeFreeDocNumber; *takenNumber tells the number it had when it was taken,
+// else 0) and its history row "Введен" for the current user in the same
+// transaction. Returns the document's id. On error nothing is written and the
+// record is as it was; an edited document awaiting the bank's answer to a
+// message throws AwaitingAnswerError.
 qint64 PostDocument(DataRecord &record, int *takenNumber = nullptr);

@@ -341,7 +341,7 @@ QString DetailsWithVat(const QString &details, const QString &sentence)
         }
     }
     lines.append(sentence);
-    return lines.join(QLatin1Char('\n'));
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 int StoredVatRate()
@@ -385,6 +385,8 @@ NewPaymentResult CreatePaymentOrder(const NewPaymentOrder &order)
             QStringLiteral("Details"),
             DetailsWithVat(record.text(QStringLiteral("Details")), VatSentence(amount, rate)));
     }
+    // The checks see the texts as they will be stored.
+    NormalizeDocumentTexts(record);
     NewPaymentResult result;
     result.failure = CheckPaymentOrder(record, PoolValue(QStringLiteral("bank.bic")));
     if (result.failure)

@@ -1,6 +1,7 @@
 #include "exchange/InboxProcessing.h"
 
 #include "data/Database.h"
+#include "data/EntryText.h"
 #include "data/DbSavepoint.h"
 #include "data/Query.h"
 #include "data/References.h"
@@ -767,6 +768,12 @@ QString ApplyPaymentList(const QString &xml, InboxNotices &notices)
                             .arg(reason));
             continue;
         }
+        if (const int removed = CleanBankDocumentTexts(record))
+            notices.Log(QStringLiteral("Список документов по счету %1: из текстов записи %2 "
+                                       "удалено невидимых или непередаваемых знаков: %3")
+                            .arg(account)
+                            .arg(created + updated + skipped + 1)
+                            .arg(removed));
         // A document the bank already listed carries its number; one the
         // workstation sent is found through its reference. Both within the
         // list's account: a transfer between two own accounts has the same

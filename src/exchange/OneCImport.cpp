@@ -1,6 +1,7 @@
 #include "exchange/OneCImport.h"
 
 #include "data/Database.h"
+#include "data/EntryText.h"
 #include "data/References.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
@@ -380,6 +381,13 @@ OneCFileContents ReadOneCPayments(const QByteArray &bytes)
             continue;
         QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed().left(ValueLimit);
         value.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+        try {
+            value = NormalizedEntryText(value, key);
+        } catch (const EntryTextError &e) {
+            contents.error =
+                lineNote(lineNo, e.message() + QStringLiteral(" Импорт файла прерван."));
+            return contents;
+        }
         if (!applyKey(current.record, *found, value)) {
             contents.error = lineNote(
                 lineNo, QStringLiteral("неверная дата «%1». Импорт файла прерван.").arg(value));

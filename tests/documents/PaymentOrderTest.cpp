@@ -266,7 +266,7 @@ TEST_F(PaymentOrder, VatSentenceAndOneLine)
     details = DetailsWithVat(details, VatSentence(118.0, 18));
     details = DetailsWithVat(details, VatSentence(120.0, 20));
     EXPECT_EQ(details,
-              QStringLiteral("Оплата по счету 5\nза март\nВ том числе НДС 20%: 20.00 руб."));
+              QStringLiteral("Оплата по счету 5\r\nза март\r\nВ том числе НДС 20%: 20.00 руб."));
     EXPECT_EQ(DetailsWithVat(QString(), VatSentence(118.0, 18)),
               QStringLiteral("В том числе НДС 18%: 18.00 руб."));
     EXPECT_EQ(StoredVatRate(), 18);
@@ -296,7 +296,7 @@ TEST_F(PaymentOrder, CreateAsTheDialogDoes)
     EXPECT_EQ(row->value(QStringLiteral("BeneficiaryBank")).toString(),
               QStringLiteral("ПАО БЕТА-БАНК"));
     EXPECT_EQ(row->value(QStringLiteral("Details")).toString(),
-              QStringLiteral("Оплата\nВ том числе НДС 18%: 18.00 руб."));
+              QStringLiteral("Оплата\r\nВ том числе НДС 18%: 18.00 руб."));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DocEvents WHERE Status='Введен' AND "
                                    "DocumentID=") +
                     IntToText(made.id)),

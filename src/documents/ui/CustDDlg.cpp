@@ -1,4 +1,5 @@
 #include "documents/ui/CustDDlg.h"
+#include "data/EntryText.h"
 #include "data/UserSettings.h"
 
 #include "data/Query.h"
@@ -284,15 +285,30 @@ void TCustomDataDlg::accept()
     }
     // The record written, the dialog closes even when AfterSave fails: its
     // box has told the user, and what was typed is stored.
-    RunCommand(this, [this] {
-        if (!CheckBeforeSave())
-            return;
-        SaveRecord();
+    QString refusedColumn;
+    RunCommand(this, [&] {
+        try {
+            if (!CheckBeforeSave())
+                return;
+            SaveRecord();
+        } catch (const EntryTextError &e) {
+            refusedColumn = e.field();
+            throw;
+        }
         m_saved = true;
         AfterSave();
     });
-    if (m_saved)
+    if (m_saved) {
         QDialog::accept();
+        return;
+    }
+    // A text that cannot go to the bank keeps the focus on its field.
+    for (const auto &[control, column] : std::as_const(m_bindings)) {
+        if (!refusedColumn.isEmpty() && column.compare(refusedColumn, Qt::CaseInsensitive) == 0) {
+            control->setFocus();
+            break;
+        }
+    }
 }
 
 void TCustomDataDlg::UpdateButtons()
@@ -332,6 +348,7 @@ void TCustomDataDlg::SaveRecord()
     storeControls();
     BeforeSave();
     m_savedNotice.clear();
+    NormalizeDocumentTexts(m_record);
     const qint64 id = postRecord();
     transaction.commit();
     restore.commit();
@@ -425,9 +442,11 @@ void TCustomDataDlg::storeControls()
                 continue;
             value = edit->text();
         } else if (auto *text = qobject_cast<QPlainTextEdit *>(control)) {
-            if (text->isReadOnly() || text->toPlainText() == m_record.text(column))
+            // The memo gives its lines with LF; the record keeps CR LF.
+            const QString typed = text->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+            if (text->isReadOnly() || typed == m_record.text(column))
                 continue;
-            value = text->toPlainText();
+            value = typed;
         } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
             value = spin->value();
         } else if (auto *money = qobject_cast<QDoubleSpinBox *>(control)) {

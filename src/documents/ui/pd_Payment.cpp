@@ -530,6 +530,8 @@ bool TpdPayment::CheckBeforeSave()
     // OK saves the order only when it passes its checks.
     bOK->setFocus();
     storeControls();
+    // A text that cannot go to the bank is refused before the checks read it.
+    NormalizeDocumentTexts(Dataset());
     const std::optional<PaymentCheckFailure> failure =
         CheckPaymentOrder(Dataset(), PoolValue(QStringLiteral("bank.bic")));
     if (!failure)
