@@ -42,17 +42,21 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The build keeps its debugging information; the package does not.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-# The Debian 12 runtime packages of what the programs link and load: Qt
-# (with the SQLite driver, the X11 platform and the Russian translations),
-# SQLite, QuaZip, Crypto++, OpenSSL, the fonts the forms name, the pictures of
-# the icon theme and ping for the server check.
+# Depends: the packages of every library the programs link, found by
+# dpkg-shlibdeps from the binaries themselves (a new library needs no edit
+# here), and what they load at run time without linking it: the Qt platform
+# plugin for X11 and the cursor library it opens itself, the SQLite driver,
+# Qt's Russian translations, the fonts of the windows (DejaVu, as a Debian
+# desktop has; with Liberation alone the windows fall back to a monospace
+# face) and of the printed forms (the metric twins of Arial and Courier New),
+# the icon theme's pictures and ping for the server check. tests/install
+# checks that nothing is missing.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6sql6 (>= 6.4), \
-libqt6sql6-sqlite (>= 6.4), libqt6network6 (>= 6.4), libqt6xml6 (>= 6.4), \
-libqt6printsupport6 (>= 6.4), libqt6httpserver6 (>= 6.4), libqt6websockets6 (>= 6.4), \
-qt6-translations-l10n, libsqlite3-0, libquazip1-qt6-1, libcrypto++8, libssl3, \
-libqt6pdf6 (>= 6.4), libzxing2, libstdc++6, libc6, fonts-liberation, tango-icon-theme, iputils-ping")
+  "qt6-qpa-plugins, libxcursor1, libqt6sql6-sqlite, qt6-translations-l10n, \
+fonts-dejavu-core, fonts-liberation, tango-icon-theme, iputils-ping")
+# The manual pages are read with man.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "man-db")
 include(CPack)
 
 if(TALIRON_BUILD_TESTS)

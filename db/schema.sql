@@ -131,6 +131,10 @@ CREATE TABLE DocTemplates (
   F104 TEXT, F105 TEXT, F106 TEXT, F107 TEXT, F108 TEXT, F109 TEXT, F110 TEXT
 );
 
+-- ReferenceID is given when the row is queued. WrittenAt is the time the
+-- message was written to the bank while no answer to it has come yet (a lost
+-- answer, a killed sender): its document may have reached the bank and
+-- cannot change until a session learns the bank's answer.
 CREATE TABLE OutBox (
   ID          INTEGER PRIMARY KEY AUTOINCREMENT,
   AccountID   INTEGER,
@@ -139,7 +143,8 @@ CREATE TABLE OutBox (
   Title       TEXT,
   Bpay        INTEGER DEFAULT 0,
   MsgType     TEXT,
-  Message     LONGTEXT
+  Message     LONGTEXT,
+  WrittenAt   DATETEXT
 );
 CREATE INDEX OutBox_DocumentID ON OutBox (DocumentID);
 CREATE INDEX OutBox_ReferenceID ON OutBox (ReferenceID);

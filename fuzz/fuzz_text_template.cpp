@@ -1,8 +1,9 @@
 // The text template engine: the input's first line is a value, the rest the
 // template, filled over a pool that holds that value under several names and
-// kinds, and checked as a message would be.
+// kinds, and read back as a message to the bank is.
 #include "FuzzSupport.h"
 
+#include "exchange/MessageReadBack.h"
 #include "exchange/TemplateError.h"
 #include "exchange/TextTemplate.h"
 
@@ -18,10 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     pool->SetValue(QStringLiteral("Number"), DataValue::integer(value.size() - 3));
     pool->SetValue(QStringLiteral("Amount"), DataValue::money(value.size() * 1.005));
     pool->SetValue(QStringLiteral("Date"), DataValue::date(QDate(2024, 3, 5)));
-    FillTextTemplate(lines, pools, TemplateRightLimit);
+    QStringList values;
+    const QString message =
+        FillTextTemplate(lines, pools, TemplateRightLimit, TemplateValues::Escaped, &values);
     FillTextTemplate(lines, pools, TemplateRightLimitWide);
     try {
-        CheckTextTemplateValues(lines, pools);
+        CheckMessageReadBack(lines, values, message);
     } catch (const TemplateError &) {
     }
     return 0;

@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, test, benchmark and run.
-# Idempotent: packages already present are left alone, and the package lists are
-# refreshed at most once per run.
+# Installs every Debian package the project needs to build, test, benchmark,
+# package and run, then the SOAP toolkit of the service-description check from
+# the npm registry. Idempotent: packages already present are left alone, and
+# the package lists are refreshed at most once per run. apt-get runs as root,
+# or through sudo; with neither it stops and says what to run as root.
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6sql6-sqlite libsqlite3-dev libgl-dev
-  qt6-httpserver-dev qt6-websockets-dev
-  libquazip1-qt6-dev
+  qt6-httpserver-dev qt6-websockets-dev qt6-pdf-dev qt6-charts-dev
+  libquazip1-qt6-dev libzxing-dev
   libcrypto++-dev libssl-dev libcurl4-openssl-dev
-  fonts-liberation iso-codes tango-icon-theme
+  fontconfig fonts-dejavu-core fonts-liberation iso-codes tango-icon-theme
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth x11-utils
   sqlite3 poppler-utils iputils-ping
   libpq-dev postgresql
   clang
-  qt6-charts-dev libqt6opengl6-dev
-  libzxing-dev qt6-pdf-dev qrencode
+  libqt6opengl6-dev
+  # The .deb: its Depends are read from the programs (dpkg-shlibdeps, file);
+  # `make package-check` installs it into a clean Debian root (debootstrap).
+  dpkg-dev file debootstrap
+  # The tests' encoder of payment QR codes.
+  qrencode
 )
 
 missing=()
@@ -26,15 +32,27 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "install-deps: installing ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Node and npm for the SOAP toolkit: Debian's, unless the commands are there
+# already (from any source).
+if ! command -v node > /dev/null || ! command -v npm > /dev/null; then
+  missing+=(nodejs npm)
 fi
 
-# The SOAP toolkit of the service-description check (npm; skipped without node).
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo > /dev/null; then
+      echo "install-deps: ${missing[*]} must be installed and this needs root, but there is no sudo here," \
+           "so run as root \`apt-get install -y --no-install-recommends ${missing[*]}\` and then repeat the command." >&2
+      exit 1
+    fi
+    SUDO=(sudo)
+  fi
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${SUDO[@]}" apt-get update -qq
+  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The SOAP toolkit of the service-description check (npm registry).
 bash "$(dirname "$0")/../tools/banksim/wsdl-check/install.sh"

@@ -10,7 +10,8 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 runs=${FUZZ_RUNS:-3000}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(envelope text_template xml_template ed807_xml ed807_zip soap_reply sql_dialect onec_import)
+  targets=(envelope text_template xml_template ed807_xml ed807_zip soap_reply sql_dialect onec_import
+    payment_message)
 fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -38,6 +38,25 @@ void completeBankDetails()
                found ? bank->field(QStringLiteral("corracc")).asString() : QString());
 }
 
+// Settings that decide what code the workstation runs: where program
+// updates come from and the key their signatures are checked with, and the
+// commands run to connect the VPN. They are set on the workstation by its
+// administrator, never by a file the bank (or whoever hands it over) supplies.
+bool decidesWhatCodeRuns(const QString &key)
+{
+    static const QStringList keys{
+        QStringLiteral("update.publickey"), QStringLiteral("update.location"),
+        QStringLiteral("vpn.cmdconnect"),   QStringLiteral("vpn.cmddisconnect"),
+        QStringLiteral("vpn.openvpn.param"), QStringLiteral("vpn.openvpn.wdir")};
+    return keys.contains(key.trimmed(), Qt::CaseInsensitive);
+}
+
+QString refusedLine(const QString &key)
+{
+    return QStringLiteral("Настройка %1 не принята: она задается только на рабочем месте\r\n")
+        .arg(key);
+}
+
 QString accountLine(const QString &number, const QString &note = {})
 {
     return QStringLiteral("Счет ") + number + note + QStringLiteral("\r\n");
@@ -53,6 +72,10 @@ QString loadConfigurationFile(const IniFile &ini, const QString &path,
     stage(progress, QStringLiteral("Загрузка"));
     QString summary = QStringLiteral("Загрузка конфигурации ") + path + QStringLiteral("\r\n\r\n");
     for (const IniFile::Entry &entry : ini.entries(QStringLiteral("Settings"))) {
+        if (decidesWhatCodeRuns(entry.key)) {
+            summary += refusedLine(entry.key.trimmed());
+            continue;
+        }
         SetSetting(entry.key, entry.value);
         if (entry.key.compare(QStringLiteral("client.name"), Qt::CaseInsensitive) == 0)
             summary += UnscrambleValue(entry.value) + QStringLiteral("\r\n");
@@ -107,15 +130,23 @@ QString ReloadConfiguration(const QString &path, bool clearAccounts,
     return summary;
 }
 
-int Reconfigure(const QString &path)
+int Reconfigure(const QString &path, QStringList *refused)
 {
     const IniFile ini = IniFile::read(path);
     const QList<IniFile::Entry> entries = ini.entries(QStringLiteral("settings"));
     DbTransaction transaction;
-    for (const IniFile::Entry &entry : entries)
+    int stored = 0;
+    for (const IniFile::Entry &entry : entries) {
+        if (decidesWhatCodeRuns(entry.key)) {
+            if (refused)
+                refused->append(entry.key.trimmed());
+            continue;
+        }
         SetSetting(entry.key, entry.value);
+        ++stored;
+    }
     transaction.commit();
-    return int(entries.size());
+    return stored;
 }
 
 InitialDataError::InitialDataError(const QString &table, int row, const QString &column,
@@ -143,7 +174,9 @@ bool columnValue(FieldKind kind, const QString &text, QVariant &value)
     bool ok = true;
     switch (kind) {
     case FieldKind::DateTime: {
-        const QDate date = ParseDate(trimmed);
+        // yyyymmdd, dd.mm.yyyy or the ISO yyyy-mm-dd.
+        const bool iso = trimmed.size() == 10 && trimmed.at(4) == u'-' && trimmed.at(7) == u'-';
+        const QDate date = iso ? QDate::fromString(trimmed, Qt::ISODate) : ParseDate(trimmed);
         ok = date.isValid() && (trimmed.size() == 8 || trimmed.size() == 10);
         value = date;
         break;
@@ -235,7 +268,6 @@ private:
     void appendRow(const QString &table, int row, const QHash<QString, FieldKind> &kinds)
     {
         try {
-            // A row the engine refuses leaves the rows before it to be kept.
             DbSavepoint savepoint;
             TableRecord record(table);
             for (const QXmlStreamAttribute &attribute : m_xml.attributes()) {
@@ -269,28 +301,31 @@ QList<InitialDataBlock> LoadInitialData(const QString &path, ConfigurationProgre
     if (!file.open(QIODevice::ReadOnly))
         throw ConfigurationError(QStringLiteral("Не удается прочитать файл ") + path +
                                  QStringLiteral(": ") + file.errorString());
-    QXmlStreamReader xml(&file);
-    InitialDataReader reader(xml, progress);
-    DbTransaction transaction;
-    try {
-        if (xml.readNextStartElement()) {
-            while (xml.readNextStartElement()) {
-                if (xml.name() == u"data") {
-                    reader.readData();
-                    break;
-                }
-                xml.skipCurrentElement();
-            }
-        }
-        if (xml.hasError())
+    const QByteArray bytes = file.readAll();
+    // The whole file is read as XML before anything is stored: a file broken
+    // anywhere, after the data too, loads nothing.
+    {
+        QXmlStreamReader whole(bytes);
+        while (!whole.atEnd())
+            whole.readNext();
+        if (whole.hasError())
             throw ConfigurationError(QStringLiteral("Ошибка в файле %1, строка %2: %3")
                                          .arg(path)
-                                         .arg(xml.lineNumber())
-                                         .arg(xml.errorString()));
-    } catch (const ConfigurationError &) {
-        // The rows before the failing one stay, as they would row by row.
-        transaction.commit();
-        throw;
+                                         .arg(whole.lineNumber())
+                                         .arg(whole.errorString()));
+    }
+    QXmlStreamReader xml(bytes);
+    InitialDataReader reader(xml, progress);
+    // One transaction: a row that cannot be stored undoes the whole file.
+    DbTransaction transaction;
+    if (xml.readNextStartElement()) {
+        while (xml.readNextStartElement()) {
+            if (xml.name() == u"data") {
+                reader.readData();
+                break;
+            }
+            xml.skipCurrentElement();
+        }
     }
     transaction.commit();
     return reader.blocks;

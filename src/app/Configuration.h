@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The bank's configuration files: the configuration file (taliron.ini:
 // settings and the client's accounts), settings files for reconfiguration
@@ -32,6 +33,10 @@ public:
 // file has not been loaded. Throws DbError.
 bool ConfigurationNeeded();
 
+// Settings that decide what code runs (update.publickey, update.location and
+// the VPN commands) are never taken from the bank's files: LoadConfiguration,
+// ReloadConfiguration and Reconfigure skip them and say so.
+
 // Loads a configuration file: every key of [Settings] in file order as a
 // setting (values stored as given, scrambled ones included), every value of
 // [Accounts] as a new account, then fills bank.name and bank.cab from the
@@ -50,8 +55,9 @@ QString ReloadConfiguration(const QString &path, bool clearAccounts,
 
 // Stores every key of the section "settings" (any letter case) of a settings
 // file; nothing else is reloaded. Returns the number of settings stored (0
-// when the section is absent). Throws ConfigurationError, DbError.
-int Reconfigure(const QString &path);
+// when the section is absent); the keys not taken (below) go to refused.
+// Throws ConfigurationError, DbError.
+int Reconfigure(const QString &path, QStringList *refused = nullptr);
 
 // One table block of an initial-data file and the rows it appended.
 struct InitialDataBlock
@@ -81,10 +87,12 @@ private:
 // Loads an XML initial-data file: under the element "data" of the document
 // element, each child is a block with the attribute "tab" naming a table
 // (dots removed), each of its children one new row whose attributes that
-// name columns give the values (date columns as yyyymmdd or dd.mm.yyyy;
-// numbers and flags must be numbers and flags); other attributes are
-// ignored. Without "data" nothing happens. A failing row stops the load and
-// throws InitialDataError; the rows before it stay. Returns the blocks in
-// file order. Throws ConfigurationError for a file that is not XML.
+// name columns give the values (date columns as yyyymmdd, dd.mm.yyyy or
+// yyyy-mm-dd; numbers and flags must be numbers and flags); other attributes
+// are ignored. Without "data" nothing happens. The whole file is read as XML
+// first, and all of it is stored in one transaction: a file that is not
+// well-formed anywhere throws ConfigurationError, a failing row throws
+// InitialDataError, and either way nothing of the file is stored. Returns the
+// blocks in file order.
 QList<InitialDataBlock> LoadInitialData(const QString &path,
                                         ConfigurationProgress *progress = nullptr);

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 
 QString GuideFolder()
 {
@@ -22,6 +24,47 @@ QStringList GuidePictureFolders()
 {
     return {GuideFolder() + QStringLiteral("/images"),
             QStringLiteral(TALIRON_BUILD_DIR "/screenshots")};
+}
+
+QString GuidePictureFile(const QString &pageFile, const QString &name)
+{
+    const QUrl url(name);
+    if (!url.scheme().isEmpty() && !url.isLocalFile())
+        return QString();
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    const QString beside = QFileInfo(pageFile).dir().filePath(path);
+    if (QFileInfo(beside).isFile())
+        return beside;
+    const QString fileName = QFileInfo(path).fileName();
+    for (const QString &folder : GuidePictureFolders()) {
+        const QString candidate = folder + QLatin1Char('/') + fileName;
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return QString();
+}
+
+QString WithoutMissingPictures(const QString &markdown, const QString &pageFile)
+{
+    // ![caption](target) or ![caption](target "title"); pictures on the web
+    // are left to the browser.
+    static const QRegularExpression picture(
+        QStringLiteral(R"(!\[[^\]]*\]\(\s*<?([^)\s>]+)>?(?:\s+"[^"]*")?\s*\))"));
+    QString text;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch &match : picture.globalMatch(markdown)) {
+        const QString target = match.captured(1);
+        const QUrl url(target);
+        const bool remote = !url.scheme().isEmpty() && !url.isLocalFile();
+        if (remote || !GuidePictureFile(pageFile, target).isEmpty())
+            continue;
+        text += QStringView(markdown).mid(done, match.capturedStart() - done);
+        done = match.capturedEnd();
+    }
+    if (done == 0)
+        return markdown;
+    text += QStringView(markdown).mid(done);
+    return text;
 }
 
 QString GuideHomePage()
@@ -72,7 +115,11 @@ const QList<QPair<QString, QString>> &HelpTopics()
         {QStringLiteral("TpiMail"), QStringLiteral("exchange.md#что-приходит-из-банка")},
         {QStringLiteral("TpiBnkSeek"), QStringLiteral("directory.md")},
         {QStringLiteral("TpiVireline"), QStringLiteral("internet-bank.md")},
-        {QStringLiteral("TpiUsers"), QStringLiteral("start.md#первый-запуск-создание-новой-базы")},
+        {QStringLiteral("TpiUsers"), QStringLiteral("users-and-templates.md#пользователи")},
+        {QStringLiteral("TpdUsers"), QStringLiteral("users-and-templates.md#пользователи")},
+        {QStringLiteral("TpiDocTemplates"), QStringLiteral("users-and-templates.md#шаблоны-платежей")},
+        {QStringLiteral("TpdDocTemplates"), QStringLiteral("users-and-templates.md#шаблоны-платежей")},
+        {QStringLiteral("TpiAccounts"), QStringLiteral("users-and-templates.md#лицевые-счета")},
         {QStringLiteral("MainForm"), QStringLiteral("main-window.md")},
         {QStringLiteral("TApplicationMenu"), QStringLiteral("main-window.md#меню-старт")},
     };

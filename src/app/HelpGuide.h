@@ -17,6 +17,15 @@ QString GuideFolder();
 // guide's images folder, then the build tree's screenshots folder.
 QStringList GuidePictureFolders();
 
+// The file of the picture a page names as name: name beside the page, else
+// its file name in GuidePictureFolders(); empty when there is none.
+QString GuidePictureFile(const QString &pageFile, const QString &name);
+
+// The Markdown of the page pageFile without the pictures whose file is missing
+// (a build tree before `make screenshots`, an installation without pictures),
+// so the page reads as text instead of showing broken pictures.
+QString WithoutMissingPictures(const QString &markdown, const QString &pageFile);
+
 // The start page of the guide (its table of contents).
 QString GuideHomePage();
 

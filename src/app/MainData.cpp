@@ -135,3 +135,11 @@ QString AccessErrorText(const QString &databasePath, const QString &error)
         text += QStringLiteral("\r\rПодробности: ") + error;
     return text;
 }
+
+QByteArray GalleryPicture(const QString &name)
+{
+    Query picture(QStringLiteral("SELECT [DATA] FROM [Gallery] WHERE [Name]=:name"));
+    picture.bind(QStringLiteral("name"), name.toUpper());
+    picture.open();
+    return picture.eof() ? QByteArray() : picture.value(0).toByteArray();
+}

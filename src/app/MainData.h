@@ -44,6 +44,10 @@ private:
 QString AccessErrorText(const QString &databasePath, const QString &error = {});
 inline const char16_t *kAccessErrorCaption = u"ОШИБКА ДОСТУПА К БАЗЕ ДАННЫХ";
 
+// The picture stored in Gallery under a name (compared upper-cased), as
+// stored; empty when there is none. Throws DbError.
+QByteArray GalleryPicture(const QString &name);
+
 // Clears the data pool stack and pushes a fresh "Settings" pool: every setting
 // (key as stored, value unscrambled), the program version, the user and the
 // system values. Throws DbError.

@@ -214,6 +214,11 @@ std::unique_ptr<Database> Database::open(const QString &path, const Options &opt
     return connect(path, "rw", options);
 }
 
+void Database::setPasswordPrompt(std::function<QString()> prompt)
+{
+    PgConnection::setDefaultPasswordPrompt(std::move(prompt));
+}
+
 std::unique_ptr<Database> Database::create(const QString &path)
 {
     if (DatabaseUrl::isConnectionString(path)) {
@@ -432,11 +437,21 @@ void Database::setLastKey(const QString &table, qint64 value)
                      QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'"))
             .isEmpty())
         return;
+    // SQLite looks its counters up by the table's name exactly as the schema
+    // spells it ("OutBox", whatever case the caller wrote); only a table
+    // with an autonumber has one.
+    const QStringList spelled = sqliteColumn(
+        m_handle,
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE "
+                       "NOCASE AND sql LIKE '%AUTOINCREMENT%'"),
+        table);
+    if (spelled.isEmpty())
+        return;
     sqliteColumn(m_handle, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"),
                  table);
     sqliteColumn(m_handle,
                  QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, %1)").arg(value),
-                 table);
+                 spelled.first());
 }
 
 void Database::ensureIndex(const QString &name, const QString &table, const QString &column)

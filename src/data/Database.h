@@ -19,7 +19,7 @@ class PgConnection;
 // engine handle, so the layer sees declared column types and the engine's own
 // error texts. Every connection gets the Jet-compatible functions like(),
 // upper() and lower() (Unicode case folding), has double-quoted string
-// literals switched off, a busy timeout, WAL journalling and NORMAL sync.
+// literals switched off, a busy timeout, WAL journalling and FULL sync.
 class Database
 {
 public:
@@ -41,6 +41,10 @@ public:
     // with the engine's text.
     static std::unique_ptr<Database> open(const QString &path, const Options &options);
     static std::unique_ptr<Database> open(const QString &path) { return open(path, Options{}); }
+    // PostgreSQL: the prompt used when an open gives no askPassword (the
+    // command line sets one, so every command can ask; the window passes its
+    // own at the login and keeps the password typed there).
+    static void setPasswordPrompt(std::function<QString()> prompt);
 
     // Creates a new, empty database file; throws DbError when the file exists.
     // For a connection string the database must exist and be empty (a server

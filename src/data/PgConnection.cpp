@@ -26,6 +26,28 @@ struct Result
 
 void ignoreNotice(void *, const char *) {}
 
+const char16_t *const kServerAway =
+    u"Нет связи с сервером базы данных. Повторите команду, когда сервер снова будет доступен.";
+const char16_t *const kConnectionLost =
+    u"Связь с сервером базы данных прервалась. Повторите команду, когда сервер снова будет "
+    u"доступен.";
+const char16_t *const kTransactionLost =
+    u"Связь с сервером базы данных прервалась. Начатая операция отменена, ничего из нее не "
+    u"записано.";
+
+// Passwords typed at a prompt, by connection string: kept in memory for the
+// other connections of the session, never written anywhere.
+QMutex g_passwordMutex;
+QHash<QString, QByteArray> g_passwords;
+std::function<QString()> g_defaultPrompt;
+
+// libpq's text of a connection on one line.
+QString connectionText(PGconn *conn)
+{
+    return conn ? QString::fromUtf8(PQerrorMessage(conn)).simplified()
+                : QStringLiteral("out of memory");
+}
+
 // The columns of the relations, by connection string and relation: read once
 // per program, not once per connection (a list opens a connection of its own).
 QMutex g_catalogMutex;
@@ -310,8 +332,14 @@ void PgConnection::release(std::unique_ptr<PgConnection> connection)
         g_idle.push_back(std::move(connection));
 }
 
+void PgConnection::setDefaultPasswordPrompt(std::function<QString()> prompt)
+{
+    QMutexLocker lock(&g_passwordMutex);
+    g_defaultPrompt = std::move(prompt);
+}
+
 std::unique_ptr<PgConnection> PgConnection::connect(const QString &conninfo,
-                                                    const std::function<QString()> &askPassword)
+                                                    const std::function<QString()> &givenPrompt)
 {
     DatabaseUrl::checkConnectionString(conninfo);
     {
@@ -327,26 +355,110 @@ std::unique_ptr<PgConnection> PgConnection::connect(const QString &conninfo,
             }
         }
     }
-    const QByteArray info = conninfo.trimmed().toUtf8();
-    PGconn *conn = PQconnectdb(info.constData());
-    if (conn && PQstatus(conn) != CONNECTION_OK && PQconnectionNeedsPassword(conn) && askPassword) {
-        const QByteArray password = askPassword().toUtf8();
-        PQfinish(conn);
-        const char *keywords[] = {"dbname", "password", nullptr};
-        const char *values[] = {info.constData(), password.constData(), nullptr};
-        conn = PQconnectdbParams(keywords, values, 1);
+    const QString key = conninfo.trimmed();
+    const QByteArray info = key.toUtf8();
+    // A server that does not answer is given up after a while (the string
+    // may say otherwise): a reconnection must not hang the window for minutes.
+    const auto withPassword = [&info](PGconn *previous, const QByteArray &typed) {
+        PQfinish(previous);
+        const char *keywords[] = {"connect_timeout", "dbname",
+                                  typed.isNull() ? nullptr : "password", nullptr};
+        const char *values[] = {"10", info.constData(), typed.constData(), nullptr};
+        return PQconnectdbParams(keywords, values, 1);
+    };
+    PGconn *conn = withPassword(nullptr, QByteArray());
+    // A password the server asks for: the one typed earlier for this
+    // database, then (when that one no longer lets in) the prompt.
+    QByteArray password;
+    std::function<QString()> askPassword = givenPrompt;
+    {
+        QMutexLocker lock(&g_passwordMutex);
+        password = g_passwords.value(key);
+        if (!askPassword)
+            askPassword = g_defaultPrompt;
+    }
+    if (conn && PQstatus(conn) != CONNECTION_OK && PQconnectionNeedsPassword(conn)) {
+        const bool remembered = !password.isNull();
+        if (remembered)
+            conn = withPassword(conn, password);
+        // None kept, or the one kept is refused now (changed on the server).
+        if (conn && PQstatus(conn) != CONNECTION_OK && askPassword &&
+            (PQconnectionNeedsPassword(conn) || remembered)) {
+            password = askPassword().toUtf8();
+            conn = withPassword(conn, password);
+        }
     }
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
-        const QString text = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
-                                  : QStringLiteral("out of memory");
+        const QString text = connectionText(conn);
         PQfinish(conn);
-        throw DbError(text + QStringLiteral(": ") + DatabaseUrl::displayName(conninfo));
+        throw DbConnectionError(QStringLiteral("Нет подключения к базе данных на сервере ") +
+                                    DatabaseUrl::displayName(conninfo) + QLatin1Char('.'),
+                                text);
+    }
+    if (PQconnectionUsedPassword(conn) && !password.isNull()) {
+        QMutexLocker lock(&g_passwordMutex);
+        g_passwords.insert(key, password);
     }
     PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     PQsetClientEncoding(conn, "UTF8");
     std::unique_ptr<PgConnection> connection(new PgConnection(conn));
-    connection->m_conninfo = conninfo.trimmed();
+    connection->m_conninfo = key;
     return connection;
+}
+
+bool PgConnection::ownTransaction() const
+{
+    const PGTransactionStatusType status = PQtransactionStatus(m_conn);
+    return !m_cursorTransaction && (status == PQTRANS_INTRANS || status == PQTRANS_INERROR);
+}
+
+void PgConnection::reviveIfLost()
+{
+    settle();
+    if (m_lostInTransaction)
+        throw DbConnectionError(QString::fromUtf16(kTransactionLost),
+                                connectionText(m_conn));
+    if (PQstatus(m_conn) == CONNECTION_OK) {
+        // A server that shuts down tells its idle connections so and closes
+        // them; anything else that arrives unasked (a notice) is read and
+        // dropped.
+        if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            return;
+        // The farewell and the end of the stream may come in two reads.
+        for (int read = 0;; ++read) {
+            pollfd socket{PQsocket(m_conn), POLLIN, 0};
+            if (socket.fd < 0 || read == 4 || poll(&socket, 1, 0) <= 0) {
+                while (PGnotify *notify = PQnotifies(m_conn))
+                    PQfreemem(notify);
+                return;
+            }
+            if (!PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK)
+                break;
+        }
+    }
+    // Opened again with the same parameters (a typed password included);
+    // the cursors of the old connection are gone with it.
+    m_cursors.clear();
+    m_cursorTransaction = false;
+    m_pending = false;
+    PQreset(m_conn);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        throw DbConnectionError(QString::fromUtf16(kServerAway), connectionText(m_conn));
+    PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    PQsetClientEncoding(m_conn, "UTF8");
+}
+
+void PgConnection::fail(PGresult *res, const QString &statement, bool inTransaction)
+{
+    if (PQstatus(m_conn) != CONNECTION_BAD)
+        throw DbError(resultError(res, m_conn), statement);
+    // The server rolls back what the lost connection had begun.
+    const QString text = resultError(res, m_conn);
+    if (inTransaction) {
+        m_lostInTransaction = true;
+        throw DbConnectionError(QString::fromUtf16(kTransactionLost), text);
+    }
+    throw DbConnectionError(QString::fromUtf16(kConnectionLost), text);
 }
 
 PgConnection::~PgConnection()
@@ -366,10 +478,11 @@ void PgConnection::settle() const
 
 void PgConnection::executeNative(const QString &sql)
 {
-    settle();
+    reviveIfLost();
+    const bool transaction = ownTransaction();
     Result r{PQexec(m_conn, sql.toUtf8().constData())};
     if (failed(r.res))
-        throw DbError(resultError(r.res, m_conn), sql);
+        fail(r.res, sql, transaction);
 }
 
 void PgConnection::executeScript(const QString &script)
@@ -384,6 +497,8 @@ void PgConnection::executeScript(const QString &script)
 bool PgConnection::inTransaction() const
 {
     settle();
+    if (m_lostInTransaction)
+        return true;
     const PGTransactionStatusType status = PQtransactionStatus(m_conn);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
@@ -391,6 +506,8 @@ bool PgConnection::inTransaction() const
 void PgConnection::commit()
 {
     settle();
+    if (m_lostInTransaction)
+        throw DbConnectionError(QString::fromUtf16(kTransactionLost), connectionText(m_conn));
     if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
         rollback();
         throw DbError(QStringLiteral("a statement of the transaction failed; nothing of it "
@@ -402,7 +519,13 @@ void PgConnection::commit()
 void PgConnection::rollback()
 {
     settle();
-    PQclear(PQexec(m_conn, "ROLLBACK"));
+    if (m_lostInTransaction) {
+        // The server rolled it back when the connection ended.
+        m_lostInTransaction = false;
+        return;
+    }
+    if (PQstatus(m_conn) == CONNECTION_OK)
+        PQclear(PQexec(m_conn, "ROLLBACK"));
 }
 
 void PgConnection::forgetCatalog()
@@ -421,13 +544,14 @@ unsigned int PgConnection::relationOid(const QString &table)
     const QString key = table.toLower();
     if (const auto it = m_oids.constFind(key); it != m_oids.cend())
         return *it;
-    settle();
+    reviveIfLost();
+    const bool transaction = ownTransaction();
     Parameters p;
     p.add(SqlDialect::quotedName(table));
     Result r{PQexecParams(m_conn, "SELECT to_regclass($1)::oid", 1, p.untyped.data(),
                           p.values.data(), p.lengths.data(), p.formats.data(), 0)};
     if (failed(r.res))
-        throw DbError(resultError(r.res, m_conn));
+        fail(r.res, QString(), transaction);
     const unsigned int oid =
         PQntuples(r.res) && !PQgetisnull(r.res, 0, 0) ? QByteArray(PQgetvalue(r.res, 0, 0)).toUInt()
                                                       : 0;
@@ -447,7 +571,8 @@ const std::vector<PgConnection::Column> &PgConnection::relationColumns(unsigned 
         if (const auto it = g_catalog.constFind(sharedKey); it != g_catalog.cend())
             return *m_columns.insert(oid, *it);
     }
-    settle();
+    reviveIfLost();
+    const bool transaction = ownTransaction();
     const QByteArray text = QByteArray::number(oid);
     const char *values[] = {text.constData()};
     Result r{PQexecParams(m_conn,
@@ -458,7 +583,7 @@ const std::vector<PgConnection::Column> &PgConnection::relationColumns(unsigned 
                           "ORDER BY a.attnum",
                           1, nullptr, values, nullptr, nullptr, 0)};
     if (failed(r.res))
-        throw DbError(resultError(r.res, m_conn));
+        fail(r.res, QString(), transaction);
     std::vector<Column> columns;
     for (int row = 0; row < PQntuples(r.res); ++row) {
         const QString relation = QString::fromUtf8(PQgetvalue(r.res, row, 0));
@@ -498,7 +623,8 @@ QString PgConnection::identityColumn(const QString &table)
     const unsigned int oid = relationOid(table);
     QString column;
     if (oid) {
-        settle();
+        reviveIfLost();
+        const bool transaction = ownTransaction();
         const QByteArray text = QByteArray::number(oid);
         const char *values[] = {text.constData()};
         Result r{PQexecParams(m_conn,
@@ -506,7 +632,7 @@ QString PgConnection::identityColumn(const QString &table)
                               "attnum > 0 AND attidentity <> '' ORDER BY attnum LIMIT 1",
                               1, nullptr, values, nullptr, nullptr, 0)};
         if (failed(r.res))
-            throw DbError(resultError(r.res, m_conn));
+            fail(r.res, QString(), transaction);
         if (PQntuples(r.res))
             column = QString::fromUtf8(PQgetvalue(r.res, 0, 0));
     }
@@ -541,7 +667,9 @@ PgRows PgConnection::openCursor(const QString &sql, SqlDialect::Translation *tra
                           translation->parameters.first(),
                       sql);
     rememberSpellings(*translation);
-    const bool begin = m_openCursors == 0 && !inTransaction();
+    reviveIfLost();
+    const bool begin = m_cursors.isEmpty() && !inTransaction();
+    const bool transaction = ownTransaction();
     const QString name = QStringLiteral("taliron_cursor_%1").arg(++m_cursorCounter);
     // The transaction, the cursor and its first rows: one exchange.
     std::vector<QByteArray> statements;
@@ -553,9 +681,10 @@ PgRows PgConnection::openCursor(const QString &sql, SqlDialect::Translation *tra
         (QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(name) + translation->sql).toUtf8());
     statements.push_back(QStringLiteral("FETCH %1 FROM %2").arg(firstRows).arg(name).toUtf8());
     QString error;
-    settle();
     Result r{runPipeline(m_conn, statements, &error)};
     if (!r.res) {
+        if (PQstatus(m_conn) == CONNECTION_BAD)
+            fail(nullptr, sql, transaction);
         // A failed statement spoils the transaction: a read transaction of
         // our own goes back to where it stood, so the next list runs.
         if (begin)
@@ -566,7 +695,7 @@ PgRows PgConnection::openCursor(const QString &sql, SqlDialect::Translation *tra
     }
     if (begin)
         m_cursorTransaction = true;
-    ++m_openCursors;
+    m_cursors.insert(name);
     *cursor = name;
     return rowsOf(r.res, *translation, true);
 }
@@ -574,6 +703,10 @@ PgRows PgConnection::openCursor(const QString &sql, SqlDialect::Translation *tra
 PgRows PgConnection::fetch(const QString &cursor, const SqlDialect::Translation &translation,
                            int rows)
 {
+    settle();
+    if (!m_cursors.contains(cursor))
+        throw DbConnectionError(QString::fromUtf16(kConnectionLost),
+                                QStringLiteral("the list was read on a connection that ended"));
     SqlDialect::Translation fetching = translation;
     fetching.parameters.clear();
     return execute(translation.sql, fetching,
@@ -583,7 +716,10 @@ PgRows PgConnection::fetch(const QString &cursor, const SqlDialect::Translation 
 void PgConnection::closeCursor(const QString &cursor)
 {
     settle();
-    if (--m_openCursors == 0 && m_cursorTransaction) {
+    // A cursor of a connection that ended since is gone with it.
+    if (!m_cursors.remove(cursor) || PQstatus(m_conn) != CONNECTION_OK)
+        return;
+    if (m_cursors.isEmpty() && m_cursorTransaction) {
         // The end of the read transaction closes its cursors; its answer is
         // read when the connection is next used, not waited for now.
         m_cursorTransaction = false;
@@ -640,12 +776,13 @@ PgRows PgConnection::execute(const QString &sql, const SqlDialect::Translation &
 
     const QByteArray utf8 = text.toUtf8();
     const int count = int(parameters.values.size());
-    settle();
+    reviveIfLost();
+    const bool transaction = ownTransaction();
     Result r{PQexecParams(m_conn, utf8.constData(), count, parameters.untyped.data(),
                           parameters.values.data(), parameters.lengths.data(),
                           parameters.formats.data(), 0)};
     if (failed(r.res))
-        throw DbError(resultError(r.res, m_conn), sql);
+        fail(r.res, sql, transaction);
 
     if (returning) {
         PgRows rows;
@@ -725,12 +862,13 @@ qint64 PgConnection::insert(const QString &table, const PgBindings &values)
     const QString identity = identityColumn(table);
     if (!identity.isEmpty())
         sql += QStringLiteral(" RETURNING ") + SqlDialect::quotedName(identity);
-    settle();
+    reviveIfLost();
+    const bool transaction = ownTransaction();
     Result r{PQexecParams(m_conn, sql.toUtf8().constData(), int(parameters.values.size()),
                           parameters.untyped.data(), parameters.values.data(),
                           parameters.lengths.data(), parameters.formats.data(), 0)};
     if (failed(r.res))
-        throw DbError(resultError(r.res, m_conn), sql);
+        fail(r.res, sql, transaction);
     if (!identity.isEmpty() && PQntuples(r.res) > 0 && !PQgetisnull(r.res, 0, 0))
         return QByteArray(PQgetvalue(r.res, 0, 0)).toLongLong();
     return 0;

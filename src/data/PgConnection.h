@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -35,9 +36,16 @@ class PgConnection
 {
 public:
     // Connects; the password comes from libpq's password file or, when the
-    // server asks for one, from askPassword (when given). Throws DbError.
+    // server asks for one, from the password typed for the same connection
+    // string earlier in this process, else from askPassword (when given). A
+    // typed password that let the connection in is kept in memory for the
+    // other connections of the session (lists, the exchange, a reconnection),
+    // never written anywhere. Throws DbConnectionError.
     static std::unique_ptr<PgConnection> connect(const QString &conninfo,
                                                  const std::function<QString()> &askPassword);
+    // The prompt connect() uses when its caller gives none (the command line
+    // sets one once, so every command that opens a database can ask).
+    static void setDefaultPasswordPrompt(std::function<QString()> prompt);
     ~PgConnection();
     // Keeps a connection the program is done with for the next connect() to
     // the same database (a few at most; one in a transaction is rolled back).
@@ -51,6 +59,12 @@ public:
         return m_conn;
     }
 
+    // A connection the server ended (a restart) is opened again by the next
+    // statement. A statement that finds the server away throws
+    // DbConnectionError; one that loses it inside a transaction also marks
+    // the transaction lost: nothing of it was written, every statement throws
+    // until rollback(), and only then is the connection opened again.
+
     // Runs one statement; jet: translate it from the Jet dialect first
     // (otherwise only the names, literals and parameters are adapted).
     PgRows run(const QString &sql, const PgBindings &bindings, bool collectRows);
@@ -63,7 +77,7 @@ public:
     // transaction failed, which PostgreSQL would otherwise answer with a
     // silent rollback.
     void commit();
-    // Rolls back without throwing.
+    // Rolls back without throwing (a lost transaction is forgotten).
     void rollback();
 
     // The columns of a table in the case the schema writes them; empty when
@@ -103,6 +117,16 @@ private:
     // Keeps the spellings of the names a statement used (see m_spellings).
     void rememberSpellings(const SqlDialect::Translation &translation);
     explicit PgConnection(PGconn *conn) : m_conn(conn) {}
+    // Before a statement: reads what the server sent unasked; a connection
+    // it ended is opened again (not inside a transaction). Throws
+    // DbConnectionError when the server does not answer.
+    void reviveIfLost();
+    // Whether a transaction the program began (not a list's read
+    // transaction) is open.
+    bool ownTransaction() const;
+    // Throws for a failed statement: DbConnectionError when the connection
+    // is gone (and the transaction lost when inTransaction), else DbError.
+    [[noreturn]] void fail(PGresult *res, const QString &statement, bool inTransaction);
     // Reads the answer to a statement sent without waiting (the COMMIT that
     // ends a read transaction) before the connection is used again.
     void settle() const;
@@ -118,8 +142,9 @@ private:
     // spelling: the case of a column of a view the schema does not know.
     QHash<QString, QString> m_spellings;
     int m_cursorCounter = 0;
-    int m_openCursors = 0;
+    QSet<QString> m_cursors; // open on the server; a new connection has none
     bool m_cursorTransaction = false;
+    bool m_lostInTransaction = false;
     mutable bool m_pending = false; // an answer of the server is still to be read
 };
 

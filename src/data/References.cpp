@@ -169,7 +169,8 @@ qint64 AddOutBoxMessage(qint64 accountId, qint64 documentId, const QString &refe
     TableRecord row(QStringLiteral("OutBox"));
     row.setValue(QStringLiteral("AccountID"), nullForZero(accountId));
     row.setValue(QStringLiteral("DocumentID"), nullForZero(documentId));
-    row.setValue(QStringLiteral("ReferenceID"), referenceId);
+    row.setValue(QStringLiteral("ReferenceID"),
+                 referenceId.isEmpty() ? NewReference() : referenceId);
     row.setValue(QStringLiteral("Title"), title);
     row.setValue(QStringLiteral("Bpay"), bpay);
     row.setValue(QStringLiteral("MsgType"), messageType);
@@ -256,4 +257,23 @@ qint64 ImportedPaymentWriter::store(qint64 accountId, const TMetaDocument &recor
 qint64 StoreImportedPayment(qint64 accountId, const TMetaDocument &record)
 {
     return ImportedPaymentWriter().store(accountId, record);
+}
+
+QString AwaitingAnswerText()
+{
+    return QStringLiteral("ответ банка на отправку документа не получен; повторите обмен");
+}
+
+bool DocumentAwaitsAnswer(qint64 documentId)
+{
+    return documentId > 0 &&
+           ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [OutBox] WHERE [DocumentID]=") +
+                     IntToText(documentId) + QStringLiteral(" AND [WrittenAt] IS NOT NULL")) > 0;
+}
+
+void CheckDocumentAnswered(qint64 documentId)
+{
+    if (DocumentAwaitsAnswer(documentId))
+        throw AwaitingAnswerError(AwaitingAnswerText(),
+                                  QStringLiteral("документ ") + IntToText(documentId));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/AppError.h"
+
 #include <QString>
 #include <memory>
 
@@ -49,12 +51,23 @@ inline QString Executed()
 {
     return QStringLiteral("Проведен");
 }
+// A message of the document was written to the bank and its answer is not
+// known yet: the bank may hold it.
+inline QString AwaitingAnswer()
+{
+    return QStringLiteral("Ответ банка не получен");
+}
+inline QString AwaitingAnswerIcon()
+{
+    return QStringLiteral("NOANSWER");
+}
 constexpr int QueuedColor = 9689968;
 constexpr int StopQueuedColor = 33023;
 constexpr int SentColor = 9689968;
 constexpr int ReplyColor = 16744576;
 constexpr int ExecutedDebitColor = 3487029;
 constexpr int ExecutedCreditColor = 9145227;
+constexpr int AwaitingAnswerColor = 255; // red
 } // namespace DocStatus
 
 // The table a refs.datatab code stands for; empty for any other code.
@@ -88,6 +101,9 @@ void SetDocumentStatus(qint64 documentId, const QString &status, int color, bool
                        const QString &iconName);
 
 // Queues a message: a row of OutBox replacing any row of the same reference.
+// A message given no reference gets a new one here: the reference of a queued
+// message never changes until it is sent, so a message whose answer was lost
+// goes again under the same reference and the bank takes it once.
 // accountId and documentId 0 are written as NULL. Returns the new row's id.
 // Throws DbError; then nothing is changed.
 qint64 AddOutBoxMessage(qint64 accountId, qint64 documentId, const QString &referenceId,
@@ -120,3 +136,20 @@ private:
     std::unique_ptr<TableRecord> m_row;
     HistoryRow m_history;
 };
+
+// A document one of whose out-box messages was written to the bank without
+// an answer coming back (a lost answer, a killed sender): the bank may hold
+// it, so taking it back, editing, deleting or recalling it is refused until a
+// session learns the bank's answer. Thrown by CheckDocumentAnswered.
+class AwaitingAnswerError : public AppError
+{
+public:
+    using AppError::AppError;
+};
+// The sentence that refuses such a change.
+QString AwaitingAnswerText();
+// Whether an out-box message of the document awaits the bank's answer.
+bool DocumentAwaitsAnswer(qint64 documentId);
+// Throws AwaitingAnswerError (AwaitingAnswerText) when the document awaits the
+// bank's answer; run it inside the transaction that changes the document.
+void CheckDocumentAnswered(qint64 documentId);

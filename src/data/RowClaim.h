@@ -5,12 +5,19 @@
 class Database;
 
 // A claim on one row for a long piece of work that must be done once among
-// all workstations of a shared installation (sending an out-box message):
-// on PostgreSQL a session lock on the row's key, which one connection at a
-// time holds (tried, never waited for) and which the server drops with the
-// connection of a workstation that dies; released by the destructor, on
-// success and on failure alike. A SQLite installation has one workstation:
-// its claim is always held.
+// all processes using one installation (sending an out-box message): the
+// window and a scheduled taliron-cli on one SQLite file, or several
+// workstations on one PostgreSQL database. Tried, never waited for; released
+// by the destructor, on success and on failure alike, and by the system when
+// the holder dies, so a killed process leaves no claim behind.
+// - PostgreSQL: a session lock on the row's key; the server drops it with the
+//   connection of a workstation that dies.
+// - SQLite: an exclusive lock on one byte (the row's key) of the file
+//   "<database>-claims" beside the database, held by an open file description
+//   of its own: the kernel drops it when the descriptor closes or the process
+//   ends. The database file itself is never opened here.
+// Throws DbError when the claim cannot be asked for at all (the claims file
+// cannot be made).
 class RowClaim
 {
 public:
@@ -19,12 +26,16 @@ public:
     RowClaim(const RowClaim &) = delete;
     RowClaim &operator=(const RowClaim &) = delete;
 
-    // False when another workstation holds the row: leave it to that one.
+    // False when another process holds the row: leave it to that one.
     bool held() const { return m_held; }
+
+    // The file of a SQLite database's claims.
+    static QString claimsFilePath(const QString &databasePath);
 
 private:
     Database &m_database;
     qint64 m_key = 0;
-    bool m_held = true;
-    bool m_locked = false;
+    bool m_held = false;
+    bool m_locked = false; // a PostgreSQL lock to give back
+    int m_claimsFile = -1; // the SQLite claims file holding the lock
 };

@@ -246,6 +246,9 @@ public:
     // Whether LIKE knows no character classes: a pattern with one is written
     // as SIMILAR TO (see similarPattern).
     virtual bool likeWithoutClasses() const { return false; }
+    // Whether a Boolean column alone is no condition (WHERE Processed):
+    // written as "Processed <> 0".
+    virtual bool numericBooleans() const { return false; }
 };
 
 class SqliteRules : public DialectRules
@@ -317,6 +320,7 @@ public:
     bool numberedParameters() const override { return true; }
     bool namedSubqueries() const override { return true; }
     bool likeWithoutClasses() const override { return true; }
+    bool numericBooleans() const override { return true; }
 };
 
 // Whether the text after a subquery's ")" gives it no name: it ends, or a
@@ -610,10 +614,78 @@ bool isBooleanColumn(const QString &name)
     return columns.contains(column, Qt::CaseInsensitive);
 }
 
-// After a column name ending at `at`: "= True", "= -1", "<> True" or "<> -1"
-// on a Boolean column is written as "<> 0" or "= 0"; returns where the
-// translation goes on.
-qsizetype booleanComparison(const QString &jet, const QString &name, qsizetype at, QString &out)
+// The word before `at` (skipping blanks) in capitals, or the character
+// there when it is no word character; empty at the start of the text.
+QString tokenBefore(const QString &jet, qsizetype at)
+{
+    qsizetype end = at;
+    while (end > 0 && jet[end - 1].isSpace())
+        --end;
+    qsizetype start = end;
+    while (start > 0 && isWordChar(jet[start - 1]))
+        --start;
+    if (start == end)
+        return end > 0 ? QString(jet[end - 1]) : QString();
+    return jet.mid(start, end - start).toUpper();
+}
+
+// The word after `at` (skipping blanks) in capitals, or the character there.
+QString tokenAfter(const QString &jet, qsizetype at)
+{
+    while (at < jet.size() && jet[at].isSpace())
+        ++at;
+    qsizetype end = at;
+    while (end < jet.size() && isWordChar(jet[end]))
+        ++end;
+    if (end == at)
+        return at < jet.size() ? QString(jet[at]) : QString();
+    return jet.mid(at, end - at).toUpper();
+}
+
+// Whether the Boolean column between start and at stands alone as a
+// condition: WHERE Processed, CASE WHEN Processed THEN, ... AND NOT EcpOK.
+bool standsAsCondition(const QString &jet, qsizetype start, qsizetype at)
+{
+    static const QStringList before = {QStringLiteral("WHERE"), QStringLiteral("WHEN"),
+                                       QStringLiteral("AND"),   QStringLiteral("OR"),
+                                       QStringLiteral("NOT"),   QStringLiteral("HAVING"),
+                                       QStringLiteral("ON")};
+    static const QStringList after = {QString(),              QStringLiteral(")"),
+                                      QStringLiteral(";"),    QStringLiteral("THEN"),
+                                      QStringLiteral("AND"),  QStringLiteral("OR"),
+                                      QStringLiteral("ORDER"), QStringLiteral("GROUP"),
+                                      QStringLiteral("HAVING"), QStringLiteral("UNION")};
+    if (!after.contains(tokenAfter(jet, at)))
+        return false;
+    // Past the table of a qualified name (InBox.Processed, [InBox].[Processed]).
+    while (tokenBefore(jet, start) == u".") {
+        start = jet.lastIndexOf(u'.', start - 1);
+        while (start > 0 && jet[start - 1].isSpace())
+            --start;
+        if (start > 0 && jet[start - 1] == u']')
+            start = qMax<qsizetype>(0, jet.lastIndexOf(u'[', start - 1));
+        else
+            while (start > 0 && isWordChar(jet[start - 1]))
+                --start;
+    }
+    // Through opening parentheses of a group, not of a function's arguments.
+    for (;;) {
+        const QString token = tokenBefore(jet, start);
+        if (token != u"(")
+            return before.contains(token);
+        start = jet.lastIndexOf(u'(', start - 1);
+        const QString opener = tokenBefore(jet, start);
+        if (opener != u"(" && !before.contains(opener))
+            return false;
+    }
+}
+
+// After a Boolean column name written from `start` to `at`: "= True", "= -1",
+// "<> True" or "<> -1" is written as "<> 0" or "= 0"; where the engine has
+// no Boolean columns, the column standing alone as a condition gets "<> 0".
+// Returns where the translation goes on.
+qsizetype booleanComparison(const QString &jet, const QString &name, qsizetype start,
+                            qsizetype at, const DialectRules &rules, QString &out)
 {
     if (!isBooleanColumn(name))
         return at;
@@ -621,8 +693,11 @@ qsizetype booleanComparison(const QString &jet, const QString &name, qsizetype a
         QStringLiteral("\\G(\\s*)(=|<>)\\s*(True|-\\s*1)(?![\\w$.])"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = comparison.match(jet, at);
-    if (!m.hasMatch())
+    if (!m.hasMatch()) {
+        if (rules.numericBooleans() && standsAsCondition(jet, start, at))
+            out += QStringLiteral(" <> 0");
         return at;
+    }
     out += m.captured(1) + (m.captured(2) == u"=" ? QStringLiteral("<> 0") : QStringLiteral("= 0"));
     return m.capturedEnd();
 }
@@ -703,7 +778,7 @@ Translation translateWith(const QString &source, const DialectRules &rules)
                 translation.aliases.insert(name.toLower(), name);
             if (rules.numberedParameters() && close > 0 && name != name.toLower())
                 translation.spellings.insert(name.toLower(), name);
-            i = assigning ? end : booleanComparison(jet, name, end, out);
+            i = assigning ? end : booleanComparison(jet, name, i, end, rules, out);
             lastWord.clear();
             continue;
         }
@@ -852,7 +927,7 @@ Translation translateWith(const QString &source, const DialectRules &rules)
                 assigning = true;
             else if (upper == u"WHERE")
                 assigning = false;
-            i = assigning ? j : booleanComparison(jet, word, j, out);
+            i = assigning ? j : booleanComparison(jet, word, i, j, rules, out);
             continue;
         }
         if (c == u'(') {

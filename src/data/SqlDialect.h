@@ -25,8 +25,10 @@
 // brackets become quoted names (see quotedName), LIKE becomes ILIKE (Jet
 // compares text without regard to case), True and False become 1 and 0 (the
 // Boolean columns hold 0/1), & joins with COALESCE(CAST(x AS TEXT),''),
-// IFNULL() becomes COALESCE(), CHAR() CHR(), X'..' a bytea literal and
-// :name parameters become $1, $2 ... in the order of first use.
+// IFNULL() becomes COALESCE(), CHAR() CHR(), X'..' a bytea literal,
+// :name parameters become $1, $2 ... in the order of first use, and a
+// Boolean column standing alone as a condition (WHERE Processed, CASE WHEN
+// ReadOnly THEN) becomes "Processed <> 0".
 namespace SqlDialect {
 
 enum class Engine { SQLite, PostgreSQL };

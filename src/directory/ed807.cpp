@@ -222,47 +222,55 @@ int importXml(const QString &path, DirectoryProgress *progress)
         name, [&](const auto &sink) { return ReadEd807(file, name, sink, progress); });
 }
 
-// Extracts the *.xml members of the archive into the folder under their own
-// file names (any folder part of a member's name is dropped, so a member
-// cannot land outside the folder), none larger than the directory's cap.
-// Returns the names written.
-QStringList extractXmlMembers(const QString &archivePath, const QDir &folder)
+// Extracts the one member of the archive named like the day's directory
+// file (compared without regard to case, any folder part of its name
+// dropped, so it cannot land outside the folder) into the folder under that
+// name; no other member is read. A member larger than the directory's cap is
+// refused, by its header before anything is written and by the bytes
+// written. Returns the path written, empty when the archive has no such member.
+QString extractMember(const QString &archivePath, const QString &memberName, const QDir &folder)
 {
     const QString archiveName = QFileInfo(archivePath).fileName();
     QuaZip zip(archivePath);
     if (!zip.open(QuaZip::mdUnzip))
         throw DirectoryError(zipErrorText(archiveName, zip.getZipError()));
-    QStringList written;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = QFileInfo(zip.getCurrentFileName()).fileName();
-        if (!name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
-            continue;
-        QuaZipFile member(&zip);
-        if (!member.open(QIODevice::ReadOnly))
-            throw DirectoryError(zipErrorText(archiveName, member.getZipError()));
-        QSaveFile out(folder.filePath(name));
-        if (!out.open(QIODevice::WriteOnly))
-            throw DirectoryError(QStringLiteral("Не удалось записать файл %1: %2")
-                                     .arg(out.fileName(), out.errorString()));
-        char buffer[64 * 1024];
-        qint64 total = 0;
-        for (qint64 n; (n = member.read(buffer, sizeof buffer)) > 0;) {
-            total += n;
-            if (total > kDirectoryMaxBytes)
-                throwTooLarge(archiveName + QLatin1Char('/') + name);
-            out.write(buffer, n);
+    QString found;
+    for (const QString &member : zip.getFileNameList()) {
+        if (QFileInfo(member).fileName().compare(memberName, Qt::CaseInsensitive) == 0) {
+            found = member;
+            break;
         }
-        member.close();
-        if (member.getZipError() != UNZ_OK)
-            throw DirectoryError(zipErrorText(archiveName, member.getZipError()));
-        if (!out.commit())
-            throw DirectoryError(QStringLiteral("Не удалось записать файл %1: %2")
-                                     .arg(out.fileName(), out.errorString()));
-        written.append(name);
     }
-    if (zip.getZipError() != UNZ_OK)
+    if (found.isEmpty())
+        return QString();
+    const QString source = archiveName + QLatin1Char('/') + memberName;
+    if (!zip.setCurrentFile(found))
         throw DirectoryError(zipErrorText(archiveName, zip.getZipError()));
-    return written;
+    QuaZipFileInfo64 info;
+    if (zip.getCurrentFileInfo(&info) && info.uncompressedSize > quint64(kDirectoryMaxBytes))
+        throwTooLarge(source);
+    QuaZipFile member(&zip);
+    if (!member.open(QIODevice::ReadOnly))
+        throw DirectoryError(zipErrorText(archiveName, member.getZipError()));
+    QSaveFile out(folder.filePath(memberName));
+    if (!out.open(QIODevice::WriteOnly))
+        throw DirectoryError(QStringLiteral("Не удалось записать файл %1: %2")
+                                 .arg(out.fileName(), out.errorString()));
+    char buffer[64 * 1024];
+    qint64 total = 0;
+    for (qint64 n; (n = member.read(buffer, sizeof buffer)) > 0;) {
+        total += n;
+        if (total > kDirectoryMaxBytes)
+            throwTooLarge(source);
+        out.write(buffer, n);
+    }
+    member.close();
+    if (member.getZipError() != UNZ_OK)
+        throw DirectoryError(zipErrorText(archiveName, member.getZipError()));
+    if (!out.commit())
+        throw DirectoryError(QStringLiteral("Не удалось записать файл %1: %2")
+                                 .arg(out.fileName(), out.errorString()));
+    return out.fileName();
 }
 
 // Moves a file into the folder, replacing a file of that name.
@@ -399,16 +407,11 @@ DirectoryDownload DownloadAndImportDirectory(const QString &folder, const QStrin
             !out.commit())
             throw DirectoryError(QStringLiteral("Не удалось записать файл %1: %2")
                                      .arg(unpackedArchive, out.errorString()));
-        const QStringList extracted = extractXmlMembers(unpackedArchive, unpack);
         const QString xmlName = DirectoryXmlName(day);
-        if (!extracted.contains(xmlName, Qt::CaseInsensitive))
+        const QString unpackedXml = extractMember(unpackedArchive, xmlName, unpack);
+        if (unpackedXml.isEmpty())
             throw DirectoryError(
                 QStringLiteral("В архиве %1 нет файла %2").arg(DirectoryArchiveName(day), xmlName));
-        QString unpackedXml;
-        for (const QString &name : extracted) {
-            if (name.compare(xmlName, Qt::CaseInsensitive) == 0)
-                unpackedXml = unpack.filePath(name);
-        }
         DirectoryDownload result;
         result.date = day;
         result.banks = ImportDirectoryFile(unpackedXml, progress);

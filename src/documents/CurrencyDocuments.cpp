@@ -332,6 +332,7 @@ qint64 CreateCurrencyDocument(qint64 accountId, int docClass,
         text.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
         record.setValue(column, text.isEmpty() ? QVariant() : QVariant(text));
     }
+    NormalizeDocumentTexts(record);
     if (docClass == DocClassMT100) {
         if (const auto failure = CheckMT100(record))
             throw CurrencyDocumentRefused(*failure);

@@ -92,6 +92,10 @@ SendResult SendDocument(qint64 documentId)
         result.reason = QStringLiteral("входящий документ");
         return result;
     }
+    if (DocumentAwaitsAnswer(documentId)) {
+        result.reason = AwaitingAnswerText();
+        return result;
+    }
     const QString icon = ScalarText(QStringLiteral("SELECT ICONNAME FROM DOCUMENTS WHERE ID=") +
                                     IntToText(documentId))
                              .trimmed();
@@ -131,6 +135,7 @@ SendResult SendDocument(qint64 documentId)
 TakeBackResult TakeDocumentBack(qint64 documentId)
 {
     DbTransaction transaction;
+    CheckDocumentAnswered(documentId);
     TakeBackResult result = TakeBackResult::None;
     if (removeQueuedRow(
             documentId,
@@ -153,6 +158,7 @@ qint64 QueueStopPayment(qint64 documentId)
     DocumentFacts facts;
     if (!readDocument(documentId, facts) || facts.received)
         return 0;
+    CheckDocumentAnswered(documentId);
     QString request;
     if (!BuildStopPaymentMessage(documentId, request) || request.isEmpty())
         return 0;

@@ -20,8 +20,9 @@ struct SendResult
 // template of its class, its reference id, one OutBox row (any earlier row of
 // the document goes first, Bpay 1, title "Платеж No. …") and the status
 // "На отправку" with its history row. Skipped, with nothing written, when the
-// document does not exist, is a received one, already has a status icon
-// (queued, sent or processed) or its message cannot be built.
+// document does not exist, is a received one, awaits the bank's answer to
+// a message written earlier, already has a status icon (queued, sent or
+// processed) or its message cannot be built.
 SendResult SendDocument(qint64 documentId);
 // The out-box title of a document queued for sending: "Платеж No.7 от
 // 05.03.2024 40702810900000000001 -> ООО Лютик" (the date always so, whatever
@@ -37,13 +38,16 @@ enum class TakeBackResult {
 // Removes the document's queued payment (PAYMENT.RUR, PAYMENT.MT100) or else
 // its queued stop-payment request from the OutBox and sets the matching
 // status with colour 0 and a blank icon. Queued currency orders stay.
+// Throws AwaitingAnswerError, nothing changed, while a message of the
+// document awaits the bank's answer (DocumentAwaitsAnswer).
 TakeBackResult TakeDocumentBack(qint64 documentId);
 
 // Queues a stop-payment request for an outgoing document in place of any
 // OutBox row of the document (type STOPPAYMENT, Bpay 1, title "ОТЗЫВ: …")
 // and sets the status "ПОДГОТОВЛЕН ОТЗЫВ". Returns the OutBox row's id; 0
 // with nothing written when the document does not exist, is a received one
-// or the request cannot be built.
+// or the request cannot be built. Throws AwaitingAnswerError while a message
+// of the document awaits the bank's answer.
 qint64 QueueStopPayment(qint64 documentId);
 
 // Clears the read-only flag of an outgoing document; received documents keep

@@ -1,12 +1,14 @@
 #include "documents/DocumentRules.h"
 
 #include "data/Database.h"
+#include "data/EntryText.h"
 #include "data/LoginState.h"
 #include "data/Query.h"
 #include "data/References.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "documents/DataRecord.h"
+#include "modules/ColumnCaptions.h"
 
 namespace {
 
@@ -125,22 +127,90 @@ bool WithdrawFromSendQueue(DataRecord &record)
     const qint64 id = record.id();
     if (record.state() != DataRecord::State::Edit || id <= 0)
         return false;
+    // One transaction: a sender about to write the row either marked it
+    // first (refused here) or finds it gone (and does not write it).
+    DbTransaction transaction;
+    CheckDocumentAnswered(id);
     if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Outbox] WHERE [DocumentID]=") +
                   IntToText(id)) <= 0)
         return false;
     ExecSQL(QStringLiteral("DELETE FROM [Outbox]  WHERE [DocumentID]=") + IntToText(id));
+    transaction.commit();
     record.setValue(QStringLiteral("Status"), QStringLiteral("Новый"));
     record.setValue(QStringLiteral("Color"), 0);
     record.clear(QStringLiteral("IconName"));
     return true;
 }
 
-qint64 PostDocument(DataRecord &record)
+int TakeFreeDocNumber(DataRecord &record)
 {
+    const int docClass = record.value(QStringLiteral("DocClass")).toInt();
+    const int number = record.value(QStringLiteral("DocNumber")).toInt();
+    if (record.state() != DataRecord::State::Insert || docClass < DocClassPayment ||
+        record.value(QStringLiteral("Direction")).toInt() != 0 || number <= 0)
+        return 0;
+    const QVariant dateValue = record.value(QStringLiteral("TheDate"));
+    const QDate date = dateValue.typeId() == QMetaType::QString
+                           ? parseStoredDateTime(dateValue.toString()).date()
+                           : dateValue.toDateTime().date();
+    if (!date.isValid())
+        return 0;
+    const qint64 account = record.value(QStringLiteral("AccountID")).toLongLong();
+    const QString classList =
+        docClass == DocClassPayment ? QStringLiteral("101,0") : IntToText(docClass);
+    if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Documents] WHERE [AccountID]=") +
+                  IntToText(account) + QStringLiteral(" AND [DocClass] in (") + classList +
+                  QStringLiteral(") AND [Direction]=0 AND [TheDate] BETWEEN ") + yearRange(date) +
+                  QStringLiteral(" AND [DocNumber]=") + IntToText(number)) == 0)
+        return 0;
+    record.setValue(QStringLiteral("DocNumber"), NewDocumentNumber(account, docClass, date));
+    return number;
+}
+
+QString DocNumberTakenText(int taken, int given)
+{
+    return QStringLiteral("Номер %1 уже занят, документу присвоен номер %2").arg(taken).arg(given);
+}
+
+void NormalizeDocumentTexts(DataRecord &record)
+{
+    const QString table = record.tableName();
+    if (table.compare(QStringLiteral("Documents"), Qt::CaseInsensitive) != 0 &&
+        table.compare(QStringLiteral("DocTemplates"), Qt::CaseInsensitive) != 0)
+        return;
+    QList<QPair<QString, QString>> changed;
+    for (const QString &column : record.columns()) {
+        const QVariant value = record.value(column);
+        if (value.typeId() != QMetaType::QString)
+            continue;
+        const QString text = value.toString();
+        const QString normal = NormalizedEntryText(
+            text, column, DefaultColumnCaption(QStringLiteral("v_Documents"), column));
+        if (normal != text)
+            changed.append({column, normal});
+    }
+    // Only an unchanged text leaves a column untouched: a record that is
+    // browsed is not put into edit state for nothing.
+    for (const auto &[column, text] : std::as_const(changed))
+        record.setValue(column, text);
+}
+
+qint64 PostDocument(DataRecord &record, int *takenNumber)
+{
+    NormalizeDocumentTexts(record);
     const bool inserted = record.state() == DataRecord::State::Insert;
     // A history row that fails rolls the document back: a new one stays new.
     DataRecordRestore restore(record);
+    // The number is checked and the row written under the one writer's lock:
+    // two workstations saving at once get distinct numbers.
     DbTransaction transaction;
+    // Checked inside the writing transaction: a sender marks a message as
+    // written in a transaction of its own, so one of the two comes first.
+    if (!inserted)
+        CheckDocumentAnswered(record.id());
+    const int taken = TakeFreeDocNumber(record);
+    if (takenNumber)
+        *takenNumber = taken;
     const qint64 id = record.post();
     if (inserted) {
         // The user's name is quoted by the helper: a name with a quote in it

@@ -57,10 +57,30 @@ void ApplyDocumentCopyRules(DataRecord &record, const DocumentContext &context, 
 
 // An edited document that waits in the send queue leaves it when it is saved:
 // its OutBox rows are deleted and it becomes "Новый" again. Only for a record
-// in edit state with an id; returns whether it was queued.
+// in edit state with an id; returns whether it was queued. Throws
+// AwaitingAnswerError while a message of it awaits the bank's answer.
 bool WithdrawFromSendQueue(DataRecord &record);
 
-// Posts a document record; a new document (inserted, also a copy) gets its
-// history row "Введен" for the current user in the same transaction. Returns
-// the document's id. On error nothing is written and the record is as it was.
-qint64 PostDocument(DataRecord &record);
+// Inside the save's transaction: when another outgoing document of the same
+// account, class and year already holds the number of a new document (another
+// workstation saved one since the number was proposed), the document takes
+// the next free number. Returns the number it had, 0 when it kept it.
+int TakeFreeDocNumber(DataRecord &record);
+// What the user is told then: "Номер 778 уже занят, документу присвоен номер 779".
+QString DocNumberTakenText(int taken, int given);
+
+// Every text of a document or payment-template record as the document keeps
+// it (NormalizedEntryText: one form of blank and of line break). Throws
+// EntryTextError naming the first column that holds a character the bank's
+// code page cannot carry or an invisible one; the record is then unchanged.
+// Records of other tables are left alone.
+void NormalizeDocumentTexts(DataRecord &record);
+
+// Posts a document record (its texts normalised first); a new document
+// (inserted, also a copy) gets a number no other document holds
+// (TakeFreeDocNumber; *takenNumber tells the number it had when it was taken,
+// else 0) and its history row "Введен" for the current user in the same
+// transaction. Returns the document's id. On error nothing is written and the
+// record is as it was; an edited document awaiting the bank's answer to a
+// message throws AwaitingAnswerError.
+qint64 PostDocument(DataRecord &record, int *takenNumber = nullptr);

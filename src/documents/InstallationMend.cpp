@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Query.h"
+#include "data/References.h"
 
 namespace {
 
@@ -83,6 +84,35 @@ bool hasColumns(Database &database, const QString &table, const QStringList &col
     return true;
 }
 
+// Out-box messages queued by an earlier version without a reference; they
+// are sent under the reference they get here, however often they go.
+const QString kUnreferencedOutBox =
+    QStringLiteral("SELECT [ID] FROM [OutBox] WHERE [ReferenceID] IS NULL OR [ReferenceID]=''");
+
+bool outBoxToMend(Database &database)
+{
+    if (!database.tableNames().contains(QStringLiteral("OutBox"), Qt::CaseInsensitive))
+        return false;
+    return !hasColumns(database, QStringLiteral("OutBox"), {QStringLiteral("WrittenAt")}) ||
+           ScalarInt(kUnreferencedOutBox) > 0;
+}
+
+void mendOutBox(Database &database)
+{
+    if (!hasColumns(database, QStringLiteral("OutBox"), {QStringLiteral("WrittenAt")}))
+        database.executeScript(QStringLiteral("ALTER TABLE OutBox ADD COLUMN WrittenAt DATETEXT"));
+    QList<qint64> ids;
+    const auto rows = OpenQuery(kUnreferencedOutBox);
+    for (; !rows->eof(); rows->next())
+        ids.append(rows->field(0).asInteger());
+    for (const qint64 id : ids) {
+        Query set(QStringLiteral("UPDATE [OutBox] SET [ReferenceID]=:ref WHERE [ID]=:id"));
+        set.bind(QStringLiteral("ref"), NewReference());
+        set.bind(QStringLiteral("id"), id);
+        set.exec();
+    }
+}
+
 } // namespace
 
 void MendInstallation()
@@ -98,12 +128,17 @@ void MendInstallation()
     const bool certificates =
         hasColumns(database, QStringLiteral("v138_spdrows"), {QStringLiteral("amount")}) &&
         certificateAmountsAreMoney();
-    if (!documents && !certificates)
+    const bool outBox = outBoxToMend(database);
+    if (!documents && !certificates && !outBox)
         return;
     DbTransaction transaction;
     if (documents)
         mendDocumentRows();
     if (certificates)
         retypeCertificateAmounts();
+    // Looked at again inside the writing transaction: another process
+    // opening the installation at the same instant may have added the column.
+    if (outBox && outBoxToMend(database))
+        mendOutBox(database);
     transaction.commit();
 }

@@ -11,5 +11,8 @@
 //   (sold plus moved);
 // - documents typed in the program without a status get "Новый";
 // - the amounts of the certificate of supporting documents are kept as text
-//   (as typed, "100.50"), where an earlier schema kept them as money.
+//   (as typed, "100.50"), where an earlier schema kept them as money;
+// - the out-box gets its column WrittenAt (a message written to the bank
+//   without an answer yet), and every message queued without a reference
+//   gets one: a message is sent under the reference it was queued with.
 void MendInstallation();

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 
 #include "data/DbError.h"
+#include "data/InputError.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
@@ -49,7 +50,7 @@ QVariant typedValue(const QString &column, const QString &text)
     if (text.isEmpty())
         return QVariant();
     const auto refuse = [&] {
-        return DbError(QStringLiteral("неверное значение столбца ") + column +
+        return InputError(QStringLiteral("неверное значение столбца ") + column +
                        QStringLiteral(": ") + text);
     };
     bool ok = false;
@@ -340,7 +341,7 @@ QString DetailsWithVat(const QString &details, const QString &sentence)
         }
     }
     lines.append(sentence);
-    return lines.join(QLatin1Char('\n'));
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 int StoredVatRate()
@@ -356,7 +357,7 @@ void StoreVatRate(int rate)
 NewPaymentResult CreatePaymentOrder(const NewPaymentOrder &order)
 {
     if (AccountDesignation(order.accountId).isEmpty())
-        throw DbError(QStringLiteral("нет счета с ID ") + IntToText(order.accountId));
+        throw InputError(QStringLiteral("нет счета с ID ") + IntToText(order.accountId));
     // The number is taken and the order written in one write transaction:
     // two workstations creating orders at the same instant get distinct
     // numbers (the engine lets one writer in at a time).
@@ -367,12 +368,12 @@ NewPaymentResult CreatePaymentOrder(const NewPaymentOrder &order)
     DocumentContext context{order.accountId, order.date, DocClassPayment};
     InitNewPaymentOrder(record, context);
     if (order.templateId > 0 && !ApplyDocTemplate(record, order.templateId))
-        throw DbError(QStringLiteral("нет шаблона с ID ") + IntToText(order.templateId));
+        throw InputError(QStringLiteral("нет шаблона с ID ") + IntToText(order.templateId));
     for (const auto &[column, value] : order.columns) {
         if (column.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0)
-            throw DbError(QStringLiteral("столбец ID не задается"));
+            throw InputError(QStringLiteral("столбец ID не задается"));
         if (!record.hasColumn(column))
-            throw DbError(QStringLiteral("нет столбца ") + column);
+            throw InputError(QStringLiteral("нет столбца ") + column);
         record.setValue(column, typedValue(column, value));
     }
     ApplyPayerStatusRule(record);
@@ -384,12 +385,14 @@ NewPaymentResult CreatePaymentOrder(const NewPaymentOrder &order)
             QStringLiteral("Details"),
             DetailsWithVat(record.text(QStringLiteral("Details")), VatSentence(amount, rate)));
     }
+    // The checks see the texts as they will be stored.
+    NormalizeDocumentTexts(record);
     NewPaymentResult result;
     result.failure = CheckPaymentOrder(record, PoolValue(QStringLiteral("bank.bic")));
     if (result.failure)
         return result;
     ApplyPaymentCaption(record);
-    result.id = PostDocument(record);
+    result.id = PostDocument(record, &result.takenNumber);
     transaction.commit();
     return result;
 }

@@ -113,8 +113,9 @@ struct NewPaymentResult
 {
     qint64 id = 0; // 0 when a check failed
     std::optional<PaymentCheckFailure> failure;
+    int takenNumber = 0; // the number asked for, when another document held it
 };
 // Creates the order with its history row, or nothing when a check fails.
-// Throws DbError for an unknown column or account, or a template that does
-// not exist.
+// Throws InputError for an unknown column, account or template, or a value
+// not of its column's type; DbError when the database fails.
 NewPaymentResult CreatePaymentOrder(const NewPaymentOrder &order);

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -35,6 +36,19 @@ constexpr int kRetryMs = 20;
 constexpr int kCancelled = -7;
 // Messages read before they are stored together (when no waits are asked).
 constexpr int kReceiveBatch = 50;
+// Messages read in one session at most.
+constexpr int kMaxMessagesPerSession = 10000;
+
+// The status a document shows while its queued row waits to be written.
+void showQueuedStatus(qint64 documentId, const QString &messageType)
+{
+    if (messageType.compare(QStringLiteral("STOPPAYMENT"), Qt::CaseInsensitive) == 0)
+        SetRowStatus(documentId, RefTabDocuments, DocStatus::StopQueued(),
+                     QStringLiteral("KALEIDOSCOPE"), DocStatus::StopQueuedColor);
+    else
+        SetRowStatus(documentId, RefTabDocuments, DocStatus::Queued(), QStringLiteral("OUTBOX"),
+                     DocStatus::QueuedColor);
+}
 
 void readExchangeCredentials()
 {
@@ -107,7 +121,10 @@ QString &WorkstationAddress()
 QString FetchWorkstationAddress()
 {
     try {
-        const std::unique_ptr<taliron750Soap> proxy = CreateServiceProxy(true, QString());
+        // The installation's server, asked through its service description
+        // (as `taliron-cli server ip` does), not the built-in address.
+        const std::unique_ptr<taliron750Soap> proxy =
+            CreateServiceProxy(true, ServiceEndpoint() + QStringLiteral("?wsdl"));
         return proxy->Ip().trimmed();
     } catch (const std::exception &) {
         return QString(); // the address stays "x.x.x.x"; the bank accepts that
@@ -171,7 +188,8 @@ int FetchBankMail(ExchangeUi &ui)
                 if (xml.name() == QStringLiteral("date"))
                     date = xml.readElementText();
                 else if (xml.name() == QStringLiteral("text"))
-                    text = fromBase64Cp1251(xml.readElementText().trimmed());
+                    text = WithoutControlCharacters(
+                        fromBase64Cp1251(xml.readElementText().trimmed()));
                 else
                     xml.skipCurrentElement();
             }
@@ -466,98 +484,138 @@ void TPostThread::endStep()
 
 int TPostThread::SendOutBoxMessage(qint64 id)
 {
-    // Another workstation of a shared installation may be sending it now.
+    // Another process (a second window, a scheduled taliron-cli) or another
+    // workstation may be sending it now.
     const RowClaim claim(Database::current(), QStringLiteral("OutBox"), id);
     if (!claim.held())
         return 0;
+    // Read under the claim: a row another sender has sent is gone by now.
     Query row(QStringLiteral("SELECT TOP 1 * FROM [outbox]  WHERE [id]=") + QString::number(id) +
               QStringLiteral(" ORDER BY [id]"));
     row.open();
     if (row.eof())
-        return 0; // taken back while the session ran
-    const qint64 documentId = row.field(QStringLiteral("DocumentID")).asInteger();
-    QString reference = row.field(QStringLiteral("ReferenceID")).asString().trimmed();
+        return 0; // taken back or sent while the session ran
+    OutBoxMessage item;
+    item.id = id;
+    item.documentId = row.field(QStringLiteral("DocumentID")).asInteger();
+    item.reference = row.field(QStringLiteral("ReferenceID")).asString().trimmed();
+    item.type = row.field(QStringLiteral("MsgType")).asString();
+    item.message = row.field(QStringLiteral("Message")).asString();
+    item.title = row.field(QStringLiteral("Title")).asString();
     const int bpay = int(row.field(QStringLiteral("Bpay")).asInteger());
-    const QString message = row.field(QStringLiteral("Message")).asString();
-    const QString title = row.field(QStringLiteral("Title")).asString();
-
-    // A message queued without a reference gets one now, stored before it is
-    // first written: written again after a lost answer, it is the same message
-    // to the bank.
-    if (reference.isEmpty()) {
-        reference = NewReference();
-        Query set(QStringLiteral("UPDATE [OutBox] SET [ReferenceID]=:ref WHERE [ID]=:id"));
-        set.bind(QStringLiteral("ref"), reference);
-        set.bind(QStringLiteral("id"), id);
-        set.exec();
+    row.close();
+    // The reference is given when a message is queued; a row without one
+    // cannot be told apart from another write by the bank, so it waits.
+    if (item.reference.isEmpty()) {
+        m_ui.Log(QStringLiteral("не отправлено (нет референса): ") + item.title);
+        return 0;
     }
 
     taliron750Soap &proxy = ExchangeProxy();
     QString session = QStringLiteral("x");
     int r = 0;
-    if (bpay == 1) {
-        const QString description = confirmationDescription(documentId);
-        const taliron750Soap::RequestSessionResult requested = proxy.taliron750_requestsession(
-            g_exchangeUser, g_exchangePassword, ProgramVersionText(), WorkstationAddress(),
-            base64Cp1251(description));
-        r = requested.result;
-        session = requested.sessionID.isEmpty() ? QStringLiteral("x") : requested.sessionID;
-        if (r != 0) {
-            m_ui.ShowError(QStringLiteral("Код подтверждения не запрошен (%1): %2")
-                               .arg(title)
-                               .arg(r));
-            ++m_summary.refused;
-        } else {
-            for (int attempt = 1; attempt <= 3; ++attempt) {
-                m_ui.Log(QStringLiteral("SMS: %1, попытка %2/3").arg(description).arg(attempt));
-                QString code;
-                if (!m_ui.SmsCode(description, attempt, code)) {
-                    r = kCancelled;
-                    break;
-                }
-                r = proxy.taliron750_opensession(g_exchangeUser, g_exchangePassword, session, code);
-                if (r == 0)
-                    break;
-                m_ui.Log(QStringLiteral("код не принят (%1)").arg(r));
-            }
-            if (r != 0 && r != kCancelled) {
-                m_ui.ShowError(QStringLiteral("Код подтверждения не принят: %1").arg(title));
-                ++m_summary.refused;
-            }
-        }
-    }
-    if (bpay != 1 || r == 0) {
-        const taliron750Soap::WriteResult written = proxy.taliron750_write(
-            g_exchangeUser, g_exchangePassword, session, reference, base64Cp1251(message));
-        if (written.result != 0) {
-            ++m_summary.refused;
-            m_ui.ShowError(title.isEmpty() ? written.reply
-                                           : title + QStringLiteral(": ") + written.reply);
-        } else {
-            // Everything the acceptance changes, in one transaction: killed
-            // before the commit, the row is still queued and is written again
-            // under its reference.
-            DbTransaction transaction;
-            if (documentId > 0) {
-                SetDocumentStatus(documentId, DocStatus::Sent(), DocStatus::SentColor, true,
-                                  QStringLiteral("SENT"));
-                SetDocumentStatus(documentId, written.reply, DocStatus::ReplyColor, true,
-                                  QStringLiteral("EMAIL"));
-            }
-            if (ReferenceDataID(reference) != 0) {
-                SetStatusByReference(reference, written.reply, DocStatus::ReplyColor,
-                                     QStringLiteral("INPROGRESS"));
-                SetReferenceState(reference, RefStateAccepted);
-            }
-            ExecSQL(QStringLiteral("DELETE FROM [OutBox] WHERE [ID]=") + QString::number(id));
-            transaction.commit();
-            ++PostCounters()[CounterSent].CounterValue;
-            ++m_summary.sent;
-            m_ui.Log(QStringLiteral("отправлено: %1 — %2").arg(title, written.reply));
-        }
-    }
+    if (bpay == 1)
+        r = openConfirmedSession(item, session);
+    if (bpay != 1 || r == 0)
+        writeOutBoxMessage(item, session);
     proxy.taliron750_closesession(g_exchangeUser, g_exchangePassword, session);
     return r == kCancelled ? kCancelled : (bpay == 1 ? r : 0);
+}
+
+int TPostThread::openConfirmedSession(const OutBoxMessage &item, QString &session)
+{
+    taliron750Soap &proxy = ExchangeProxy();
+    const QString description = confirmationDescription(item.documentId);
+    const taliron750Soap::RequestSessionResult requested =
+        proxy.taliron750_requestsession(g_exchangeUser, g_exchangePassword, ProgramVersionText(),
+                                        WorkstationAddress(), base64Cp1251(description));
+    int r = requested.result;
+    session = requested.sessionID.isEmpty() ? QStringLiteral("x") : requested.sessionID;
+    if (r != 0) {
+        m_ui.ShowError(
+            QStringLiteral("Код подтверждения не запрошен (%1): %2").arg(item.title).arg(r));
+        ++m_summary.refused;
+        return r;
+    }
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        m_ui.Log(QStringLiteral("SMS: %1, попытка %2/3").arg(description).arg(attempt));
+        QString code;
+        if (!m_ui.SmsCode(description, attempt, code))
+            return kCancelled;
+        r = proxy.taliron750_opensession(g_exchangeUser, g_exchangePassword, session, code);
+        if (r == 0)
+            return 0;
+        m_ui.Log(QStringLiteral("код не принят (%1)").arg(r));
+    }
+    m_ui.ShowError(QStringLiteral("Код подтверждения не принят: %1").arg(item.title));
+    ++m_summary.refused;
+    return r;
+}
+
+void TPostThread::writeOutBoxMessage(const OutBoxMessage &item, const QString &session)
+{
+    // From here until the bank's answer is stored, the message may be at the
+    // bank: the row says so in its own commit, so a lost answer or a killed
+    // process leaves its document unchangeable until a session learns the
+    // answer (the next write under the same reference gets the bank's first
+    // answer). A row taken back meanwhile is not written.
+    if (!markWritten(item))
+        return;
+    const taliron750Soap::WriteResult written = ExchangeProxy().taliron750_write(
+        g_exchangeUser, g_exchangePassword, session, item.reference, base64Cp1251(item.message));
+    if (written.result != 0) {
+        // The bank answered: it does not hold the message, the row waits queued.
+        unmarkWritten(item);
+        ++m_summary.refused;
+        m_ui.ShowError(item.title.isEmpty() ? written.reply
+                                            : item.title + QStringLiteral(": ") + written.reply);
+        return;
+    }
+    // Everything the acceptance changes, in one transaction: killed before the
+    // commit, the row is still queued and is written again under its reference.
+    DbTransaction transaction;
+    if (item.documentId > 0) {
+        SetDocumentStatus(item.documentId, DocStatus::Sent(), DocStatus::SentColor, true,
+                          QStringLiteral("SENT"));
+        SetDocumentStatus(item.documentId, written.reply, DocStatus::ReplyColor, true,
+                          QStringLiteral("EMAIL"));
+    }
+    if (ReferenceDataID(item.reference) != 0) {
+        SetStatusByReference(item.reference, written.reply, DocStatus::ReplyColor,
+                             QStringLiteral("INPROGRESS"));
+        SetReferenceState(item.reference, RefStateAccepted);
+    }
+    ExecSQL(QStringLiteral("DELETE FROM [OutBox] WHERE [ID]=") + QString::number(item.id));
+    transaction.commit();
+    ++PostCounters()[CounterSent].CounterValue;
+    ++m_summary.sent;
+    m_ui.Log(QStringLiteral("отправлено: %1 — %2").arg(item.title, written.reply));
+}
+
+bool TPostThread::markWritten(const OutBoxMessage &item)
+{
+    DbTransaction transaction;
+    Query mark(QStringLiteral("UPDATE [OutBox] SET [WrittenAt]=:at WHERE [ID]=:id"));
+    mark.bind(QStringLiteral("at"),
+              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    mark.bind(QStringLiteral("id"), item.id);
+    if (mark.exec() == 0)
+        return false;
+    if (item.documentId > 0)
+        SetRowStatus(item.documentId, RefTabDocuments, DocStatus::AwaitingAnswer(),
+                     DocStatus::AwaitingAnswerIcon(), DocStatus::AwaitingAnswerColor);
+    transaction.commit();
+    return true;
+}
+
+void TPostThread::unmarkWritten(const OutBoxMessage &item)
+{
+    DbTransaction transaction;
+    ExecSQL(QStringLiteral("UPDATE [OutBox] SET [WrittenAt]=NULL WHERE [ID]=") +
+            QString::number(item.id));
+    if (item.documentId > 0)
+        showQueuedStatus(item.documentId, item.type);
+    transaction.commit();
 }
 
 void TPostThread::beginReceive()
@@ -590,8 +648,15 @@ void TPostThread::beginReceive()
     ensurePostIdIndex();
     QString data = list.data;
     data.replace(QLatin1Char(' '), QLatin1Char('\n'));
-    m_inNumbers = data.split(QLatin1Char('\n'));
-    m_count = list.result;
+    // The bank's count is believed only as far as it lists numbers, and a
+    // session reads a bounded number of them; the rest waits at the bank.
+    m_inNumbers = data.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    m_announced = list.result;
+    m_count = int(std::min<qint64>({list.result, m_inNumbers.size(), kMaxMessagesPerSession}));
+    if (m_count < m_inNumbers.size())
+        m_ui.Log(QStringLiteral("к приему %1 сообщений, принимается %2")
+                     .arg(m_inNumbers.size())
+                     .arg(m_count));
     m_item = 0;
     m_ui.ProgressStart(m_count);
     m_phase = Phase::Receiving;
@@ -601,6 +666,13 @@ void TPostThread::beginReceive()
 void TPostThread::receiveItem()
 {
     if (m_item >= m_count) {
+        // What was listed is stored; a count beyond the list is the bank's
+        // fault and ends the session.
+        if (m_announced > m_inNumbers.size())
+            throw AppError(QStringLiteral("Ошибка приема: банк сообщил о %1 сообщениях, а "
+                                          "перечислил %2")
+                               .arg(m_announced)
+                               .arg(m_inNumbers.size()));
         endStep();
         return;
     }

@@ -23,11 +23,14 @@ class taliron750Soap;
 // killed at any instant:
 // - a queued message changes (document status, history, reference state,
 //   OutBox row removed) only after the bank accepted it, in one transaction;
-// - every message carries a reference when it is written: a message queued
-//   without one (a text message, a statement request) is given a new one,
-//   stored in its OutBox row before the first write, so a message whose
-//   answer was lost is written again under the same reference and the bank
-//   answers it with its first answer instead of taking it twice;
+// - every message carries the reference it was queued with, so a message
+//   whose answer was lost is written again under the same reference and the
+//   bank answers it with its first answer instead of taking it twice;
+// - a row being sent is claimed (RowClaim): no other process or workstation
+//   sends it at the same time, and a killed sender leaves no claim;
+// - a row is marked as written before it leaves and stays so until the bank's
+//   answer is stored: its document, which the bank may hold, cannot be taken
+//   back, edited, deleted or recalled meanwhile;
 // - a received message is confirmed to the bank only after its InBox row is
 //   committed, and a message that comes again with a PostID and text already
 //   stored is not stored twice.
@@ -142,8 +145,27 @@ private:
     void finish();
     void status(const QString &text, const QString &icon = {});
     int itemDelay() const { return m_pauses ? 100 : 0; }
+    // One OutBox row as the send step reads it.
+    struct OutBoxMessage
+    {
+        qint64 id = 0;
+        qint64 documentId = 0;
+        QString reference;
+        QString type;
+        QString message;
+        QString title;
+    };
     // Sends one OutBox row; -7 when the code entry was cancelled.
     int SendOutBoxMessage(qint64 id);
+    // Asks for and opens the SMS-confirmed session of a payment; 0 when open.
+    int openConfirmedSession(const OutBoxMessage &item, QString &session);
+    // Writes the message and stores the bank's answer.
+    void writeOutBoxMessage(const OutBoxMessage &item, const QString &session);
+    // Marks the row as written to the bank, its answer not yet known (its
+    // document shows "Ответ банка не получен"); false when the row is gone.
+    bool markWritten(const OutBoxMessage &item);
+    // The bank answered with a refusal: the row is queued as before.
+    void unmarkWritten(const OutBoxMessage &item);
     // Reads one message; false when the bank did not give it.
     bool ReadMessage(int number, QString &text);
     // Stores the messages read in one commit, then confirms each to the bank.
@@ -164,7 +186,8 @@ private:
     Phase m_phase = Phase::Letters;
     QList<qint64> m_outIds;
     QStringList m_inNumbers;
-    int m_count = 0; // items announced for the running step
+    int m_count = 0; // items of the running step
+    qint64 m_announced = 0; // messages the bank said it holds
     int m_item = 0;
     ExchangeSummary m_summary;
 };

@@ -1,6 +1,7 @@
 #include "exchange/InboxProcessing.h"
 
 #include "data/Database.h"
+#include "data/EntryText.h"
 #include "data/DbSavepoint.h"
 #include "data/Query.h"
 #include "data/References.h"
@@ -56,13 +57,39 @@ bool parseBankInteger(const QString &text, qint64 *value)
     return true;
 }
 
+// What the bank may announce, at most: no account, payment or balance of a
+// client comes near a thousand billion in any currency, and a document
+// number has at most nine digits. A value beyond is a fault of the sender,
+// and storing it would break sums, sorting and the client's numbering.
+constexpr double kMaxBankAmount = 1e12;
+constexpr qint64 kMaxBankDocNumber = 999999999;
+constexpr qint64 kMaxBankPriority = 99;
+
+bool realAmount(double value)
+{
+    return std::isfinite(value) && std::fabs(value) < kMaxBankAmount;
+}
+
+// The columns a reply about a sent document or certificate may set: its
+// status with the colour and icon the list shows, and the bank's own dates
+// and marks. Everything else of the row (number, account, amount, sign,
+// parties) is the client's and is never taken from a reply.
+const QStringList &replyColumns()
+{
+    static const QStringList columns{QStringLiteral("status"),      QStringLiteral("iconname"),
+                                     QStringLiteral("color"),       QStringLiteral("receivedate"),
+                                     QStringLiteral("complydate"),  QStringLiteral("ev"),
+                                     QStringLiteral("evdate")};
+    return columns;
+}
+
 // The columns of a table with the kind of each, for writing values the bank
 // names: only a column of the table is ever written, and a date column gets
 // a date. Read once per table and database file.
 struct TableColumns
 {
-    QHash<QString, QString> names; // lower-case name -> name as declared
-    QHash<QString, bool> dates;    // lower-case name -> holds a date
+    QHash<QString, QString> names;   // lower-case name -> name as declared
+    QHash<QString, FieldKind> kinds; // lower-case name -> kind of value it holds
 
     static const TableColumns &of(const QString &table)
     {
@@ -94,7 +121,7 @@ private:
         for (int c = 0; c < query.fieldCount(); ++c) {
             const Field field = query.field(c);
             names.insert(field.name.toLower(), field.name);
-            dates.insert(field.name.toLower(), field.kind == FieldKind::DateTime);
+            kinds.insert(field.name.toLower(), field.kind);
         }
     }
 };
@@ -163,6 +190,47 @@ private:
     const TableColumns &m_columns;
     QList<QPair<QString, QVariant>> m_values;
 };
+
+// A value of a reply as its column holds it; false when the text is not one.
+bool replyValue(FieldKind kind, const QString &text, QVariant &value)
+{
+    const QString trimmed = text.trimmed();
+    switch (kind) {
+    case FieldKind::DateTime: {
+        if (trimmed.isEmpty()) {
+            value = QVariant();
+            return true;
+        }
+        const QDateTime when = ParseBankDateTime(trimmed);
+        value = when;
+        return when.isValid();
+    }
+    case FieldKind::Integer:
+    case FieldKind::Boolean: {
+        // The one whole number a reply sets is a colour (0xBBGGRR).
+        qint64 number = 0;
+        if (!parseBankInteger(trimmed, &number) || number < 0 || number > 0xFFFFFF)
+            return false;
+        value = number;
+        return true;
+    }
+    case FieldKind::Double:
+    case FieldKind::Money: {
+        double number = 0;
+        if (!parseBankNumber(trimmed, &number) || !realAmount(number))
+            return false;
+        value = number;
+        return true;
+    }
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        value = WithoutControlCharacters(text);
+        return true;
+    case FieldKind::Blob:
+        break;
+    }
+    return false;
+}
 
 // Reads the element the reader stands on, with its attributes in order and
 // its child elements, as a small tree.
@@ -272,8 +340,10 @@ bool readPaymentEntry(const XmlNode &entry, const QString &account, TMetaDocumen
         reason = QStringLiteral("no payment element");
         return false;
     }
-    if (!parseBankInteger(payment->attribute(QStringLiteral("docnumber")), &record.DocNumber)) {
-        reason = QStringLiteral("docnumber \"%1\"").arg(payment->attribute(QStringLiteral("docnumber")));
+    if (!parseBankInteger(payment->attribute(QStringLiteral("docnumber")), &record.DocNumber) ||
+        record.DocNumber < 0 || record.DocNumber > kMaxBankDocNumber) {
+        reason = QStringLiteral("docnumber \"%1\"")
+                     .arg(WithoutControlCharacters(payment->attribute(QStringLiteral("docnumber"))));
         return false;
     }
     const QString docDate = payment->attribute(QStringLiteral("docdate"));
@@ -282,13 +352,16 @@ bool readPaymentEntry(const XmlNode &entry, const QString &account, TMetaDocumen
         reason = QStringLiteral("docdate \"%1\"").arg(docDate);
         return false;
     }
-    if (!parseBankNumber(payment->attribute(QStringLiteral("amount")), &record.Amount)) {
-        reason = QStringLiteral("amount \"%1\"").arg(payment->attribute(QStringLiteral("amount")));
+    if (!parseBankNumber(payment->attribute(QStringLiteral("amount")), &record.Amount) ||
+        record.Amount < 0 || !realAmount(record.Amount)) {
+        reason = QStringLiteral("amount \"%1\"")
+                     .arg(WithoutControlCharacters(payment->attribute(QStringLiteral("amount"))));
         return false;
     }
     const QString priority = payment->attribute(QStringLiteral("priority")).trimmed();
     qint64 queue = 0;
-    if (!priority.isEmpty() && !parseBankInteger(priority, &queue)) {
+    if (!priority.isEmpty() &&
+        (!parseBankInteger(priority, &queue) || queue < 0 || queue > kMaxBankPriority)) {
         reason = QStringLiteral("priority \"%1\"").arg(priority);
         return false;
     }
@@ -419,6 +492,20 @@ QDateTime ParseBankDateTime(const QString &text)
     return value;
 }
 
+QString WithoutControlCharacters(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool lineBreakOrTab = u == u'\r' || u == u'\n' || u == u'\t';
+        if (c.category() == QChar::Other_Control && !lineBreakOrTab)
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
 qint64 AddInBoxMessage(const QString &message, qint64 postId)
 {
     TableRecord row(QStringLiteral("InBox"));
@@ -428,7 +515,7 @@ qint64 AddInBoxMessage(const QString &message, qint64 postId)
     return row.insert();
 }
 
-QString StoreStatement(const TMetaParser &envelope, QStringList &errors)
+QString StoreStatement(const TMetaParser &envelope, QStringList &errors, InboxNotices &notices)
 {
     const QString account = envelope.KeyValue(QStringLiteral("ACCOUNT:"));
     const qint64 accountId = accountIdByNumber(account);
@@ -443,6 +530,11 @@ QString StoreStatement(const TMetaParser &envelope, QStringList &errors)
     double balance = 0;
     if (!parseBankNumber(colon >= 0 ? closing.mid(colon + 1) : closing, &balance))
         balance = 0;
+    // A balance no account can have is not stored; the statement still is.
+    const bool balanceReal = realAmount(balance);
+    if (!balanceReal)
+        notices.Log(QStringLiteral("Выписка по счету %1: остаток %2 не принят")
+                        .arg(account, WithoutControlCharacters(closing)));
 
     const QString createdText = envelope.KeyValue(QStringLiteral("CREATED:"));
     QDateTime created;
@@ -469,6 +561,8 @@ QString StoreStatement(const TMetaParser &envelope, QStringList &errors)
         // Shown to the user; the balance below is still brought up to date.
         errors.append(error.message());
     }
+    if (!balanceReal)
+        return QStringLiteral("statement %1 balance refused").arg(account);
     ExecSQL(QStringLiteral("UPDATE [Accounts] SET  [Balance]=") + MoneyToSQL(balance) +
             QLatin1Char(',') + QStringLiteral(" [BalanceDate]=") + DateToSQL(closingDate) +
             QStringLiteral(" WHERE [ID]=") + IntToText(accountId));
@@ -501,7 +595,7 @@ QString ApplyReply(const QString &xml, InboxNotices &notices)
     // The reply changes the row of the table its reference names, and only
     // columns that table has; the bank's words never become SQL.
     const QString table = id != 0 ? TableForDataTab(dataTab) : QString();
-    const QString status = rec->attribute(QStringLiteral("re"));
+    const QString status = WithoutControlCharacters(rec->attribute(QStringLiteral("re")));
     QString icon;
     if (!table.isEmpty()) {
         const TableColumns &columns = TableColumns::of(table);
@@ -511,25 +605,21 @@ QString ApplyReply(const QString &xml, InboxNotices &notices)
                 QString name = attrName.toLower();
                 if (name == u"icon")
                     name = QStringLiteral("iconname");
-                if (name == u"iconname")
-                    icon = value;
                 const QString column = columns.column(name);
-                if (column.isEmpty() || name == u"id") {
+                if (column.isEmpty() || !replyColumns().contains(name)) {
                     notices.Log(QStringLiteral("Ответ банка: поле \"%1\" пропущено").arg(attrName));
                     continue;
                 }
-                if (columns.dates.value(name)) {
-                    const QDateTime when = ParseBankDateTime(value);
-                    if (!when.isValid() && !value.trimmed().isEmpty()) {
-                        notices.Log(QStringLiteral("Ответ банка: дата \"%1\" в поле \"%2\" не "
-                                                   "прочитана")
-                                        .arg(value, attrName));
-                        continue;
-                    }
-                    row.set(column, when.isValid() ? QVariant(when) : QVariant());
-                } else {
-                    row.set(column, value);
+                QVariant converted;
+                if (!replyValue(columns.kinds.value(name), value, converted)) {
+                    notices.Log(QStringLiteral("Ответ банка: значение \"%1\" поля \"%2\" не "
+                                               "прочитано")
+                                    .arg(WithoutControlCharacters(value), attrName));
+                    continue;
                 }
+                if (name == u"iconname")
+                    icon = converted.toString();
+                row.set(column, converted);
             }
         }
         if (!status.isEmpty())
@@ -539,8 +629,15 @@ QString ApplyReply(const QString &xml, InboxNotices &notices)
             row.update(id);
             part.release();
         } catch (const DbError &error) {
-            // The reply's own values could not be written; the history still tells.
+            // The reply's marks could not be written; its status still is.
             notices.Log(QStringLiteral("Ответ банка не применен: ") + error.message());
+            if (!status.isEmpty()) {
+                RowWriter statusOnly(table);
+                statusOnly.set(QStringLiteral("Status"), status);
+                DbSavepoint part;
+                statusOnly.update(id);
+                part.release();
+            }
         }
     } else if (const XmlNode *data = rec->child(QStringLiteral("data"))) {
         for (const auto &[attrName, value] : data->attributes) {
@@ -578,6 +675,12 @@ QString ApplyReply(const QString &xml, InboxNotices &notices)
 
 qint64 WritePaymentDocument(qint64 documentId, qint64 accountId, const TMetaDocument &record)
 {
+    // A document never moves to another account: one kept elsewhere is left
+    // as it is, and the payment becomes a document of this account.
+    if (documentId != 0 &&
+        ScalarInt(QStringLiteral("select AccountID from documents where ID=") +
+                  IntToText(documentId)) != accountId)
+        documentId = 0;
     const bool debit = record.OriginatorAccount == record.SourceAccount;
     const bool executed = record.TlServerID != 0;
     RowWriter row(QStringLiteral("Documents"));
@@ -590,7 +693,6 @@ qint64 WritePaymentDocument(qint64 documentId, qint64 accountId, const TMetaDocu
     set(u"ReferenceID", QString::number(record.ServerID));
     set(u"Status", status);
     set(u"Color", debit ? DocStatus::ExecutedDebitColor : DocStatus::ExecutedCreditColor);
-    set(u"Direction", executed ? 0 : 1);
     set(u"IconName", executed ? QStringLiteral("OK") : QString());
     set(u"ReadOnly", true);
     set(u"Caption", QStringLiteral("ПЛАТЕЖНЫЙ ДОКУМЕНТ"));
@@ -627,8 +729,13 @@ qint64 WritePaymentDocument(qint64 documentId, qint64 accountId, const TMetaDocu
     set(u"Uin", record.UIN);
     set(u"ComplyDate", record.ComplyDate);
     set(u"ReceiveDate", record.ReceiveDate);
+    // A document of the client keeps its direction: an order stays the
+    // client's own, counted in its numbering, whatever the bank's list says.
     if (documentId != 0 && row.update(documentId) == 1)
         return documentId;
+    // Any other payment was received from the bank: it never counts in the
+    // client's numbering and is never sent.
+    set(u"Direction", 1);
     return row.insert();
 }
 
@@ -661,6 +768,12 @@ QString ApplyPaymentList(const QString &xml, InboxNotices &notices)
                             .arg(reason));
             continue;
         }
+        if (const int removed = CleanBankDocumentTexts(record))
+            notices.Log(QStringLiteral("Список документов по счету %1: из текстов записи %2 "
+                                       "удалено невидимых или непередаваемых знаков: %3")
+                            .arg(account)
+                            .arg(created + updated + skipped + 1)
+                            .arg(removed));
         // A document the bank already listed carries its number; one the
         // workstation sent is found through its reference. Both within the
         // list's account: a transfer between two own accounts has the same
@@ -670,9 +783,12 @@ QString ApplyPaymentList(const QString &xml, InboxNotices &notices)
                       QuotedStr(QString::number(record.ServerID)) +
                       QStringLiteral(" and AccountID=") + IntToText(accountId));
         if (documentId == 0 && !record.Ref.isEmpty())
-            documentId = ScalarInt(QStringLiteral("select dataid from refs where ReferenceID=") +
-                                   QuotedStr(record.Ref) + QStringLiteral(" and datatab=") +
-                                   IntToText(RefTabDocuments));
+            documentId = ScalarInt(
+                QStringLiteral("select r.dataid from refs r join documents d on d.ID=r.dataid "
+                               "where r.ReferenceID=") +
+                QuotedStr(record.Ref) + QStringLiteral(" and r.datatab=") +
+                IntToText(RefTabDocuments) + QStringLiteral(" and d.AccountID=") +
+                IntToText(accountId));
         try {
             DbSavepoint part;
             const qint64 written = WritePaymentDocument(documentId, accountId, record);
@@ -704,10 +820,11 @@ DispatchResult DispatchMessage(const QStringList &lines, InboxNotices &notices)
     out.kind = KindOfSubject(out.subject);
     switch (out.kind) {
     case InboxKind::Statement:
-        out.result = StoreStatement(envelope, out.errors);
+        out.result = StoreStatement(envelope, out.errors, notices);
         break;
     case InboxKind::Notice:
-        out.noticeText = envelope.EnvelopeText();
+        // Shown in a window and written to a terminal: no control characters.
+        out.noticeText = WithoutControlCharacters(envelope.EnvelopeText());
         out.result = QStringLiteral("notice");
         break;
     case InboxKind::Reply: {

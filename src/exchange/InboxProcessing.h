@@ -74,16 +74,22 @@ struct DispatchResult
 DispatchResult DispatchMessage(const QStringList &lines, InboxNotices &notices);
 
 // The handlers. Each returns its line for the report.
-QString StoreStatement(const TMetaParser &envelope, QStringList &errors);
+QString StoreStatement(const TMetaParser &envelope, QStringList &errors, InboxNotices &notices);
 QString ApplyReply(const QString &xml, InboxNotices &notices);
 QString ApplyPaymentList(const QString &xml, InboxNotices &notices);
 // Writes one payment of a list: completes the document documentId (0: a new
-// one) of the account with the bank's data. Returns the document's ID.
+// one) of the account with the bank's data; a document of another account is
+// never changed (a new one is written instead). Returns the document's ID.
 qint64 WritePaymentDocument(qint64 documentId, qint64 accountId, const TMetaDocument &record);
 
 // A date as the bank writes it in a reply or a list: "YYYYMMDD[ HH:MM:SS]",
 // "dd.mm.yyyy[ hh:mm:ss]" or ISO "yyyy-mm-dd[Thh:mm:ss]". Invalid when it is none.
 QDateTime ParseBankDateTime(const QString &text);
+
+// The text without control characters (escape sequences, bells, C1 codes),
+// line breaks and tabs kept: what the bank writes reaches a terminal or a
+// window only through this.
+QString WithoutControlCharacters(const QString &text);
 
 // Stores a received message text as an unprocessed InBox row; returns its ID.
 qint64 AddInBoxMessage(const QString &message, qint64 postId = 0);

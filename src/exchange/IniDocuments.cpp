@@ -1,11 +1,13 @@
 #include "exchange/IniDocuments.h"
 
 #include "data/Database.h"
+#include "data/EntryText.h"
 #include "data/LoginState.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "exchange/ExchangeFileText.h"
+#include "modules/ColumnCaptions.h"
 
 #include <QFile>
 #include <QLocale>
@@ -25,6 +27,9 @@ bool isSkippedOnWrite(const QString &column)
 
 QString escapedValue(QString value)
 {
+    // A line break as a document keeps it (CR LF) is one backslash-n, so a
+    // text comes back from the file as it was written.
+    value.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
     value.replace(QLatin1Char('\r'), QStringLiteral("\\n"));
     value.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return value;
@@ -144,6 +149,14 @@ void storeSection(const IniSection &section, const std::vector<FieldDef> &column
             continue;
         QString value = *text;
         value.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+        try {
+            value = NormalizedEntryText(
+                value, column.name,
+                DefaultColumnCaption(QStringLiteral("v_Documents"), column.name));
+        } catch (const EntryTextError &e) {
+            throw ExchangeFileError(QStringLiteral("Файл %1, раздел [%2]: %3 Импорт файла прерван.")
+                                        .arg(fileName, section.name, e.message()));
+        }
         const auto cell = converted(value, column.kind);
         if (!cell)
             throw ExchangeFileError(

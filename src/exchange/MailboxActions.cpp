@@ -83,7 +83,13 @@ void CancelOutBoxMessage(qint64 outBoxId)
     DbTransaction transaction;
     const qint64 documentId = ScalarInt(
         QStringLiteral("SELECT [DocumentID] FROM [Outbox] WHERE [ID]=") + IntToText(outBoxId));
+    CheckDocumentAnswered(documentId);
     SetDocumentStatus(documentId, DocStatus::QueueCancelled(), 0, false, QStringLiteral(" "));
     ExecSQL(QStringLiteral("DELETE FROM [OutBox] WHERE [ID]=") + IntToText(outBoxId));
     transaction.commit();
+}
+
+qint64 OutBoxCount()
+{
+    return ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Outbox]"));
 }

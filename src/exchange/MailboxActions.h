@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/DbError.h"
+#include "data/InputError.h"
 
 #include <QDate>
 #include <QList>
@@ -11,10 +11,10 @@
 // taking a queued message back.
 
 // A text file that cannot be read; the message names the file.
-class MessageFileError : public DbError
+class MessageFileError : public InputError
 {
 public:
-    using DbError::DbError;
+    using InputError::InputError;
 };
 
 struct RequestPeriod
@@ -43,5 +43,9 @@ qint64 QueueTextFile(const QString &path);
 
 // Takes a queued message back: its document (if any) gets the status
 // "Отправка отменена" with its history row, and the OutBox row goes, in one
-// transaction. Throws DbError.
+// transaction. Throws DbError; AwaitingAnswerError, nothing changed, while a
+// message of the document awaits the bank's answer.
 void CancelOutBoxMessage(qint64 outBoxId);
+
+// The number of messages waiting in the out-box. Throws DbError.
+qint64 OutBoxCount();

@@ -7,6 +7,7 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
+#include "exchange/MessageReadBack.h"
 #include "exchange/TemplateError.h"
 #include "exchange/TextTemplate.h"
 #include "exchange/XmlTemplate.h"
@@ -34,14 +35,6 @@ QString fieldText(const Query &query, const QString &name)
     return query.hasField(name) ? query.field(name).asString() : QString();
 }
 
-// A message to the bank from a text template, refused (MessageValueError)
-// when a value would change the message's structure.
-QString checkedTextFill(const QStringList &lines)
-{
-    CheckTextTemplateValues(lines, DataPools());
-    return FillTextTemplate(lines);
-}
-
 // A request for an account and a period, from the template of that name.
 QString buildAccountRequest(const QString &sid, qint64 accountId, const QDate &first,
                             const QDate &last)
@@ -54,7 +47,7 @@ QString buildAccountRequest(const QString &sid, qint64 accountId, const QDate &f
     pool->SetValue(QStringLiteral("Date1"), DataValue::date(first));
     pool->SetValue(QStringLiteral("Date2"), DataValue::date(last));
     const ScopedPool scoped(std::move(pool));
-    return checkedTextFill(TemplateLines(templ));
+    return FillMessageToBank(TemplateLines(templ));
 }
 
 // The document's own message as quoted in its stop-payment request: without
@@ -82,6 +75,15 @@ QString programFileName()
 }
 
 } // namespace
+
+QString FillMessageToBank(const QStringList &lines)
+{
+    QStringList values;
+    const QString message =
+        FillTextTemplate(lines, DataPools(), TemplateRightLimit, TemplateValues::Escaped, &values);
+    CheckMessageReadBack(lines, values, message);
+    return message;
+}
 
 QString TemplateSidForDocClass(int docClass, bool rouble)
 {
@@ -157,7 +159,7 @@ bool BuildDocumentMessage(qint64 documentId, const QString &sid, QString &messag
     const ScopedPool pool(PoolFromDataSet(*document));
     pool.pool()->SetValue(QStringLiteral("TaxString"), DataValue(TaxString(*document)));
     if (type == 1) {
-        message = checkedTextFill(TemplateLines(templ));
+        message = FillMessageToBank(TemplateLines(templ));
         return true;
     }
     if (type == 2) {
@@ -194,7 +196,7 @@ bool BuildStopPaymentMessage(qint64 documentId, QString &message)
     QString filled;
     {
         const ScopedPool pool(PoolFromQuery(documentsDataSql(documentId)));
-        filled = checkedTextFill(TemplateLines(templ));
+        filled = FillMessageToBank(TemplateLines(templ));
     }
     QStringList lines = TemplateLines(filled);
     const qsizetype at = lines.indexOf(QStringLiteral("{SourceDocument}"));
@@ -230,7 +232,7 @@ bool BuildTextMessage(const QString &text, QString &message)
     pool->SetValue(QStringLiteral("Message"), DataValue(text));
     pool->SetValue(QStringLiteral("TheDate"), DataValue::date(QDate::currentDate()));
     const ScopedPool scoped(std::move(pool));
-    message = checkedTextFill(TemplateLines(templ));
+    message = FillMessageToBank(TemplateLines(templ));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 class Query;
 
@@ -9,10 +10,15 @@ class Query;
 // templates of the Templates table (type 1: text template, type 2: XML
 // layout template). Every builder pushes its own data pool and pops it
 // again, also when it throws, so the pool stack is left as it was found.
-// A builder refuses (MessageValueError, a TemplateError) a message in which
-// a value holds a key of its template, "YZYZ", "NNNN" or a line break in a
-// one-line field: such a value could pose as another field to the bank.
-// Database errors propagate as DbError.
+// A builder refuses (MessageValueError, a TemplateError) a message the bank
+// would read otherwise than its document says: every text message is read
+// back from its Windows-1251 bytes with the bank's reader before it is
+// handed out (CheckMessageReadBack); a layout template's values are checked
+// for the keys of its picture. Database errors propagate as DbError.
+
+// A message to the bank from a text template over the data pool stack,
+// refused as above.
+QString FillMessageToBank(const QStringList &lines);
 
 // The template name and the OutBox message type of a document class; the
 // rouble flag matters only for classes 0 and 1. Empty for an unknown class.

@@ -15,6 +15,12 @@ MessageValueError::MessageValueError(const QString &field, const QString &text)
 {
 }
 
+MessageValueError::MessageValueError(const QString &field, const QString &text,
+                                     const QString &message)
+    : TemplateError(message), m_field(field), m_text(text)
+{
+}
+
 QStringList MessagePictureKeys(const QStringList &lines)
 {
     static const QRegularExpression marker(QStringLiteral("<[^<>]*>"));

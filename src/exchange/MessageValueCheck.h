@@ -5,15 +5,18 @@
 #include <QString>
 #include <QStringList>
 
-// A value that would change the structure of a message to the bank: it holds
-// a key of the message's template (so the bank's reader could take it for
-// that key), an envelope line "YZYZ" or "NNNN", or a line break in a field
-// that has one line. The message is not built; field() names the value and
-// text() the offending text ("\n" for a line break).
+// A value that would make the bank read a message to it otherwise than the
+// document says: it holds a key of the message's template (so the bank's
+// reader could take it for that key), an envelope line "YZYZ" or "NNNN", a
+// line break in a field that has one line, or the read-back of the message
+// gives another value (MessageReadBack.h). The message is not built; field()
+// names the value and text() the offending text ("\n" for a line break).
 class MessageValueError : public TemplateError
 {
 public:
     MessageValueError(const QString &field, const QString &text);
+    // The same with the sentence for the user given.
+    MessageValueError(const QString &field, const QString &text, const QString &message);
     QString field() const { return m_field; }
     QString text() const { return m_text; }
 

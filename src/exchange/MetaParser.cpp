@@ -142,3 +142,70 @@ bool TMetaParser::IsFieldStop(QChar c)
 {
     return c == u'+' || c == u'|' || c.isNull();
 }
+
+QString TMetaParser::ReadValue(int line, int column) const
+{
+    QString value;
+    for (int c = column;; ++c) {
+        const QChar ch = CharAt(line, c);
+        const QChar next = CharAt(line, c + 1);
+        if (ch == u'\\' && !next.isNull() && IsFieldStop(next)) {
+            value += next;
+            ++c;
+            continue;
+        }
+        if (ch.isNull() || IsFieldStop(ch))
+            break;
+        value += ch;
+    }
+    return value.trimmed();
+}
+
+QString TMetaParser::MessageValue(const QString &key) const
+{
+    int line = 0;
+    int position = 0;
+    if (!FindKey(key, &line, &position))
+        return QString();
+    return ReadValue(line, position + int(key.size()));
+}
+
+QString TMetaParser::MessageText(const QString &key) const
+{
+    int line = 0;
+    int position = 0;
+    if (!FindKey(key, &line, &position))
+        return QString();
+    const int after = position + int(key.size());
+    QString value = ReadValue(line, after);
+    // The value's column: its first character on the key's line.
+    int column = after;
+    while (CharAt(line, column) == u' ')
+        ++column;
+    const QString lineBreak = QStringLiteral("\\n");
+    for (int next = line + 1; next <= size(); ++next) {
+        if (at(next - 1).startsWith(QLatin1Char(';')))
+            break;
+        bool blank = true;
+        for (int c = 1; c < column && blank; ++c) {
+            const QChar ch = CharAt(next, c);
+            blank = ch == u' ' || ch == u'|';
+        }
+        const QChar first = CharAt(next, column);
+        if (!blank || first.isNull() || first == u' ')
+            break;
+        const QString piece = ReadValue(next, column);
+        if (piece.isEmpty())
+            break;
+        if (value.endsWith(lineBreak)) {
+            value.chop(2);
+            value += QLatin1Char('\n');
+        } else {
+            value += QLatin1Char(' ');
+        }
+        value += piece;
+    }
+    if (value.endsWith(lineBreak))
+        value.chop(2);
+    return value;
+}

@@ -45,6 +45,19 @@ public:
     QString ReadField(int line, int column) const;
     static bool IsFieldStop(QChar c);
 
+    // How the bank reads a value of a message the workstation wrote, where a
+    // "+" or "|" inside a value travels escaped as "\+" and "\|": the same
+    // as ReadField and KeyValue, but an escaped stop is a character of the
+    // value (without its backslash).
+    QString ReadValue(int line, int column) const;
+    QString MessageValue(const QString &key) const;
+    // A value that may go on over the following lines, as the message
+    // templates lay out a long value: each further line is blank (or a table
+    // border) up to the value's column and holds text at it. The pieces are
+    // joined by blanks; a piece that ends in a written line break ("\n")
+    // ends a line of the value instead.
+    QString MessageText(const QString &key) const;
+
 private:
     bool m_envelopeFound = false;
 };

@@ -1,12 +1,14 @@
 #include "exchange/OneCImport.h"
 
 #include "data/Database.h"
+#include "data/EntryText.h"
 #include "data/References.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "exchange/ExchangeFileText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -180,23 +182,10 @@ QDate dateOf(const QString &value)
     return QDate(year, month, day);
 }
 
-// Applies one key of a section; false when the value is not a valid date.
-bool applyKey(TMetaDocument &r, Key key, const QString &value)
+// Applies a key of the payer or the payee; false for any other key.
+bool applyPartyKey(TMetaDocument &r, Key key, const QString &value)
 {
     switch (key) {
-    case Key::Number:
-        r.DocNumber = SafeStrToInt(value, 0);
-        break;
-    case Key::Date: {
-        const QDate date = dateOf(value);
-        if (!date.isValid())
-            return false;
-        r.TheDate = date;
-        break;
-    }
-    case Key::Amount:
-        r.Amount = SafeStrToFloat(value);
-        break;
     case Key::PayerAccount:
         r.OriginatorAccount = value;
         break;
@@ -252,6 +241,31 @@ bool applyKey(TMetaDocument &r, Key key, const QString &value)
     case Key::PayeeCorrAccount:
         r.BeneficiaryBankCA = value;
         break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Applies one key of a section; false when the value is not a valid date.
+bool applyKey(TMetaDocument &r, Key key, const QString &value)
+{
+    if (applyPartyKey(r, key, value))
+        return true;
+    switch (key) {
+    case Key::Number:
+        r.DocNumber = SafeStrToInt(value, 0);
+        break;
+    case Key::Date: {
+        const QDate date = dateOf(value);
+        if (!date.isValid())
+            return false;
+        r.TheDate = date;
+        break;
+    }
+    case Key::Amount:
+        r.Amount = SafeStrToFloat(value);
+        break;
     case Key::OperType:
         r.OperType = SafeStrToInt(value, 1);
         break;
@@ -300,8 +314,24 @@ bool applyKey(TMetaDocument &r, Key key, const QString &value)
     case Key::Uin:
         r.UIN = value;
         break;
+    default: // a key of the payer or the payee, applied above
+        break;
     }
     return true;
+}
+
+// A 1C file holds a few thousand payments of about a kilobyte each; its
+// text takes several times its size in memory while it is read, so a file
+// far beyond any real one is refused before it is read.
+constexpr qint64 kOneCMaxBytes = 64LL * 1024 * 1024;
+
+QString tooLargeText(const QString &path, qint64 size)
+{
+    return QStringLiteral("Файл %1 слишком велик для импорта: %2 МБ (не более %3 МБ). Импорт "
+                          "файла не выполнен.")
+        .arg(path)
+        .arg((size + 1024 * 1024 - 1) / (1024 * 1024))
+        .arg(kOneCMaxBytes / (1024 * 1024));
 }
 
 QString lineNote(int line, const QString &text)
@@ -351,6 +381,13 @@ OneCFileContents ReadOneCPayments(const QByteArray &bytes)
             continue;
         QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed().left(ValueLimit);
         value.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+        try {
+            value = NormalizedEntryText(value, key);
+        } catch (const EntryTextError &e) {
+            contents.error =
+                lineNote(lineNo, e.message() + QStringLiteral(" Импорт файла прерван."));
+            return contents;
+        }
         if (!applyKey(current.record, *found, value)) {
             contents.error = lineNote(
                 lineNo, QStringLiteral("неверная дата «%1». Импорт файла прерван.").arg(value));
@@ -391,7 +428,16 @@ OneCImportResult ImportOneCFile(const QString &path)
     OneCImportResult result;
     OneCFileContents contents;
     try {
-        contents = ReadOneCPayments(ReadExchangeFile(path));
+        if (const qint64 size = QFileInfo(path).size(); size > kOneCMaxBytes) {
+            result.error = tooLargeText(path, size);
+            return result;
+        }
+        const QByteArray bytes = ReadExchangeFile(path);
+        if (bytes.size() > kOneCMaxBytes) { // it grew while it was read
+            result.error = tooLargeText(path, bytes.size());
+            return result;
+        }
+        contents = ReadOneCPayments(bytes);
     } catch (const ExchangeFileError &e) {
         result.error = e.message();
         return result;

@@ -1,6 +1,5 @@
 #include "exchange/TextTemplate.h"
 
-#include "exchange/MessageValueCheck.h"
 #include "exchange/ValueFormats.h"
 
 #include <QDateTime>
@@ -207,9 +206,11 @@ QString FormatTemplateValue(const DataValue &value, const QString &format)
             return n >= 1 && n <= lines.size() ? lines[n - 1] : QString();
         }
         if (format == u"%nocrlf") {
+            // Every line break, whatever its form, becomes one blank.
             QString out = text;
+            out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
             out.replace(QLatin1Char('\r'), QLatin1Char(' '));
-            out.remove(QLatin1Char('\n'));
+            out.replace(QLatin1Char('\n'), QLatin1Char(' '));
             return out;
         }
         return text;
@@ -221,10 +222,12 @@ QString FormatTemplateValue(const DataValue &value, const QString &format)
 }
 
 QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, int rightLimit,
-                         TemplateValues values)
+                         TemplateValues values, QStringList *fieldValues)
 {
     QStringList work = lines;
     QList<TTemplateField> fields = FindTemplateFields(work, rightLimit);
+    if (fieldValues)
+        fieldValues->clear();
 
     QStringList out;
     out.reserve(work.size());
@@ -236,6 +239,8 @@ QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, 
         QString value = lookupValue(field, pools);
         if (!value.contains(KeepSeparator))
             value = value.trimmed();
+        if (fieldValues)
+            fieldValues->append(value);
         if (values == TemplateValues::Escaped) {
             value.replace(QLatin1Char('+'), QStringLiteral("\\+"));
             value.replace(QLatin1Char('|'), QStringLiteral("\\|"));
@@ -253,21 +258,6 @@ QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, 
     for (const QString &line : std::as_const(out))
         result += withoutTrailingSpaces(line) + QStringLiteral("\r\n");
     return result;
-}
-
-void CheckTextTemplateValues(const QStringList &lines, const TDataPoolStack &pools)
-{
-    const QStringList keys = MessagePictureKeys(lines);
-    QStringList work = lines;
-    const QList<TTemplateField> fields = FindTemplateFields(work, TemplateRightLimit);
-    for (const TTemplateField &field : fields) {
-        QString value = lookupValue(field, pools);
-        if (!value.contains(KeepSeparator))
-            value = value.trimmed();
-        // A field of one line cannot take a second one: the engine would
-        // start a new line of the message with the rest of the value.
-        CheckMessageValue(field.ValueName, value, keys, field.LastLine > field.MarkerLine);
-    }
 }
 
 QString FillTextTemplate(const QStringList &lines)

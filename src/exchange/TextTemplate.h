@@ -43,14 +43,13 @@ QString FormatTemplateValue(const DataValue &value, const QString &format);
 // leave their field blank.
 // Values are written escaped for the bank's messages ("+" and "|" as "\+"
 // and "\|") or, for files read by other programs, as they stand.
+// fieldValues, when given, receives the value of every marker in the order of
+// FindTemplateFields, as it was placed before escaping (trimmed, formatted).
 enum class TemplateValues { Escaped, Plain };
 QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, int rightLimit,
-                         TemplateValues values = TemplateValues::Escaped);
+                         TemplateValues values = TemplateValues::Escaped,
+                         QStringList *fieldValues = nullptr);
 QString FillTextTemplate(const QStringList &lines);
-// Before a message to the bank is filled: throws MessageValueError when a
-// field's value holds a key of the template, "YZYZ" or "NNNN", or a line
-// break while the field has a single line.
-void CheckTextTemplateValues(const QStringList &lines, const TDataPoolStack &pools);
 // The same with the right limit at 1024 columns (long lines such as a 1C file).
 QString FillTextTemplateWide(const QStringList &lines);
 

@@ -58,6 +58,8 @@ const QHash<QString, QString> &sharedCaptions()
         {QStringLiteral("beneficiaryaccount"), QStringLiteral("Счет получателя")},
         {QStringLiteral("beneficiarybankbic"), QStringLiteral("БИК банка получателя")},
         {QStringLiteral("beneficiaryinn"), QStringLiteral("ИНН получателя")},
+        {QStringLiteral("messagedate"), QStringLiteral("Дата и время")},
+        {QStringLiteral("auser"), QStringLiteral("Пользователь")},
     };
     return names;
 }

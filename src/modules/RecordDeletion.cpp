@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Query.h"
+#include "data/References.h"
 
 #include <QSet>
 
@@ -39,6 +40,12 @@ QString DeletionRefusal(const QString &table, const QList<qint64> &ids,
 {
     if (table.compare(QStringLiteral("Users"), Qt::CaseInsensitive) == 0)
         return usersRefusal(ids, currentUser);
+    if (table.compare(QStringLiteral("Documents"), Qt::CaseInsensitive) == 0) {
+        for (const qint64 id : ids) {
+            if (DocumentAwaitsAnswer(id))
+                return AwaitingAnswerText();
+        }
+    }
     return QString();
 }
 

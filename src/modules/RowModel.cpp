@@ -265,6 +265,17 @@ void RowModel::setAlignment(int column, Qt::Alignment alignment)
                          {Qt::TextAlignmentRole});
 }
 
+qint64 RowModel::totalRowCount() const
+{
+    if (!m_open)
+        return 0;
+    if (!canFetchMore())
+        return rowCount();
+    Query query(QStringLiteral("SELECT COUNT(*) FROM (") + m_totalsSql + QLatin1Char(')'));
+    query.open();
+    return query.eof() ? rowCount() : Field(query.field(0)).asInteger();
+}
+
 QList<double> RowModel::totals(const QStringList &columns) const
 {
     QList<double> sums;

@@ -64,6 +64,9 @@ public:
     QVariant value(int row, int field) const;
     QVariant value(int row, const QString &fieldName) const;
 
+    // The number of rows of the whole result, not only of those read so far
+    // (one COUNT query while pages remain unread). Throws DbError.
+    qint64 totalRowCount() const;
     // The sums of the columns over every row, read with one aggregate query.
     QList<double> totals(const QStringList &columns) const;
 

@@ -275,14 +275,11 @@ int TFishText::breakPosition(const QFontMetrics &fm, const QString &text, int ro
     return lastBlank > 0 ? lastBlank : stop - 1;
 }
 
-void TFishText::Measure(TFishInfo &info, int width)
+// Every layout starts from the template's runs, so a section printed again
+// keeps the line breaks of its texts.
+void TFishText::prepareRuns(TFishInfo &info)
 {
-    m_width = width;
-    m_height = 0;
-
-    // Every layout starts from the template's runs, so a section printed again
-    // keeps the line breaks of its texts. Neighbouring literal runs of one font
-    // are joined first.
+    // Neighbouring literal runs of one font are joined first.
     m_lines.clear();
     m_lines.reserve(m_parts.size());
     for (const TFishPart &p : m_parts) {
@@ -301,6 +298,13 @@ void TFishText::Measure(TFishInfo &info, int width)
             p.m_text = v ? v->text : QString();
             p.m_color = v ? v->color : 0;
         }
+}
+
+void TFishText::Measure(TFishInfo &info, int width)
+{
+    m_width = width;
+    m_height = 0;
+    prepareRuns(info);
 
     const int limit = width - info.X(qint64(m_leftIndent) + m_rightIndent);
     int used = info.X(m_firstLineIndent);

@@ -148,6 +148,8 @@ public:
     std::vector<TFishPart> m_lines;
 
 private:
+    // m_lines from m_parts: literal runs joined, fields given their texts.
+    void prepareRuns(TFishInfo &info);
     int breakPosition(const QFontMetrics &fm, const QString &text, int room) const;
 };
 

@@ -19,7 +19,7 @@ TdgProcessing::TdgProcessing(QWidget *parent)
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar"));
     m_progress->hide();
-    m_stop = new QPushButton(QStringLiteral("Stop"), this);
+    m_stop = new QPushButton(QStringLiteral("Остановить"), this);
     m_stop->setObjectName(QStringLiteral("bStop"));
     m_stop->setEnabled(false);
     connect(m_stop, &QPushButton::clicked, this, &TdgProcessing::stop);

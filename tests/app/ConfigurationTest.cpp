@@ -172,6 +172,44 @@ TEST_F(Configuration, ReloadClearsAccountsWhenAskedAndTheKeyMaterialAlways)
     EXPECT_EQ(accounts(), QStringList{QStringLiteral("40702810600000000001")});
 }
 
+// Whoever hands over the bank's files must not decide what code the
+// workstation runs: where updates come from, the key that checks them, the
+// VPN commands. Those keys are skipped, whatever their spelling, and the
+// summary says so; the other keys of the file are stored.
+TEST_F(Configuration, KeysThatDecideWhatCodeRunsAreNeverTakenFromTheBanksFiles)
+{
+    const QStringList keys{QStringLiteral("Update.PublicKey"), QStringLiteral("UPDATE.LOCATION"),
+                           QStringLiteral("vpn.cmdconnect"),
+                           QStringLiteral("vpn.cmddisconnect"), QStringLiteral("vpn.openvpn.param"),
+                           QStringLiteral("vpn.openvpn.wdir")};
+    SetSetting(QStringLiteral("update.publickey"), QStringLiteral("the administrator's key"));
+    SetSetting(QStringLiteral("update.location"), QStringLiteral("https://updates.example/"));
+    QString settings = QStringLiteral("client.name=ООО Ромашка\r\n");
+    for (const QString &key : keys)
+        settings += key + QStringLiteral("=attacker\r\n");
+    const QString path = ini(QStringLiteral("[Settings]\r\n") + settings);
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload);
+        const QString summary = reload ? ReloadConfiguration(path, false) : LoadConfiguration(path);
+        for (const QString &key : keys)
+            EXPECT_TRUE(summary.contains(QStringLiteral("Настройка %1 не принята").arg(key.trimmed())))
+                << summary.toStdString();
+        EXPECT_EQ(GetSetting(QStringLiteral("client.name")), QStringLiteral("ООО Ромашка"));
+    }
+    QStringList refused;
+    EXPECT_EQ(Reconfigure(ini(QStringLiteral("[settings]\r\nt.pause=5\r\n") + settings,
+                              QStringLiteral("config-1.ini")),
+                          &refused),
+              2);
+    EXPECT_EQ(refused.size(), keys.size());
+    EXPECT_EQ(GetSetting(QStringLiteral("T.PAUSE")), QStringLiteral("5"));
+    EXPECT_EQ(GetSetting(QStringLiteral("update.publickey")), QStringLiteral("the administrator's key"));
+    EXPECT_EQ(GetSetting(QStringLiteral("update.location")), QStringLiteral("https://updates.example/"));
+    for (const char *key : {"vpn.cmdconnect", "vpn.cmddisconnect", "vpn.openvpn.param",
+                            "vpn.openvpn.wdir"})
+        EXPECT_EQ(GetSetting(QString::fromLatin1(key), QStringLiteral("-")), QStringLiteral("-"));
+}
+
 TEST_F(Configuration, ReconfigureStoresTheSettingsSectionInAnyCase)
 {
     SetSetting(QStringLiteral("client.name"), QStringLiteral("Старое имя"));
@@ -187,7 +225,7 @@ TEST_F(Configuration, ReconfigureStoresTheSettingsSectionInAnyCase)
     EXPECT_TRUE(accounts().isEmpty());
 }
 
-TEST_F(Configuration, InitialDataFillsTablesAndStopsAtTheFirstBadRow)
+TEST_F(Configuration, InitialDataFillsTablesAndABadRowLoadsNothing)
 {
     // The bank writes the file in Windows-1251 and says so.
     const QString path =
@@ -224,7 +262,7 @@ TEST_F(Configuration, InitialDataFillsTablesAndStopsAtTheFirstBadRow)
          "<t tab='NoSuchTable'><r x='1'/></t></data></i>",
          QStringLiteral("NoSuchTable"), 1, QString()},
         {"<i><data><t tab='Accounts'><r Designation='A'/><r Designation='B' "
-         "BalanceDate='2024-03-05'/></t></data></i>",
+         "BalanceDate='2024-13-05'/></t></data></i>",
          QStringLiteral("Accounts"), 2, QStringLiteral("BalanceDate")},
         {"<i><data><t tab='Accounts'><r Designation='A'/><r Designation='B' Balance='много'/>"
          "</t></data></i>",
@@ -245,14 +283,66 @@ TEST_F(Configuration, InitialDataFillsTablesAndStopsAtTheFirstBadRow)
             EXPECT_EQ(e.column(), b.column) << b.xml;
             EXPECT_TRUE(e.message().contains(b.table)) << e.message().toStdString();
         }
-        // The rows before the bad one stay.
-        EXPECT_TRUE(accounts().startsWith(QStringLiteral("A"))) << b.xml;
+        // Nothing of the file stays.
+        EXPECT_TRUE(accounts().isEmpty()) << b.xml;
     }
 
     // No "data" element: nothing happens; not XML at all: an error.
     EXPECT_TRUE(LoadInitialData(write(QStringLiteral("e.xml"), "<i><x/></i>")).isEmpty());
     EXPECT_THROW(LoadInitialData(write(QStringLiteral("e.xml"), "[Settings]\nx=1\n")),
                  ConfigurationError);
+}
+
+TEST_F(Configuration, InitialDataDatesInEveryForm)
+{
+    struct Case
+    {
+        const char *text;
+        bool accepted;
+    };
+    const Case cases[] = {{"20240305", true},    {"05.03.2024", true},  {"2024-03-05", true},
+                          {" 2024-03-05 ", true}, {"2024-02-30", false}, {"2024-3-5", false},
+                          {"2024-03-05T10:00", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ExecSQL(QStringLiteral("DELETE FROM [Accounts]"));
+        const QByteArray xml = QByteArray("<i><data><t tab='Accounts'><r Designation='A' "
+                                          "BalanceDate='") +
+                               c.text + "'/></t></data></i>";
+        if (c.accepted) {
+            LoadInitialData(write(QStringLiteral("d.xml"), xml));
+            EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Accounts] "
+                                               "WHERE [BalanceDate]=#03/05/2024#")),
+                      1);
+        } else {
+            EXPECT_THROW(LoadInitialData(write(QStringLiteral("d.xml"), xml)), InitialDataError);
+            EXPECT_TRUE(accounts().isEmpty());
+        }
+    }
+}
+
+// The file is read whole before anything is stored: broken anywhere, even
+// after its data, it loads nothing.
+TEST_F(Configuration, ABrokenInitialDataFileLoadsNothing)
+{
+    const char *good = "<i><data><t tab='Accounts'><r Designation='A'/><r Designation='B'/></t>"
+                       "<t tab='Currency'><r Num='998' Chr='XTS'/></t></data>";
+    const QByteArray broken[] = {
+        QByteArray(good) + "<after></i>",              // a tag never closed after the data
+        QByteArray(good) + "</i><second/>",            // a second document element
+        QByteArray(good) + "</i>garbage & more",       // text after the document
+        QByteArray(good).left(60),                     // cut in the middle of the rows
+        QByteArray(good).replace("<t tab='Currency'>", "<t tab='Currency' x='1' x='2'>") + "</i>",
+    };
+    for (const QByteArray &xml : broken) {
+        SCOPED_TRACE(xml.toStdString());
+        EXPECT_THROW(LoadInitialData(write(QStringLiteral("b.xml"), xml)), ConfigurationError);
+        EXPECT_TRUE(accounts().isEmpty());
+        EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Currency] WHERE [Num]='998'")), 0);
+    }
+    EXPECT_EQ(LoadInitialData(write(QStringLiteral("b.xml"), QByteArray(good) + "</i>\n")).size(),
+              2);
+    EXPECT_EQ(accounts().size(), 2);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,8 +36,15 @@ TEST(CompactDatabase, ReplacesTheFileOnlyWithAWholeCopy)
         Query(*db, QStringLiteral("INSERT INTO [Documents] ([Details]) VALUES ('x')")).exec();
         Query(*db, QStringLiteral("DELETE FROM [Documents]")).exec();
     }
+    // Under the usual umask a file SQLite makes is readable by everyone; the
+    // compacted database stays its owner's alone.
+    const mode_t umaskBefore = ::umask(022);
     CompactDatabase(path);
+    ::umask(umaskBefore);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("t.db")});
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser);
     EXPECT_EQ(userCount(path), 1);
 
     // A file that is not a database stays as it was.

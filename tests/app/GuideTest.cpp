@@ -2,6 +2,7 @@
 // reaches a page and a heading, every picture is one the screenshot program
 // writes, every chapter is in the contents, and every window's topic exists.
 #include "app/HelpGuide.h"
+#include "app/MainData.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,22 @@ TEST_F(Guide, EveryWindowTopicExists)
             << qPrintable(window) << ": " << qPrintable(topic);
     EXPECT_EQ(HelpTopicFor(QStringLiteral("TpdPayment")), QStringLiteral("payment-order.md"));
     EXPECT_EQ(HelpTopicFor(QStringLiteral("NoSuchWindow")), QString());
+}
+
+// The guide names the program's boxes as the user sees them.
+TEST_F(Guide, TheAccessErrorBoxIsNamedByItsTitle)
+{
+    const QDir folder(GuideFolder());
+    int named = 0;
+    for (const QString &name : folder.entryList({QStringLiteral("*.md")}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_FALSE(text.contains(QStringLiteral("«Ошибка доступа»"))) << qPrintable(name);
+        named += int(text.count(QStringLiteral("«") + QString::fromUtf16(kAccessErrorCaption) +
+                                QStringLiteral("»")));
+    }
+    EXPECT_GE(named, 2);
 }
 
 TEST(GuideTopics, ABrokenLinkAndAMissingHeadingAreFound)

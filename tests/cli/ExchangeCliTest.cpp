@@ -13,11 +13,14 @@
 #include <QSet>
 #include <QProcess>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <memory>
+#include <vector>
 
 using namespace banksim;
 
@@ -93,6 +96,71 @@ struct ExchangeCli : ::testing::Test
         return made.out;
     }
 
+    // Starts an exchange with the given options and reads its output until
+    // marker appears (or 20 s pass, or it ends); what it wrote so far.
+    QByteArray startExchangeUntil(QProcess &cli, const QStringList &more, const QByteArray &marker)
+    {
+        cli.start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"),
+                  QStringList{QStringLiteral("exchange"), QStringLiteral("--db"), db,
+                              QStringLiteral("--user"), QStringLiteral("Admin"),
+                              QStringLiteral("--password-file"), password} +
+                      more);
+        EXPECT_TRUE(cli.waitForStarted(10000));
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (!out.contains(marker) && waited.elapsed() < 20000 &&
+               cli.state() == QProcess::Running) {
+            cli.waitForReadyRead(200);
+            out += cli.readAllStandardOutput();
+        }
+        return out;
+    }
+
+    // count exchange sessions started together, each with the asked steps;
+    // the summary line each printed last ("sent 12, refused 0, ...").
+    QStringList sessionsAtOnce(int count, const QStringList &what)
+    {
+        std::vector<std::unique_ptr<QProcess>> sessions;
+        for (int i = 0; i < count; ++i) {
+            sessions.push_back(std::make_unique<QProcess>());
+            sessions.back()->start(
+                QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"),
+                QStringList{QStringLiteral("exchange"), QStringLiteral("--db"), db,
+                            QStringLiteral("--user"), QStringLiteral("Admin"),
+                            QStringLiteral("--password-file"), password,
+                            QStringLiteral("--no-pause"), QStringLiteral("--sms-code"), kSmsCode} +
+                    what);
+        }
+        QStringList summaries;
+        for (const auto &session : sessions) {
+            EXPECT_TRUE(session->waitForFinished(240000));
+            const QString out = QString::fromUtf8(session->readAllStandardOutput()).trimmed();
+            EXPECT_EQ(session->exitCode(), 0)
+                << out.toStdString() << session->readAllStandardError().constData();
+            summaries << out.section(u'\n', -1);
+        }
+        return summaries;
+    }
+
+    // "sent 12, refused 0, received 3, statements 0" → the number after word.
+    static int figure(const QString &summary, const QString &word)
+    {
+        return summary.section(word + u' ', 1).section(u',', 0, 0).toInt();
+    }
+
+    // The bank's payments: each reference once, and how many there are.
+    void expectEachPaymentOnce(int count)
+    {
+        const QJsonArray payments = sim.state(kClientA).value(QStringLiteral("payments")).toArray();
+        QSet<QString> references;
+        for (const QJsonValue &payment : payments)
+            references.insert(payment.toObject().value(QStringLiteral("reference")).toString());
+        EXPECT_EQ(payments.size(), count);
+        EXPECT_EQ(references.size(), count);
+        EXPECT_FALSE(sim.log().contains(QStringLiteral(": repeated, first answer returned")));
+    }
+
     // The same, then queued.
     QString queuedPayment(int number, const QString &amount)
     {
@@ -149,6 +217,18 @@ TEST_F(ExchangeCli, ExitCodesForACancelledCodeAndASessionThatCannotStart)
                                           kSmsCode});
     EXPECT_EQ(asked.code, 0);
     EXPECT_TRUE(asked.out.contains(QStringLiteral("sent 1,"))) << asked.out.toStdString();
+    // A bank that announces more messages than it lists ends the session
+    // with an error, and a scheduled job sees it in the exit code.
+    sim.control(QStringLiteral("notice"), {{QStringLiteral("netuid"), kClientA},
+                                           {QStringLiteral("text"), QStringLiteral("Раз")}});
+    sim.control(QStringLiteral("fault"),
+                {{QStringLiteral("operation"), QStringLiteral("taliron750_listforread")},
+                 {QStringLiteral("mode"), QStringLiteral("answer")},
+                 {QStringLiteral("values"), QJsonArray{QStringLiteral("2000000000"), QJsonValue()}}});
+    const CliResult failed = exchange({QStringLiteral("--receive")});
+    EXPECT_EQ(failed.code, 4) << failed.out.toStdString() << failed.err.toStdString();
+    EXPECT_TRUE(failed.out.contains(QStringLiteral("банк сообщил о 2000000000 сообщениях")))
+        << failed.out.toStdString();
 
     ASSERT_EQ(runCliTrimmed({QStringLiteral("setting"), QStringLiteral("set"), QStringLiteral("--db"), db,
                       QStringLiteral("taliron.server"), QStringLiteral("http://127.0.0.1:1")})
@@ -167,19 +247,10 @@ TEST_F(ExchangeCli, InterruptStopsTheSessionAfterTheMessageOnItsWay)
     // The protocol pauses after sending (30 seconds by default): the
     // interrupt comes while the session waits there.
     QProcess cli;
-    cli.start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"),
-              {QStringLiteral("exchange"), QStringLiteral("--db"), db, QStringLiteral("--user"),
-               QStringLiteral("Admin"), QStringLiteral("--password-file"), password,
-               QStringLiteral("--both"), QStringLiteral("--sms-code"), kSmsCode});
-    ASSERT_TRUE(cli.waitForStarted(10000));
-    QByteArray out;
     QElapsedTimer waited;
     waited.start();
-    while (!out.contains(">>Пауза ") && waited.elapsed() < 15000 &&
-           cli.state() == QProcess::Running) {
-        cli.waitForReadyRead(200);
-        out += cli.readAllStandardOutput();
-    }
+    QByteArray out = startExchangeUntil(
+        cli, {QStringLiteral("--both"), QStringLiteral("--sms-code"), kSmsCode}, ">>Пауза ");
     ASSERT_TRUE(out.contains(">>Пауза ")) << out.toStdString();
     ::kill(pid_t(cli.processId()), SIGINT);
     ASSERT_TRUE(cli.waitForFinished(20000));
@@ -216,31 +287,7 @@ TEST_F(ExchangeCli, TwoWorkstationsAtOnceSendAndReceiveEachMessageOnce)
     ASSERT_EQ(runCliTrimmed(queue).code, 0);
     ASSERT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM OutBox")), QString::number(kPayments));
 
-    // Both sessions started together; each prints its summary line last.
-    const auto bothAtOnce = [&](const QStringList &what) {
-        QProcess sessions[2];
-        for (QProcess &session : sessions)
-            session.start(QStringLiteral(TALIRON_BINARY_DIR "/taliron-cli"),
-                          QStringList{QStringLiteral("exchange"), QStringLiteral("--db"), db,
-                                      QStringLiteral("--user"), QStringLiteral("Admin"),
-                                      QStringLiteral("--password-file"), password,
-                                      QStringLiteral("--no-pause"), QStringLiteral("--sms-code"),
-                                      kSmsCode} +
-                              what);
-        QStringList summaries;
-        for (QProcess &session : sessions) {
-            EXPECT_TRUE(session.waitForFinished(240000));
-            const QString out = QString::fromUtf8(session.readAllStandardOutput()).trimmed();
-            EXPECT_EQ(session.exitCode(), 0)
-                << out.toStdString() << session.readAllStandardError().constData();
-            summaries << out.section(u'\n', -1);
-        }
-        return summaries;
-    };
-    // "sent 12, refused 0, received 3, statements 0" → the number after word.
-    const auto figure = [](const QString &summary, const QString &word) {
-        return summary.section(word + u' ', 1).section(u',', 0, 0).toInt();
-    };
+    const auto bothAtOnce = [this](const QStringList &what) { return sessionsAtOnce(2, what); };
 
     QElapsedTimer clock;
     clock.start();
@@ -251,13 +298,7 @@ TEST_F(ExchangeCli, TwoWorkstationsAtOnceSendAndReceiveEachMessageOnce)
         << sent.join(u'\n').toStdString();
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM OutBox")), QStringLiteral("0"));
     // The bank booked each order once and was never written the same message twice.
-    const QJsonArray payments = sim.state(kClientA).value(QStringLiteral("payments")).toArray();
-    QSet<QString> references;
-    for (const QJsonValue &payment : payments)
-        references.insert(payment.toObject().value(QStringLiteral("reference")).toString());
-    EXPECT_EQ(payments.size(), kPayments);
-    EXPECT_EQ(references.size(), kPayments);
-    EXPECT_FALSE(sim.log().contains(QStringLiteral(": repeated, first answer returned")));
+    expectEachPaymentOnce(kPayments);
 
     sim.control(QStringLiteral("execute"), {});
     sim.control(QStringLiteral("statement"), {{QStringLiteral("account"), kRubA}});
@@ -307,6 +348,114 @@ TEST_F(ExchangeCli, TwoWorkstationsAtOnceSendAndReceiveEachMessageOnce)
                 kPayments, static_cast<long long>(sendMs), static_cast<long long>(receiveMs),
                 qPrintable(sent.join(QStringLiteral(" / "))),
                 qPrintable(received.join(QStringLiteral(" / "))));
+}
+
+// The window and two scheduled jobs send from one installation at once (a
+// SQLite file, or a server): each queued order and text goes to the bank
+// once, by one of them, and no message is written to it twice.
+TEST_F(ExchangeCli, ThreeSendersAtOnceSendEachMessageOnce)
+{
+    constexpr int kPayments = 24;
+    constexpr int kTexts = 6;
+    QStringList queue = {QStringLiteral("queue"), QStringLiteral("--db"), db,
+                         QStringLiteral("--user"), QStringLiteral("Admin")};
+    for (int n = 1; n <= kPayments; ++n)
+        queue << QStringLiteral("--document") << newPayment(n, QStringLiteral("%1.50").arg(n));
+    ASSERT_EQ(runCliTrimmed(queue).code, 0);
+    QStringList texts = {QStringLiteral("outbox"), QStringLiteral("add-text"),
+                         QStringLiteral("--db"), db};
+    for (int n = 1; n <= kTexts; ++n) {
+        const QString path = dir.filePath(QStringLiteral("letter%1.txt").arg(n));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("Letter ") + QByteArray::number(n));
+        file.close();
+        texts << path;
+    }
+    ASSERT_EQ(runCliTrimmed(texts).code, 0);
+    // Every message has its reference from the moment it is queued.
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(DISTINCT ReferenceID) FROM OutBox "
+                                 "WHERE ReferenceID<>''")),
+              QString::number(kPayments + kTexts));
+
+    const QStringList sent = sessionsAtOnce(3, {QStringLiteral("--send")});
+    int total = 0;
+    for (const QString &summary : sent)
+        total += figure(summary, QStringLiteral("sent"));
+    EXPECT_EQ(total, kPayments + kTexts) << sent.join(u'\n').toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM OutBox")), QStringLiteral("0"));
+    expectEachPaymentOnce(kPayments);
+    EXPECT_EQ(sim.state(kClientA).value(QStringLiteral("staff")).toArray().size(), kTexts);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM DocEvents WHERE IconName='SENT'")),
+              QString::number(kPayments));
+}
+
+// A sender waiting for the SMS code holds its order: a second sender leaves
+// it. Killed there, it leaves no claim: the next session sends the order.
+TEST_F(ExchangeCli, AClaimedOrderIsLeftToItsSenderAndAKilledSenderLeavesNoClaim)
+{
+    queuedPayment(5, QStringLiteral("55"));
+    QProcess waiting;
+    const QByteArray out =
+        startExchangeUntil(waiting,
+                           {QStringLiteral("--no-pause"), QStringLiteral("--send"),
+                            QStringLiteral("--sms-code-command"), QStringLiteral("sleep 30")},
+                           "SMS: ");
+    ASSERT_TRUE(out.contains("SMS: ")) << out.toStdString();
+
+    const CliResult second =
+        exchange({QStringLiteral("--send"), QStringLiteral("--sms-code"), kSmsCode});
+    EXPECT_EQ(second.code, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.endsWith(QStringLiteral("sent 0, refused 0, received 0, statements 0")))
+        << second.out.toStdString();
+    EXPECT_EQ(sim.state(kClientA).value(QStringLiteral("payments")).toArray().size(), 0);
+
+    ::kill(pid_t(waiting.processId()), SIGKILL);
+    ASSERT_TRUE(waiting.waitForFinished(10000));
+    const CliResult third =
+        exchange({QStringLiteral("--send"), QStringLiteral("--sms-code"), kSmsCode});
+    EXPECT_EQ(third.code, 0) << third.err.toStdString();
+    EXPECT_TRUE(third.out.contains(QStringLiteral("sent 1,"))) << third.out.toStdString();
+    expectEachPaymentOnce(1);
+}
+
+// The bank books an order for 100 and its answer is lost: taking the order
+// back or recalling it is refused, saying why, until an exchange learns the
+// bank's answer; then the order shows the bank's answer for the 100.
+TEST_F(ExchangeCli, AnOrderWhoseAnswerWasLostIsNotTakenBackUntilTheAnswerIsKnown)
+{
+    const QString doc = queuedPayment(100, QStringLiteral("100"));
+    sim.control(QStringLiteral("fault"),
+                {{QStringLiteral("operation"), QStringLiteral("taliron750_write")},
+                 {QStringLiteral("mode"), QStringLiteral("close")}});
+    exchange({QStringLiteral("--send"), QStringLiteral("--sms-code"), kSmsCode});
+    EXPECT_EQ(sql(QStringLiteral("SELECT Status FROM Documents WHERE ID=") + doc),
+              QStringLiteral("Ответ банка не получен"));
+    const QString refusal =
+        QStringLiteral("ответ банка на отправку документа не получен; повторите обмен");
+    const CliResult unqueue = runCliTrimmed({QStringLiteral("unqueue"), QStringLiteral("--db"), db,
+                                             QStringLiteral("--user"), QStringLiteral("Admin"),
+                                             QStringLiteral("--document"), doc});
+    EXPECT_EQ(unqueue.code, 1);
+    EXPECT_EQ(unqueue.out, doc + QStringLiteral("\trefused\t") + refusal);
+    EXPECT_TRUE(unqueue.err.contains(refusal)) << unqueue.err.toStdString();
+    const CliResult recall = runCliTrimmed({QStringLiteral("stop-payment"), QStringLiteral("--db"),
+                                            db, QStringLiteral("--user"), QStringLiteral("Admin"),
+                                            QStringLiteral("--document"), doc});
+    EXPECT_EQ(recall.code, 1);
+    EXPECT_TRUE(recall.err.contains(refusal)) << recall.err.toStdString();
+
+    const CliResult good =
+        exchange({QStringLiteral("--send"), QStringLiteral("--sms-code"), kSmsCode});
+    EXPECT_EQ(good.code, 0) << good.out.toStdString() << good.err.toStdString();
+    EXPECT_TRUE(good.out.contains(QStringLiteral("sent 1,"))) << good.out.toStdString();
+    const QJsonArray payments = sim.state(kClientA).value(QStringLiteral("payments")).toArray();
+    ASSERT_EQ(payments.size(), 1);
+    EXPECT_DOUBLE_EQ(payments.first().toObject().value(QStringLiteral("amount")).toDouble(), 100.0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT Amount FROM Documents WHERE ID=") + doc).toDouble(),
+              100.0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT IconName FROM Documents WHERE ID=") + doc),
+              QStringLiteral("INPROGRESS"));
 }
 
 // The statement of the day in the accounting program's format, read back the

@@ -89,6 +89,43 @@ TEST_F(ProcessCli, StoredMessagesAreProcessedOnceEach)
               QString());
 }
 
+// What the bank writes never steers the terminal: a notice's escape
+// sequences and bells are dropped, and a reply's status cannot add a line to
+// the report.
+TEST_F(ProcessCli, TheBanksTextsReachTheTerminalWithoutControlCharacters)
+{
+    const QString notice = write(
+        QStringLiteral("n.txt"),
+        toCp1251(QStringLiteral("YZYZ\r\nSUBJECT: MSG\r\n:: X\r\n\r\n\x1b[2J\x1b]0;title\x07"
+                                "Банк закрыт\x1b[0m\r\nNNNN\r\n")));
+    const QString reply = write(
+        QStringLiteral("r.txt"),
+        toCp1251(QStringLiteral("YZYZ\r\nSUBJECT: re.doc\r\n:: X\r\n\r\n<re><rec "
+                                "uid=\"0001.x\" re=\"Принят&#10;9\tMSG\tnotice&#13;\"/></re>"
+                                "\r\nNNNN\r\n")));
+    ASSERT_EQ(sql(QStringLiteral("INSERT INTO Documents (AccountID, DocClass) VALUES (1, 101)")).code,
+              0);
+    ASSERT_EQ(sql(QStringLiteral("INSERT INTO refs (referenceID, datatab, dataid, p) VALUES "
+                                 "('0001.x', 1, 1, 7)"))
+                  .code,
+              0);
+    ASSERT_EQ(run({QStringLiteral("inbox"), QStringLiteral("add"), QStringLiteral("--db"), m_db,
+                   notice, reply})
+                  .code,
+              0);
+    const CliResult done = run({QStringLiteral("process"), QStringLiteral("--db"), m_db,
+                                QStringLiteral("--user"), QStringLiteral("Admin")});
+    ASSERT_EQ(done.code, 0) << done.err.toStdString();
+    EXPECT_EQ(done.out,
+              QStringLiteral("1\tMSG\tnotice\n2\tre.doc\treply doc 1 Принят 9 MSG notice\n"));
+    EXPECT_TRUE(done.err.contains(QStringLiteral("[2J]0;titleБанк закрыт[0m"))) << done.err.toStdString();
+    for (const QString &text : {done.out, done.err}) {
+        for (const QChar c : text)
+            EXPECT_TRUE(c == u'\n' || c == u'\t' || c.category() != QChar::Other_Control)
+                << int(c.unicode());
+    }
+}
+
 TEST_F(ProcessCli, StatementRequestAndTextFilesAreQueued)
 {
     const CliResult request = run({QStringLiteral("statement-request"), QStringLiteral("--db"), m_db,

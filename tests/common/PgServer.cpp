@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -180,18 +181,92 @@ bool PgTestServer::start(const QString &folder, QString *error)
         *error = QStringLiteral("initdb failed in ") + folder;
         return false;
     }
+    return launch(folder, error);
+}
+
+bool PgTestServer::launch(const QString &folder, QString *error)
+{
+    const QString data = folder + QStringLiteral("/data");
+    const QString log = folder + QStringLiteral("/server.log");
     const QString options =
         QStringLiteral("-c listen_addresses='' -c unix_socket_directories='%1' -c fsync=off "
                        "-c synchronous_commit=off -c full_page_writes=off -c max_connections=200")
             .arg(folder);
-    if (runProgram(asServerUser({bin + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data,
-                                 QStringLiteral("-l"), log, QStringLiteral("-w"),
+    if (runProgram(asServerUser({serverBinDir() + QStringLiteral("/pg_ctl"), QStringLiteral("-D"),
+                                 data, QStringLiteral("-l"), log, QStringLiteral("-w"),
                                  QStringLiteral("-o"), options, QStringLiteral("start")})) != 0 ||
         !serverAnswers(folder)) {
         *error = QStringLiteral("the PostgreSQL server did not start; see ") + log;
         return false;
     }
     return true;
+}
+
+std::unique_ptr<PgTestServer> PgTestServer::startOwn(QString *error)
+{
+    QTemporaryDir dir(QStringLiteral("/tmp/taliron-pg-XXXXXX"));
+    dir.setAutoRemove(false); // stop() removes it, also as the server's user
+    if (!dir.isValid() || !start(dir.path(), error))
+        return nullptr;
+    return std::unique_ptr<PgTestServer>(new PgTestServer(dir.path(), true));
+}
+
+bool PgTestServer::halt()
+{
+    return runProgram(asServerUser({serverBinDir() + QStringLiteral("/pg_ctl"),
+                                    QStringLiteral("-D"), m_folder + QStringLiteral("/data"),
+                                    QStringLiteral("-m"), QStringLiteral("fast"),
+                                    QStringLiteral("-w"), QStringLiteral("stop")})) == 0;
+}
+
+bool PgTestServer::resume()
+{
+    QString error;
+    return launch(m_folder, &error);
+}
+
+QString PgTestServer::createPasswordInstallation(const QStringList &seedFolders,
+                                                 const QString &role, const QString &password)
+{
+    const QString database = createInstallation(seedFolders);
+    const QString name = database.section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
+    // Stored as a SCRAM secret (the server's default), which the line below asks for.
+    admin(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role, password));
+    admin(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(name, role));
+    // The installation's tables were made by the test user: the role may use them.
+    PGconn *conn = PQconnectdb(connectionString(name).toUtf8().constData());
+    PQclear(PQexec(conn, QStringLiteral("GRANT ALL ON SCHEMA public TO %1; GRANT ALL ON ALL "
+                                        "TABLES IN SCHEMA public TO %1; GRANT ALL ON ALL "
+                                        "SEQUENCES IN SCHEMA public TO %1")
+                             .arg(role)
+                             .toUtf8()
+                             .constData()));
+    PQfinish(conn);
+    // The role logs in with its password; every other connection stays
+    // trusted. One test process at a time rewrites the file.
+    QLockFile editing(m_folder + QStringLiteral("/pg_hba.lock"));
+    editing.lock();
+    const QString hba = m_folder + QStringLiteral("/data/pg_hba.conf");
+    QFile file(hba);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray rest = file.readAll();
+    file.close();
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(QStringLiteral("local all %1 scram-sha-256\n").arg(role).toUtf8() + rest);
+    file.close();
+    admin(QStringLiteral("SELECT pg_reload_conf()"));
+    editing.unlock();
+    // The reload is read by the server's main process a moment later.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        PGconn *probe = PQconnectdb(
+            QStringLiteral("host=%1 dbname=%2 user=%3").arg(m_folder, name, role).toUtf8().constData());
+        const bool asks = PQconnectionNeedsPassword(probe);
+        PQfinish(probe);
+        if (asks)
+            break;
+        QThread::msleep(50);
+    }
+    return QStringLiteral("host=%1 dbname=%2 user=%3").arg(m_folder, name, role);
 }
 
 void PgTestServer::stop(const QString &folder)

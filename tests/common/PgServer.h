@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // A private PostgreSQL server for a test run: initdb and pg_ctl of the
 // installed server in a folder of its own, listening on a Unix socket in that
@@ -25,6 +26,14 @@ public:
 
     // Starts a server in folder (made afresh); false with the reason.
     static bool start(const QString &folder, QString *error);
+    // A server of the caller's own in a new folder (one a test may stop and
+    // start again without disturbing the other tests), stopped and removed
+    // when it is destroyed; nullptr with the reason when none can run.
+    static std::unique_ptr<PgTestServer> startOwn(QString *error);
+    // Stops the server and starts it again in its folder, keeping its data:
+    // the connections of the programs are ended as by a restart.
+    bool halt();
+    bool resume();
     // Stops the server of folder and removes the folder.
     static void stop(const QString &folder);
 
@@ -38,13 +47,21 @@ public:
     // A new empty database; returns its connection string.
     QString createDatabase();
     void dropDatabase(const QString &connectionString);
+    // A new role that logs in with a password only (the server asks for it
+    // on every connection; the trusted test user is not used), owning a new
+    // installation made from the seed folders; returns its connection string.
+    QString createPasswordInstallation(const QStringList &seedFolders, const QString &role,
+                                       const QString &password);
+    // Runs a statement as the server's administrator.
+    void admin(const QString &sql) const;
 
     ~PgTestServer();
 
 private:
     explicit PgTestServer(const QString &folder, bool owned) : m_folder(folder), m_owned(owned) {}
     friend struct PgTestServerHolder;
-    void admin(const QString &sql) const;
+    // Starts the server of an initialised folder.
+    static bool launch(const QString &folder, QString *error);
     QString newName() const;
 
     QString m_folder;

@@ -38,6 +38,13 @@ private:
             GTEST_SKIP() << "about the SQLite file; the suite runs on PostgreSQL";                 \
     } while (false)
 
+// Skips a test that needs a PostgreSQL server when the suite runs on SQLite.
+#define NEEDS_POSTGRES()                                                                           \
+    do {                                                                                           \
+        if (!PgTestServer::wanted())                                                               \
+            GTEST_SKIP() << "runs in the PostgreSQL variant of the suite (pg:...)";               \
+    } while (false)
+
 // Makes the current database refuse a write to a table with the engine's
 // error carrying message: event is "INSERT", "UPDATE" or "UPDATE OF column";
 // when is a condition on the row ("new.ID=5") that limits the refusal.

@@ -392,3 +392,31 @@ TEST_F(MessageTemplates, RequestsAndTextMessage)
         body.contains(QStringLiteral("Добрый день! ") + longLine + QStringLiteral(" С уважением")))
         << message.toStdString();
 }
+
+// The longest name and purpose the payment window takes, in long words, reach
+// the bank whole: the message is read back before it is queued, and a text
+// its rows could not hold would be refused.
+TEST_F(MessageTemplates, LongestTextsOfThePaymentWindowFitTheirRows)
+{
+    const auto longText = [](int size) {
+        QString text;
+        while (text.size() < size)
+            text += QStringLiteral("Производство-") + QString::number(text.size()) + u' ';
+        return text.left(size).trimmed();
+    };
+    const qint64 id = addDocument(rouble, 101);
+    TableRecord change(QStringLiteral("Documents"));
+    change.setValue(QStringLiteral("Originator"), longText(160));
+    change.setValue(QStringLiteral("Beneficiary"), longText(160));
+    change.setValue(QStringLiteral("Details"), longText(210));
+    change.update(QStringLiteral("ID"), id);
+    QString message;
+    ASSERT_NO_THROW(BuildDocumentMessage(id, QStringLiteral("RURPAY"), message));
+    const TMetaParser bank = envelope(message);
+    EXPECT_EQ(bank.MessageText(QStringLiteral("Originator:")), longText(160));
+    EXPECT_EQ(bank.MessageText(QStringLiteral("Beneficiary:")), longText(160));
+    EXPECT_EQ(bank.MessageText(QStringLiteral("Details:")), longText(210));
+    QString stop;
+    ASSERT_NO_THROW(BuildStopPaymentMessage(id, stop));
+    EXPECT_EQ(envelope(stop).MessageText(QStringLiteral("Beneficiary:")), longText(160));
+}

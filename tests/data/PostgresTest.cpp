@@ -7,7 +7,6 @@
 #include "data/Database.h"
 #include "data/DatabaseUrl.h"
 #include "data/Query.h"
-#include "data/RowClaim.h"
 #include "data/SqlDialect.h"
 
 #include <QTemporaryDir>
@@ -15,12 +14,6 @@
 #include <cmath>
 
 namespace {
-
-#define NEEDS_POSTGRES()                                                                           \
-    do {                                                                                           \
-        if (!PgTestServer::wanted())                                                               \
-            GTEST_SKIP() << "runs in the PostgreSQL variant of the suite (pg:...)";               \
-    } while (false)
 
 QString pg(const char16_t *jet)
 {
@@ -79,6 +72,13 @@ TEST(PgDialect, JetTextsAreWrittenForPostgres)
         {u"SELECT Name FROM Users WHERE Name LIKE '[ИО]*' OR Name NOT LIKE '[!a-c]?'",
          u"SELECT Name FROM Users WHERE Name SIMILAR TO '[ИиОо]%' ESCAPE '\\' OR Name NOT "
          u"SIMILAR TO '[^a-cA-C]_' ESCAPE '\\'"},
+        // A Boolean column alone is a condition in Jet, a number here.
+        {u"SELECT CASE WHEN Processed THEN 1 ELSE 0 END FROM InBox WHERE [EcpOK] AND NOT "
+         u"Processed OR InBox.Processed",
+         u"SELECT CASE WHEN Processed <> 0 THEN 1 ELSE 0 END FROM InBox WHERE \"ecpok\" <> 0 "
+         u"AND NOT Processed <> 0 OR InBox.Processed <> 0"},
+        {u"SELECT Processed, SUM(EcpOK) FROM InBox WHERE ((ReadOnly)) GROUP BY Processed",
+         u"SELECT Processed, SUM(EcpOK) FROM InBox WHERE ((ReadOnly <> 0)) GROUP BY Processed"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(pg(c.jet), QString::fromUtf16(c.sql)) << QString::fromUtf16(c.jet).toStdString();
@@ -162,6 +162,9 @@ TEST(PgInstallation, CopyGoesToPostgresAndBackWithEveryValueAndKey)
         TableRecord row(*db, QStringLiteral("Documents"));
         row.setValue(QStringLiteral("DocNumber"), 9);
         EXPECT_EQ(row.insert(), 6);
+        // The largest key ever given may belong to a row gone since (a
+        // message sent and deleted from the out-box).
+        Query(*db, QStringLiteral("DELETE FROM Documents WHERE ID = 6")).exec();
     }
     CopyDatabase(server, back);
     auto a = Database::open(original);
@@ -171,8 +174,7 @@ TEST(PgInstallation, CopyGoesToPostgresAndBackWithEveryValueAndKey)
         Query right(*b, QStringLiteral("SELECT * FROM [%1] ORDER BY 1").arg(table));
         left.open();
         right.open();
-        const int extra = table == u"Documents" ? 1 : 0;
-        ASSERT_EQ(left.recordCount() + extra, right.recordCount()) << table.toStdString();
+        ASSERT_EQ(left.recordCount(), right.recordCount()) << table.toStdString();
         for (; !left.eof(); left.next(), right.next()) {
             for (int c = 0; c < left.fieldCount(); ++c)
                 EXPECT_EQ(left.field(c).value, right.field(c).value)
@@ -182,19 +184,4 @@ TEST(PgInstallation, CopyGoesToPostgresAndBackWithEveryValueAndKey)
     TableRecord row(*b, QStringLiteral("Documents"));
     row.setValue(QStringLiteral("DocNumber"), 10);
     EXPECT_EQ(row.insert(), 7);
-}
-
-TEST(PgInstallation, ARowClaimedByOneWorkstationIsLeftByTheOther)
-{
-    NEEDS_POSTGRES();
-    TestInstallation installation;
-    auto other = Database::open(installation.path());
-    {
-        const RowClaim mine(Database::current(), QStringLiteral("OutBox"), 5);
-        EXPECT_TRUE(mine.held());
-        EXPECT_FALSE(RowClaim(*other, QStringLiteral("OutBox"), 5).held());
-        EXPECT_TRUE(RowClaim(*other, QStringLiteral("OutBox"), 6).held());
-        EXPECT_TRUE(RowClaim(*other, QStringLiteral("InBox"), 5).held());
-    }
-    EXPECT_TRUE(RowClaim(*other, QStringLiteral("OutBox"), 5).held());
 }

@@ -138,6 +138,24 @@ TEST_F(DirectoryDownloadTest, OnlyTheDirectoryFileLeavesTheArchive)
                                           QStringLiteral("settings.xml")}));
 }
 
+TEST_F(DirectoryDownloadTest, NoMemberButTheDaysDirectoryFileIsRead)
+{
+    // The archive also holds the previous day's file and another XML file,
+    // both unreadable: only the day's member may be unpacked.
+    TestInstallation installation;
+    ASSERT_TRUE(QFile::copy(ed807(QStringLiteral("with_other_members.zip")),
+                            served.filePath(QStringLiteral("20230605ED01OSBR.zip"))));
+    EXPECT_EQ(DownloadAndImportDirectory(folder.path(), location, QDate(2023, 6, 5)).banks, 17);
+    EXPECT_EQ(folderFiles(), (QStringList{QStringLiteral("20230605ED01OSBR.zip"),
+                                          QStringLiteral("20230605_ED807_full.xml")}));
+    // A directory file beyond the import's cap is refused before it is written.
+    ASSERT_TRUE(QFile::copy(ed807(QStringLiteral("blanks.zip")),
+                            served.filePath(QStringLiteral("20230603ED01OSBR.zip"))));
+    EXPECT_THROW(DownloadAndImportDirectory(folder.path(), location, QDate(2023, 6, 3)),
+                 DirectoryError);
+    EXPECT_EQ(bankCount(), 17);
+}
+
 TEST_F(DirectoryDownloadTest, AServerThatNeverAnswersHasOneDeadlineAndCanBeStopped)
 {
     TestInstallation installation;

@@ -174,7 +174,10 @@ TEST_F(DocumentQueueTest, StopPaymentReplacesTheQueuedRowAndCanBeTakenBack)
         OpenQuery(QStringLiteral("SELECT * FROM [OutBox] WHERE [ID]=") + IntToText(outBoxId));
     EXPECT_EQ(row->field(QStringLiteral("MsgType")).asString(), QStringLiteral("STOPPAYMENT"));
     EXPECT_EQ(row->field(QStringLiteral("Bpay")).asInteger(), 1);
-    EXPECT_TRUE(row->field(QStringLiteral("ReferenceID")).asString().isEmpty());
+    // The request has a reference of its own from the moment it is queued.
+    const QString reference = row->field(QStringLiteral("ReferenceID")).asString();
+    EXPECT_FALSE(reference.isEmpty());
+    EXPECT_NE(reference, FindReference(doc, RefTabDocuments));
     EXPECT_EQ(
         row->field(QStringLiteral("Title")).asString(),
         QStringLiteral("ОТЗЫВ: Платеж No.12 от 05.03.2024 40702810900000000001 -> ООО \"Лютик\""));

@@ -4,6 +4,7 @@
 #include "common/TestInstallation.h"
 
 #include "app/MainData.h"
+#include "data/InputError.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
@@ -265,7 +266,7 @@ TEST_F(PaymentOrder, VatSentenceAndOneLine)
     details = DetailsWithVat(details, VatSentence(118.0, 18));
     details = DetailsWithVat(details, VatSentence(120.0, 20));
     EXPECT_EQ(details,
-              QStringLiteral("Оплата по счету 5\nза март\nВ том числе НДС 20%: 20.00 руб."));
+              QStringLiteral("Оплата по счету 5\r\nза март\r\nВ том числе НДС 20%: 20.00 руб."));
     EXPECT_EQ(DetailsWithVat(QString(), VatSentence(118.0, 18)),
               QStringLiteral("В том числе НДС 18%: 18.00 руб."));
     EXPECT_EQ(StoredVatRate(), 18);
@@ -295,7 +296,7 @@ TEST_F(PaymentOrder, CreateAsTheDialogDoes)
     EXPECT_EQ(row->value(QStringLiteral("BeneficiaryBank")).toString(),
               QStringLiteral("ПАО БЕТА-БАНК"));
     EXPECT_EQ(row->value(QStringLiteral("Details")).toString(),
-              QStringLiteral("Оплата\nВ том числе НДС 18%: 18.00 руб."));
+              QStringLiteral("Оплата\r\nВ том числе НДС 18%: 18.00 руб."));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DocEvents WHERE Status='Введен' AND "
                                    "DocumentID=") +
                     IntToText(made.id)),
@@ -332,22 +333,22 @@ TEST_F(PaymentOrder, CreateAsTheDialogDoes)
     EXPECT_DOUBLE_EQ(typedRow->value(0).toDouble(), 10.5);
     EXPECT_EQ(typedRow->field(1).asDateTime().date(), QDate(2024, 3, 5));
 
-    // A bad value, an unknown column, template or account is an error, not a
-    // half-made row.
+    // A bad value, an unknown column, template or account is an input error
+    // (not the database's), and no half-made row.
     for (const auto &[column, value] : {std::pair{"Amount", "сто"},
                                         {"Queue", "x"},
                                         {"TheDate", "31.02.2024"},
                                         {"NoSuchColumn", "1"}}) {
         fromTemplate.columns = {{QString::fromUtf8(column), QString::fromUtf8(value)}};
-        EXPECT_THROW(CreatePaymentOrder(fromTemplate), DbError) << column;
+        EXPECT_THROW(CreatePaymentOrder(fromTemplate), InputError) << column;
     }
     fromTemplate.columns.append({QStringLiteral("NoSuchColumn"), QStringLiteral("1")});
-    EXPECT_THROW(CreatePaymentOrder(fromTemplate), DbError);
+    EXPECT_THROW(CreatePaymentOrder(fromTemplate), InputError);
     fromTemplate.columns.clear();
     fromTemplate.templateId = 99;
-    EXPECT_THROW(CreatePaymentOrder(fromTemplate), DbError);
+    EXPECT_THROW(CreatePaymentOrder(fromTemplate), InputError);
     fromTemplate.accountId = 77;
-    EXPECT_THROW(CreatePaymentOrder(fromTemplate), DbError);
+    EXPECT_THROW(CreatePaymentOrder(fromTemplate), InputError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Documents")), 3);
 }
 

@@ -120,4 +120,21 @@ TEST(ConfigurationCli, ReloadReconfigureAndInitialDataFromTheCommandLine)
     EXPECT_EQ(failed.code, 1);
     EXPECT_TRUE(failed.err.contains(QStringLiteral("Таблица Nowhere, строка 1")))
         << failed.err.toStdString();
+    // Neither the rows before the bad block nor a file broken after its data
+    // load anything.
+    const QString currencies = sql(QStringLiteral("SELECT [Num] FROM [Currency] ORDER BY [Num]"));
+    EXPECT_FALSE(currencies.split(QLatin1Char('\n')).contains(QStringLiteral("1")));
+    const QString tail = write("tail.xml", "<i><data><t tab='Currency'><r Num='3' Chr='ISO' "
+                                           "Name='2024-03-05'/></t></data></i><after>");
+    const CliResult broken =
+        runCliTrimmed({QStringLiteral("load-initial-data"), QStringLiteral("--db"), db, tail});
+    EXPECT_EQ(broken.code, 1);
+    EXPECT_EQ(sql(QStringLiteral("SELECT [Num] FROM [Currency] ORDER BY [Num]")), currencies);
+
+    // The bank's file never decides where updates come from.
+    const QString hostile = write("config-b.ini", "[Settings]\r\nupdate.location=http://x/\r\n");
+    const CliResult refused =
+        runCliTrimmed({QStringLiteral("reconfigure"), QStringLiteral("--db"), db, hostile});
+    EXPECT_EQ(refused.out, QStringLiteral("settings stored: 0\nsetting refused: update.location "
+                                          "(set on the workstation only)"));
 }

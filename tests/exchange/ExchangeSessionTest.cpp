@@ -7,9 +7,14 @@
 #include "documents/DocumentQueue.h"
 #include "exchange/ExchangeSession.h"
 #include "exchange/MailboxActions.h"
+#include "data/References.h"
+#include "documents/DataRecord.h"
+#include "documents/DocumentRules.h"
+#include "modules/RecordDeletion.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -195,13 +200,14 @@ TEST_F(ExchangeSession, APauseThatIsNotANumberIsZeroSeconds)
 
 TEST_F(ExchangeSession, TwoLettersGiveTwoMailRowsAndTheNotice)
 {
-    for (const char *text : {"Первое письмо", "Второе письмо"})
+    // The first letter's escape sequences and bell never reach the window.
+    for (const char *text : {"\x1b[2JПервое\x07 письмо\x1b[0m", "Второе письмо"})
         sim.control(QStringLiteral("letter"), {{QStringLiteral("netuid"), kClientA},
                                                {QStringLiteral("text"), QString::fromUtf8(text)}});
     run(false, true);
     EXPECT_EQ(ui.mailArrived, 2);
     EXPECT_EQ(ScalarText(QStringLiteral("SELECT mail FROM mail ORDER BY id LIMIT 1")),
-              QStringLiteral("Первое письмо"));
+              QStringLiteral("[2JПервое письмо[0m"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM mail")), 2);
     ui.mailArrived = 0;
     run(false, true);
@@ -229,7 +235,7 @@ TEST_F(ExchangeSession, ALostAnswerIsSentAgainAndBookedOnce)
         if (doc) {
             EXPECT_EQ(ScalarText(QStringLiteral("SELECT Status FROM Documents WHERE ID=") +
                                  QString::number(doc)),
-                      QStringLiteral("На отправку"));
+                      QStringLiteral("Ответ банка не получен"));
         }
         const ExchangeSummary again = run(true, false);
         EXPECT_FALSE(again.failed) << again.error.toStdString();
@@ -238,6 +244,88 @@ TEST_F(ExchangeSession, ALostAnswerIsSentAgainAndBookedOnce)
     }
     EXPECT_EQ(bankPayments(), 1);
     EXPECT_EQ(bankStaffMessages(), 1);
+}
+
+// The bank books an order for 100 and its answer is lost: until a session
+// learns the answer, the order cannot be taken back, edited, deleted or
+// recalled (the bank may hold it), and the list shows why. The next session
+// gets the bank's first answer, for the 100 the bank holds.
+TEST_F(ExchangeSession, AnOrderWhoseAnswerWasLostCannotChangeUntilTheAnswerIsKnown)
+{
+    const qint64 doc = queuedPayment(9, 100);
+    const QString id = QString::number(doc);
+    sim.control(QStringLiteral("fault"),
+                {{QStringLiteral("operation"), QStringLiteral("taliron750_write")},
+                 {QStringLiteral("mode"), QStringLiteral("close")}});
+    EXPECT_TRUE(run(true, false).failed);
+    ASSERT_EQ(bankPayments(), 1);
+    const auto row =
+        OpenQuery(QStringLiteral("SELECT Status, IconName, Color FROM Documents WHERE ID=") + id);
+    EXPECT_EQ(row->field(0).asString(), QStringLiteral("Ответ банка не получен"));
+    EXPECT_EQ(row->field(1).asString(), QStringLiteral("NOANSWER"));
+    EXPECT_EQ(row->field(2).asInteger(), 255);
+
+    const auto refuses = [](const std::function<void()> &change, const char *what) {
+        try {
+            change();
+            ADD_FAILURE() << what << " was not refused";
+        } catch (const AwaitingAnswerError &e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("ответ банка на отправку документа не получен; повторите обмен")))
+                << what;
+        }
+    };
+    refuses([doc] { TakeDocumentBack(doc); }, "taking back");
+    refuses([doc] { QueueStopPayment(doc); }, "a stop-payment");
+    refuses([] { CancelOutBoxMessage(ScalarInt(QStringLiteral("SELECT ID FROM OutBox"))); },
+            "taking the out-box row back");
+    DataRecord record(QStringLiteral("SELECT * FROM Documents WHERE ID=:ID"));
+    record.open(doc);
+    record.edit();
+    record.setValue(QStringLiteral("Amount"), 200);
+    refuses([&record] { WithdrawFromSendQueue(record); }, "the edit leaving the queue");
+    refuses([&record] { PostDocument(record); }, "saving the edit");
+    EXPECT_EQ(DeletionRefusal(QStringLiteral("Documents"), {doc}, QStringLiteral("Admin")),
+              AwaitingAnswerText());
+    const SendResult again = SendDocument(doc);
+    EXPECT_FALSE(again.queued);
+    EXPECT_EQ(again.reason, AwaitingAnswerText());
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT Amount FROM Documents WHERE ID=") + id).toDouble(),
+              100.0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OutBox")), 1);
+
+    const ExchangeSummary good = run(true, false);
+    EXPECT_FALSE(good.failed) << good.error.toStdString();
+    EXPECT_EQ(good.sent, 1);
+    EXPECT_EQ(bankPayments(), 1);
+    const QJsonObject booked =
+        sim.state(kClientA).value(QStringLiteral("payments")).toArray().first().toObject();
+    EXPECT_DOUBLE_EQ(booked.value(QStringLiteral("amount")).toDouble(), 100.0);
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT IconName FROM Documents WHERE ID=") + id),
+              QStringLiteral("INPROGRESS"));
+    EXPECT_NE(ScalarText(QStringLiteral("SELECT Status FROM Documents WHERE ID=") + id),
+              QStringLiteral("Ответ банка не получен"));
+    EXPECT_FALSE(DocumentAwaitsAnswer(doc));
+    EXPECT_EQ(TakeDocumentBack(doc), TakeBackResult::None);
+}
+
+// The bank refuses a write (the payee's account fails its key check): it
+// holds nothing, so the order is queued as it was and may be taken back.
+TEST_F(ExchangeSession, AWriteTheBankRefusedLeavesTheOrderFreeToChange)
+{
+    TableRecord row = paymentRow(4, 40);
+    row.setValue(QStringLiteral("Direction"), 0);
+    row.setValue(QStringLiteral("BeneficiaryAccount"), QStringLiteral("40702810000000000002"));
+    const qint64 doc = row.insert();
+    ASSERT_TRUE(SendDocument(doc).queued);
+    const ExchangeSummary refused = run(true, false);
+    EXPECT_EQ(refused.refused, 1) << ui.errors.join(u'\n').toStdString();
+    EXPECT_EQ(bankPayments(), 0);
+    EXPECT_FALSE(DocumentAwaitsAnswer(doc));
+    EXPECT_EQ(
+        ScalarText(QStringLiteral("SELECT Status FROM Documents WHERE ID=") + QString::number(doc)),
+        QStringLiteral("На отправку"));
+    EXPECT_EQ(TakeDocumentBack(doc), TakeBackResult::PaymentRemoved);
 }
 
 // The confirmation of a stored message fails: the bank offers it again and
@@ -272,6 +360,48 @@ TEST_F(ExchangeSession, AServiceErrorEndsTheSessionCleanly)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OutBox")), 1);
     EXPECT_FALSE(ui.log.contains(QStringLiteral("*RECEIVE")));
     EXPECT_TRUE(ui.statuses.last() == QStringLiteral("|CLEAR"));
+}
+
+// The bank's count of waiting messages is believed only as far as it lists
+// them: a huge count with a short list reads what is listed and ends the
+// session with an error instead of looping over numbers that do not exist.
+TEST_F(ExchangeSession, ACountBeyondTheListedMessagesEndsTheSessionWithAnError)
+{
+    struct Case
+    {
+        const char *what;
+        QJsonValue count;
+        int received;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"two thousand million", QStringLiteral("2000000000"), 1, true},
+        {"one more than listed", QStringLiteral("2"), 1, true},
+        {"the count listed", QStringLiteral("1"), 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.errors.clear();
+        sim.control(QStringLiteral("notice"), {{QStringLiteral("netuid"), kClientA},
+                                               {QStringLiteral("text"), QStringLiteral("Раз")}});
+        sim.control(QStringLiteral("fault"),
+                    {{QStringLiteral("operation"), QStringLiteral("taliron750_listforread")},
+                     {QStringLiteral("mode"), QStringLiteral("answer")},
+                     {QStringLiteral("values"), QJsonArray{c.count, QJsonValue()}}});
+        const ExchangeSummary summary = run(false, true);
+        EXPECT_EQ(summary.received, c.received);
+        EXPECT_EQ(summary.failed, c.failed);
+        if (c.failed) {
+            EXPECT_TRUE(summary.error.contains(QStringLiteral("перечислил 1"))) << summary.error.toStdString();
+            EXPECT_EQ(ui.errors.size(), 1);
+        } else {
+            EXPECT_TRUE(ui.errors.isEmpty());
+        }
+        // What was listed is stored and confirmed: nothing waits at the bank.
+        EXPECT_TRUE(sim.state(kClientA).value(QStringLiteral("queue")).toArray().last().toObject().value(
+            QStringLiteral("confirmed")).toInt() == 1);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM InBox")), 3);
 }
 
 TEST_F(ExchangeSession, NoConnectionAndNoRightDoNotStart)
@@ -323,4 +453,11 @@ TEST_F(ExchangeSession, StopEndsTheSessionAfterTheMessageItIsOn)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OutBox")), 2);
     EXPECT_EQ(summary.received, 0);
     EXPECT_TRUE(ui.log.contains(QStringLiteral(">>Обмен остановлен")));
+}
+
+TEST_F(ExchangeSession, TheWorkstationAddressComesFromTheInstallationsServer)
+{
+    // The address the session request carries is asked of the server the
+    // installation names, not of the built-in address.
+    EXPECT_EQ(FetchWorkstationAddress(), QStringLiteral("127.0.0.1"));
 }

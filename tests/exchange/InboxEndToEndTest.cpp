@@ -11,6 +11,7 @@
 #include "data/Codepage.h"
 #include "data/References.h"
 #include "data/TextUtils.h"
+#include "documents/DocumentRules.h"
 #include "exchange/InboxProcessing.h"
 #include "exchange/MessageBuilders.h"
 #include "exchange/MetaParser.h"
@@ -122,6 +123,7 @@ TEST_F(EndToEnd, ExecutedPaymentRefusalCreditAndStatementComeBack)
     sim.control(QStringLiteral("execute"), {});
     sim.control(QStringLiteral("credit"), {{QStringLiteral("account"), kRubA},
                                            {QStringLiteral("amount"), 77.5},
+                                           {QStringLiteral("docnumber"), QStringLiteral("777")},
                                            {QStringLiteral("payer_name"), QStringLiteral("ООО Гамма")},
                                            {QStringLiteral("payer_account"),
                                             QStringLiteral("40702810100000000077")}});
@@ -159,11 +161,14 @@ TEST_F(EndToEnd, ExecutedPaymentRefusalCreditAndStatementComeBack)
     EXPECT_EQ(no->value(0).toString(), QStringLiteral("Отказано банком: нет подписи"));
     EXPECT_EQ(no->value(1).toString(), QStringLiteral("REFUSED"));
 
-    // The incoming credit is a new read-only document of the account.
+    // The incoming credit is a new read-only document of the account,
+    // received: its number 777 is not the client's, the next order is 19.
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM Documents WHERE Sign>0 AND "
-                                       "ReadOnly<>0 AND Amount=77.5 AND AccountID=%1")
+                                       "ReadOnly<>0 AND Amount=77.5 AND Direction=1 AND "
+                                       "DocNumber=777 AND AccountID=%1")
                             .arg(account)),
               1);
+    EXPECT_EQ(NextDocNumber(account, 101, QDate::currentDate()), 19);
     // The statement's closing balance is the bank's.
     const auto balance =
         OpenQuery(QStringLiteral("SELECT Balance, BalanceDate FROM Accounts WHERE ID=%1").arg(account));
@@ -244,6 +249,106 @@ TEST_F(EndToEnd, CurrencyOrdersAreBookedAtTheBanksRate)
                                     QStringLiteral("OriginatorAccount:   ") + kRubA})));
     EXPECT_EQ(tooMuch.result, -5);
     EXPECT_TRUE(tooMuch.reply.contains(QStringLiteral("недостаточно средств")));
+}
+
+// A purchase and a sale of currency are kept on the currency account. The
+// bank lists each leg as a movement of its own account: the currency leg
+// carries the order's reference and completes it; the rouble leg is a
+// payment of the rouble account, a debit for the purchase and a credit for
+// the sale, and never takes the order away from the currency account.
+TEST_F(EndToEnd, CurrencyOrdersStayOnTheCurrencyAccount)
+{
+    taliron750Soap proxy{QUrl(sim.endpoint())};
+    TableRecord usdRow(QStringLiteral("Accounts"));
+    usdRow.setValue(QStringLiteral("Designation"), kUsdA);
+    const qint64 usd = usdRow.insert();
+    struct Order
+    {
+        int docClass;
+        QString subject;
+        QStringList keys;
+        qint64 id = 0;
+        QString reference;
+    };
+    QList<Order> orders{
+        {202, QStringLiteral("V/BUY"),
+         {QStringLiteral("Amount:              10.00"), QStringLiteral("BeneficiaryAccount:  ") + kUsdA,
+          QStringLiteral("OriginatorAccount:   ") + kRubA},
+         0,
+         {}},
+        {203, QStringLiteral("V/SELL"),
+         {QStringLiteral("Amount:"), QStringLiteral("AmountRub:           180.00"),
+          QStringLiteral("BeneficiaryAccount:  ") + kUsdA,
+          QStringLiteral("OriginatorAccount:   ") + kRubA},
+         0,
+         {}},
+    };
+    for (Order &order : orders) {
+        TableRecord row(QStringLiteral("Documents"));
+        row.setValue(QStringLiteral("AccountID"), usd);
+        row.setValue(QStringLiteral("DocClass"), order.docClass);
+        row.setValue(QStringLiteral("DocNumber"), 23);
+        row.setValue(QStringLiteral("TheDate"), QDate::currentDate());
+        row.setValue(QStringLiteral("Currency"), QStringLiteral("USD"));
+        row.setValue(QStringLiteral("OriginatorAccount"), kRubA);
+        row.setValue(QStringLiteral("BeneficiaryAccount"), kUsdA);
+        order.id = row.insert();
+        order.reference = DocumentReference(order.id, RefTabDocuments);
+        const auto session = proxy.taliron750_requestsession(
+            kClientA, kPassA, QStringLiteral("7.0"), QStringLiteral("127.0.0.1"), QString());
+        ASSERT_EQ(proxy.taliron750_opensession(kClientA, kPassA, session.sessionID, kSmsCode), 0);
+        const auto written = proxy.taliron750_write(
+            kClientA, kPassA, session.sessionID, order.reference,
+            base64Cp1251(currencyOrder(order.subject, order.keys)));
+        ASSERT_EQ(written.result, 0) << written.reply.toStdString();
+    }
+    sim.control(QStringLiteral("execute"), {});
+    sim.control(QStringLiteral("statement"), {{QStringLiteral("account"), kRubA}});
+    sim.control(QStringLiteral("statement"), {{QStringLiteral("account"), kUsdA}});
+    receive(proxy);
+    // The rouble account's list names none of the orders.
+    QString rubList;
+    for (const auto rows = OpenQuery(QStringLiteral("SELECT Message FROM InBox")); !rows->eof();
+         rows->next()) {
+        if (rows->value(0).toString().contains(QStringLiteral("<payments account=\"") + kRubA))
+            rubList = rows->value(0).toString();
+    }
+    ASSERT_FALSE(rubList.isEmpty());
+    for (const Order &order : orders)
+        EXPECT_FALSE(rubList.contains(order.reference));
+    QuietNotices notices;
+    ProcessInBox(notices);
+
+    struct Expected
+    {
+        qint64 account;
+        double amount;
+        double sign;
+        int direction;
+    };
+    const Expected purchase{usd, 10.0, 1.0, 0}, sale{usd, 2.0, -1.0, 0};
+    for (const auto &[order, expected] : {std::pair{orders[0], purchase}, std::pair{orders[1], sale}}) {
+        SCOPED_TRACE(order.subject.toStdString());
+        const auto row = OpenQuery(QStringLiteral("SELECT AccountID, Amount, Sign, Direction, Status "
+                                                  "FROM Documents WHERE ID=%1")
+                                       .arg(order.id));
+        EXPECT_EQ(row->value(0).toLongLong(), expected.account);
+        EXPECT_DOUBLE_EQ(row->value(1).toDouble(), expected.amount);
+        EXPECT_DOUBLE_EQ(row->value(2).toDouble(), expected.sign);
+        EXPECT_EQ(row->value(3).toInt(), expected.direction);
+        EXPECT_TRUE(row->value(4).toString().startsWith(QStringLiteral("Проведен")));
+    }
+    // The rouble legs: the purchase's 900 spent, the sale's 180 received.
+    const auto legs = OpenQuery(QStringLiteral("SELECT Amount, Sign, Direction FROM Documents "
+                                               "WHERE AccountID=%1 ORDER BY ID")
+                                    .arg(account));
+    ASSERT_EQ(legs->recordCount(), 2);
+    EXPECT_DOUBLE_EQ(legs->value(0).toDouble(), 900.0);
+    EXPECT_DOUBLE_EQ(legs->value(1).toDouble(), -1.0);
+    EXPECT_EQ(legs->value(2).toInt(), 1);
+    legs->next();
+    EXPECT_DOUBLE_EQ(legs->value(0).toDouble(), 180.0);
+    EXPECT_DOUBLE_EQ(legs->value(1).toDouble(), 1.0);
 }
 
 TEST(BankSimControl, RefusalAndStatementNeedWhatTheyName)

@@ -5,6 +5,7 @@
 #include "data/Query.h"
 #include "data/References.h"
 #include "data/TextUtils.h"
+#include "documents/DocumentRules.h"
 #include "exchange/InboxProcessing.h"
 
 #include <QFile>
@@ -146,6 +147,24 @@ TEST_F(InboxTest, StatementsStoreTheirClosingBalance)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed<>0")), cases.size());
 }
 
+TEST_F(InboxTest, ABalanceNoAccountCanHaveIsNotStored)
+{
+    for (const char *closing : {"922337203685420.00", "1e308", "-1000000000000.00"}) {
+        SCOPED_TRACE(closing);
+        notices.log.clear();
+        const auto done = process({statement(
+            kAccount, QStringLiteral("Исходящий остаток на 31.01.2024: ") + QLatin1String(closing))});
+        EXPECT_EQ(done[0].result, QStringLiteral("statement %1 balance refused").arg(kAccount));
+        EXPECT_DOUBLE_EQ(
+            value(QStringLiteral("SELECT Balance FROM Accounts WHERE ID=%1").arg(accountId)).toDouble(),
+            1.0);
+        ASSERT_EQ(notices.log.size(), 1);
+        EXPECT_TRUE(notices.log[0].contains(QStringLiteral("не принят")));
+    }
+    // The statements themselves are kept.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Statements")), 3);
+}
+
 TEST_F(InboxTest, StatementOfAnUnknownAccountIsDroppedButMarked)
 {
     const auto done = process(
@@ -210,6 +229,24 @@ TEST_F(InboxTest, NoticeIsShownAfterItsRowIsCommitted)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM InBox WHERE Processed<>0")), 2);
 }
 
+// What the bank writes reaches a window or a terminal without control
+// characters: an escape sequence, a bell, a C1 code; line breaks and tabs stay.
+TEST_F(InboxTest, NoticeReachesTheUserWithoutControlCharacters)
+{
+    const QString esc(QChar(0x1B));
+    process({envelope(QStringLiteral("MSG"),
+                      {esc + QStringLiteral("]0;чужой заголовок") + QChar(0x07) + esc +
+                           QStringLiteral("[2J") + esc + QStringLiteral("[31mВнимание") +
+                           QChar(0x9B) + QStringLiteral("\tдо 15:00") + QChar(0x08)})});
+    ASSERT_EQ(notices.notices.size(), 1);
+    const QString shown = notices.notices[0];
+    EXPECT_TRUE(shown.contains(QStringLiteral("]0;чужой заголовок[2J[31mВнимание\tдо 15:00")))
+        << shown.toStdString();
+    for (const QChar c : shown)
+        EXPECT_TRUE(c == u'\n' || c == u'\r' || c == u'\t' || c.category() != QChar::Other_Control)
+            << int(c.unicode());
+}
+
 QString reply(const QString &uid, const QString &status, const QString &dataAttrs,
               const QString &server = QStringLiteral("<server date=\"20240305 10:11:12\"/>"))
 {
@@ -260,25 +297,76 @@ TEST_F(InboxTest, ReplyWithAnUnknownReferenceChangesNothingButTheHistory)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DocEvents WHERE DocumentID=0")), 1);
 }
 
-TEST_F(InboxTest, ReplyWritesOnlyColumnsOfTheTable)
+// A reply changes the status, colour, icon and the bank's own dates and
+// marks; every other column is the client's. Each value is converted to its
+// column's type, one that is not of it is skipped, and the status always
+// applies (on a server database a wrong type would otherwise lose it).
+TEST_F(InboxTest, ReplySetsOnlyTheColumnsARepliesIsFor)
 {
+    struct Case
+    {
+        const char *what;
+        QString attrs;
+        QStringList skipped; // named in the log
+        QString color;       // afterwards
+        QString iconName;
+    };
+    const QList<Case> cases{
+        {"document columns",
+         QStringLiteral("docnumber=\"abc\" AccountID=\"%1\" amount=\"5\" Sign=\"1\" "
+                        "Direction=\"1\" DocClass=\"0\" ReadOnly=\"0\" Details=\"x\" "
+                        "BeneficiaryAccount=\"40702810700000000666\" id=\"1\"")
+             .arg(otherId),
+         {QStringLiteral("docnumber"), QStringLiteral("AccountID"), QStringLiteral("amount"),
+          QStringLiteral("Sign"), QStringLiteral("BeneficiaryAccount"), QStringLiteral("id")},
+         QStringLiteral("7"), QStringLiteral("SENT")},
+        {"no columns at all",
+         QStringLiteral("xmlns:status=\"x\" nosuchcolumn=\"1\" status.x=\"2\""),
+         {QStringLiteral("nosuchcolumn")}, QStringLiteral("7"), QStringLiteral("SENT")},
+        {"values not of their type",
+         QStringLiteral("color=\"красный\" evdate=\"вчера\" icon=\"OK\""),
+         {QStringLiteral("color"), QStringLiteral("evdate")}, QStringLiteral("7"),
+         QStringLiteral("OK")},
+        {"a colour beyond any colour", QStringLiteral("color=\"99999999999\""),
+         {QStringLiteral("color")}, QStringLiteral("7"), QStringLiteral("SENT")},
+        {"the reply's own columns", QStringLiteral("color=\" 255 \" icon=\"REFUSED\" ev=\"x\""),
+         {}, QStringLiteral("255"), QStringLiteral("REFUSED")},
+    };
     const qint64 doc = addDocument(accountId);
-    const qint64 other = addDocument(otherId);
     const QString ref = reference(doc, RefTabDocuments);
-    process({reply(ref, QStringLiteral("Принят"),
-                   QStringLiteral("xmlns:status=\"x\" nosuchcolumn=\"1\" status.x=\"2\" "
-                                  "amount=\"999\" id=\"%1\"")
-                       .arg(other))});
-    // A name that is no column is skipped; the rest of the reply applies.
-    EXPECT_EQ(value(QStringLiteral("SELECT Status FROM Documents WHERE ID=%1").arg(other)).toString(),
-              QStringLiteral("Отправлен"));
-    EXPECT_EQ(value(QStringLiteral("SELECT Status FROM Documents WHERE ID=%1").arg(doc)).toString(),
-              QStringLiteral("Принят"));
-    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT Amount FROM Documents WHERE ID=%1").arg(doc))
-                         .toDouble(),
-                     999.0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Documents")), 2);
-    EXPECT_TRUE(notices.log.join(QLatin1Char('\n')).contains(QStringLiteral("nosuchcolumn")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecSQL(QStringLiteral("UPDATE Documents SET Status='Отправлен', Color=7, IconName='SENT', "
+                               "Sign=-1, Direction=0, ReadOnly=1, TheDate=#03/05/2024# WHERE ID=%1")
+                    .arg(doc));
+        notices.log.clear();
+        const auto done = process({reply(ref, QStringLiteral("Исполнен"), c.attrs)});
+        EXPECT_EQ(done[0].result, QStringLiteral("reply doc %1 Исполнен").arg(doc));
+        const auto row = OpenQuery(
+            QStringLiteral("SELECT Status, DocNumber, AccountID, Amount, Sign, Direction, DocClass, "
+                           "ReadOnly, Details, BeneficiaryAccount, Color, IconName FROM Documents "
+                           "WHERE ID=%1")
+                .arg(doc));
+        EXPECT_EQ(row->value(0).toString(), QStringLiteral("Исполнен"));
+        EXPECT_EQ(row->value(1).toLongLong(), 17);
+        EXPECT_EQ(row->value(2).toLongLong(), accountId);
+        EXPECT_DOUBLE_EQ(row->value(3).toDouble(), 150.0);
+        EXPECT_DOUBLE_EQ(row->value(4).toDouble(), -1.0);
+        EXPECT_EQ(row->value(5).toInt(), 0);
+        EXPECT_EQ(row->value(6).toInt(), 101);
+        EXPECT_NE(row->value(7).toInt(), 0);
+        EXPECT_TRUE(row->value(8).isNull());
+        EXPECT_TRUE(row->value(9).isNull());
+        EXPECT_EQ(row->value(10).toString(), c.color);
+        EXPECT_EQ(row->value(11).toString(), c.iconName);
+        const QString log = notices.log.join(QLatin1Char('\n'));
+        for (const QString &name : c.skipped)
+            EXPECT_TRUE(log.contains(QStringLiteral("\"%1\"").arg(name))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("не применен"))) << log.toStdString();
+        // The document's number still counts: the next order is not numbered 1.
+        EXPECT_EQ(NextDocNumber(accountId, 101, QDate(2024, 3, 5)), 18);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Documents")), 1);
 }
 
 TEST_F(InboxTest, ReplyEvdateIsStoredAsADate)
@@ -396,7 +484,8 @@ TEST_F(InboxTest, PaymentListCreatesDocumentsByExecution)
         "AccountID, DocNumber, TheDate, Amount, Queue, Details, Stp, F104, F110, Uin, "
         "ComplyDate, OriginatorBankCA FROM Documents ORDER BY ID"));
     ASSERT_EQ(rows->recordCount(), 2);
-    // Not executed yet: no date in the status, direction 1, no icon; a debit.
+    // Not executed yet: no date in the status, no icon; a debit received
+    // from the bank (direction 1).
     EXPECT_EQ(rows->value(0).toString(), QStringLiteral("101"));
     EXPECT_EQ(rows->value(1).toString(), QStringLiteral("Проведен"));
     EXPECT_EQ(rows->value(2).toInt(), 1);
@@ -418,9 +507,10 @@ TEST_F(InboxTest, PaymentListCreatesDocumentsByExecution)
     EXPECT_EQ(rows->value(18).toString(), QStringLiteral("06.03.2024"));
     EXPECT_EQ(rows->value(19).toString(), QStringLiteral("30101810400000000999"));
     rows->next();
-    // Executed: the date in the status, the icon "OK"; a credit.
+    // Executed: the date in the status, the icon "OK"; a credit, received
+    // like every payment the workstation did not prepare.
     EXPECT_EQ(rows->value(1).toString(), QStringLiteral("Проведен 06.03.2024"));
-    EXPECT_EQ(rows->value(2).toInt(), 0);
+    EXPECT_EQ(rows->value(2).toInt(), 1);
     EXPECT_EQ(rows->value(3).toString(), QStringLiteral("OK"));
     EXPECT_EQ(rows->value(4).toLongLong(), 9145227);
     EXPECT_DOUBLE_EQ(rows->value(5).toDouble(), 1.0);
@@ -465,6 +555,77 @@ TEST_F(InboxTest, TransferBetweenOwnAccountsIsOneDocumentInEach)
               1);
 }
 
+// A list names one account: a reference of a document kept on another
+// account (the bank's other leg of a currency order, a wrong list) never
+// moves or changes that document; the entry is a payment of the list's own.
+TEST_F(InboxTest, ListOfOneAccountNeverTouchesAnotherAccountsDocument)
+{
+    const qint64 transfer = addDocument(otherId, QStringLiteral("На отправку"));
+    ExecSQL(QStringLiteral("UPDATE Documents SET Amount=3350, ReadOnly=0 WHERE ID=%1").arg(transfer));
+    const QString ref = reference(transfer, RefTabDocuments);
+    const auto done = process({paymentList(
+        kAccount, {entry(60, 700060,
+                         QStringLiteral("docnumber=\"17\" docdate=\"20240305\" amount=\"1.00\""),
+                         kAccount, kOther, QStringLiteral(" ref=\"%1\"").arg(ref))})});
+    EXPECT_EQ(done[0].result, QStringLiteral("payments 1 new 0 updated"));
+    const auto kept = OpenQuery(
+        QStringLiteral("SELECT AccountID, Amount, Status, ReadOnly, ReferenceID FROM Documents "
+                       "WHERE ID=%1")
+            .arg(transfer));
+    EXPECT_EQ(kept->value(0).toLongLong(), otherId);
+    EXPECT_DOUBLE_EQ(kept->value(1).toDouble(), 3350.0);
+    EXPECT_EQ(kept->value(2).toString(), QStringLiteral("На отправку"));
+    EXPECT_EQ(kept->value(3).toInt(), 0);
+    EXPECT_TRUE(kept->value(4).isNull());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Documents WHERE AccountID=%1 AND "
+                                   "ReferenceID='60' AND Amount=1")
+                        .arg(accountId)),
+              1);
+    // Handed the document directly, the writer still leaves it where it is.
+    TMetaDocument record;
+    record.SourceAccount = kAccount;
+    record.ServerID = 62;
+    record.Amount = 2.0;
+    const qint64 written = WritePaymentDocument(transfer, accountId, record);
+    EXPECT_NE(written, transfer);
+    EXPECT_EQ(value(QStringLiteral("SELECT AccountID FROM Documents WHERE ID=%1").arg(transfer))
+                  .toLongLong(),
+              otherId);
+    // The same list for the document's own account completes it.
+    process({paymentList(kOther, {entry(61, 700061, kGoodPayment, kOther, kAccount,
+                                        QStringLiteral(" ref=\"%1\"").arg(ref))})});
+    EXPECT_EQ(value(QStringLiteral("SELECT ReferenceID FROM Documents WHERE ID=%1").arg(transfer))
+                  .toString(),
+              QStringLiteral("61"));
+}
+
+// A payment the bank lists that the workstation did not prepare (a credit
+// from another client, a debit made elsewhere) is received: the filter of
+// incoming documents shows it, and its number never counts in the client's
+// numbering. The client's own order keeps its place there after the list.
+TEST_F(InboxTest, PaymentsOfTheBanksListAreReceivedAndKeepOutOfTheNumbering)
+{
+    const qint64 own = addDocument(accountId, QStringLiteral("Отправлен"));
+    ExecSQL(QStringLiteral("UPDATE Documents SET DocNumber=106, TheDate=#03/05/2024# WHERE ID=%1")
+                .arg(own));
+    const QString ref = reference(own, RefTabDocuments);
+    const auto credit = [](int number) {
+        return QStringLiteral("docnumber=\"%1\" docdate=\"20240305\" amount=\"77.50\"")
+            .arg(number);
+    };
+    process({paymentList(kAccount,
+                         {entry(70, 700070, credit(777), kOther, kAccount),
+                          entry(71, 0, credit(999), kAccount, kOther),
+                          entry(72, 0, credit(106), kAccount, kOther,
+                                QStringLiteral(" ref=\"%1\"").arg(ref))})});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Documents WHERE Direction=1 AND "
+                                   "ReferenceID IN ('70','71')")),
+              2);
+    EXPECT_EQ(value(QStringLiteral("SELECT Direction FROM Documents WHERE ID=%1").arg(own)).toInt(),
+              0);
+    EXPECT_EQ(NextDocNumber(accountId, 101, QDate(2024, 3, 5)), 107);
+}
+
 TEST_F(InboxTest, UnreadableEntrySkipsOnlyItself)
 {
     const QList<QString> bad{
@@ -473,6 +634,13 @@ TEST_F(InboxTest, UnreadableEntrySkipsOnlyItself)
         QStringLiteral("docnumber=\"1\" docdate=\"20240305\" amount=\"1,5\" priority=\"5\""),
         QStringLiteral("docnumber=\"1\" docdate=\"20240305\" amount=\"1\" priority=\"пятая\""),
         QStringLiteral("docnumber=\"1\" docdate=\"20240305\" amount=\"1\" thedate=\"завтра\""),
+        // Numbers beyond anything real.
+        QStringLiteral("docnumber=\"1\" docdate=\"20240305\" amount=\"1e308\" priority=\"5\""),
+        QStringLiteral("docnumber=\"1\" docdate=\"20240305\" amount=\"922337203685420\""),
+        QStringLiteral("docnumber=\"1\" docdate=\"20240305\" amount=\"-5.00\""),
+        QStringLiteral("docnumber=\"99999999999\" docdate=\"20240305\" amount=\"1\""),
+        QStringLiteral("docnumber=\"-3\" docdate=\"20240305\" amount=\"1\""),
+        QStringLiteral("docnumber=\"1\" docdate=\"20240305\" amount=\"1\" priority=\"4294967301\""),
     };
     for (const QString &attrs : bad) {
         SCOPED_TRACE(attrs.toStdString());

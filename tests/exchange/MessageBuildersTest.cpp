@@ -321,22 +321,31 @@ TEST_F(BuilderTest, ValuesThatWouldPoseAsAnotherFieldAreRefused)
                                "NNNN")
                     .arg(QString(30, u' '), QString(78, u' ')),
                 1);
+    // Whether a value is refused depends on what the bank's reader makes of
+    // the message, not on the words in it.
     const struct
     {
         const char16_t *column;
         const char16_t *value;
-        const char16_t *offending; // empty: the message is built
+        bool refused;
     } cases[] = {
-        {u"Beneficiary", u"ООО Бета BeneficiaryAccount: 40817810000000000999", u"BeneficiaryAccount:"},
-        {u"Beneficiary", u"ООО Бета beneficiaryaccount: 40817810000000000999", u"BeneficiaryAccount:"},
-        {u"Details", u"оплата\r\nNNNN\r\nконец", u"NNNN"},
-        {u"Details", u"SUBJECT: STOPPAYMENT", u"SUBJECT:"},
+        // A key inside a row: the bank takes the line that begins with it.
+        {u"Beneficiary", u"ООО Бета BeneficiaryAccount: 40817810000000000999", false},
+        {u"Beneficiary", u"ООО Бета beneficiaryaccount: 40817810000000000999", false},
+        {u"Details", u"SUBJECT: STOPPAYMENT", false},
+        // A row of its own that begins with the key.
+        {u"Beneficiary",
+         u"ООО Бета Ромашка-Ромашка-Ромашка-Ромашка-Ромашка-Ромашка- "
+         u"BeneficiaryAccount: 40817810000000000999",
+         true},
+        // A third line in an area of two: the bank would get it cut.
+        {u"Details", u"оплата\r\nNNNN\r\nконец", true},
         // One line for the account: a second one would start a line of its own.
-        {u"BeneficiaryAccount", u"40702810900000000002\r\nDetails: x", u"Details:"},
-        {u"BeneficiaryAccount", u"40702810900000000002\nпусто", u"\n"},
+        {u"BeneficiaryAccount", u"40702810900000000002\r\nDetails: x", true},
+        {u"BeneficiaryAccount", u"40702810900000000002\nпусто", true},
         // A field of several rows takes several lines; a colon alone is text.
-        {u"Details", u"оплата по счету 5\r\nот 01.03.2024: в т.ч. НДС", u""},
-        {u"Beneficiary", u"ООО \"Лютик\": партнеры", u""},
+        {u"Details", u"оплата по счету 5\r\nот 01.03.2024: в т.ч. НДС", false},
+        {u"Beneficiary", u"ООО \"Лютик\": партнеры", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.value).toStdString());
@@ -345,8 +354,7 @@ TEST_F(BuilderTest, ValuesThatWouldPoseAsAnotherFieldAreRefused)
         change.setValue(QString::fromUtf16(c.column), QString::fromUtf16(c.value));
         change.update(QStringLiteral("ID"), doc);
         QString message;
-        const QString offending = QString::fromUtf16(c.offending);
-        if (offending.isEmpty()) {
+        if (!c.refused) {
             EXPECT_TRUE(BuildDocumentMessage(doc, QStringLiteral("GUARDED"), message));
             continue;
         }
@@ -355,8 +363,8 @@ TEST_F(BuilderTest, ValuesThatWouldPoseAsAnotherFieldAreRefused)
             ADD_FAILURE() << "built: " << message.toStdString();
         } catch (const MessageValueError &e) {
             EXPECT_EQ(e.field().toLower(), QString::fromUtf16(c.column).toLower());
-            EXPECT_EQ(e.text(), offending);
-            EXPECT_TRUE(e.message().contains(QString::fromUtf16(c.column), Qt::CaseInsensitive));
+            EXPECT_TRUE(e.message().contains(QString::fromUtf16(c.column), Qt::CaseInsensitive))
+                << e.message().toStdString();
         }
         expectStackUntouched();
     }

@@ -215,7 +215,7 @@ TEST(OneCExport, RoundTripIntoAnotherInstallation)
 }
 
 // The INI file keeps every non-empty column but ID; AccountID is found again
-// from the payer account; each line break comes back followed by a blank.
+// from the payer account; a text of several lines comes back as it was.
 TEST(IniDocuments, RoundTripKeepsEveryColumn)
 {
     QTemporaryDir dir;
@@ -240,7 +240,7 @@ TEST(IniDocuments, RoundTripKeepsEveryColumn)
     EXPECT_TRUE(text.startsWith(QStringLiteral("[DOC1]\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\n[DOC2]\r\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("DOC77")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\r\nDetails=Строка 1\\n Строка 2\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nDetails=Строка 1\\nСтрока 2\r\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("\r\nID=")));
     EXPECT_FALSE(text.contains(QStringLiteral("AccountID=")));
     EXPECT_FALSE(text.contains(QStringLiteral("=\r\n")));
@@ -258,9 +258,6 @@ TEST(IniDocuments, RoundTripKeepsEveryColumn)
         expected.remove(QStringLiteral("ID"));
         back[i].remove(QStringLiteral("ID"));
         expected[QStringLiteral("AccountID")] = QStringLiteral("2");
-        // CR LF went out as backslash-n and a blank.
-        for (QString &value : expected)
-            value.replace(QStringLiteral("\r\n"), QStringLiteral("\r\n "));
         EXPECT_EQ(back[i].keys(), expected.keys());
         for (const QString &column : expected.keys())
             EXPECT_EQ(back[i].value(column), expected.value(column)) << column.toStdString();
@@ -294,4 +291,26 @@ TEST(IniDocuments, BadValueStopsTheFileKeepingRowsBefore)
     EXPECT_EQ(rows[1].value(QStringLiteral("AccountID")), QStringLiteral("0"));
     EXPECT_EQ(rows[1].value(QStringLiteral("ReadOnly")), QStringLiteral("True"));
     EXPECT_EQ(rows[1].value(QStringLiteral("DocClass")), QStringLiteral("0"));
+}
+
+// A document file enters as a typed document does: one form of blank and of
+// line break, and a character the bank cannot be sent stops the file there.
+TEST(IniDocuments, TextsEnterAsTypedOnesDo)
+{
+    TestInstallation inst;
+    addAccount(kAccount);
+    const QByteArray bytes =
+        QStringLiteral("[DOC1]\r\nBeneficiary=ООО\u00a0Бета\r\nDetails=Оплата\\nза март\r\n"
+                       "[DOC2]\r\nBeneficiary=ООО Бета BeneficiaryAccount\u200b: 1\r\n"
+                       "[DOC3]\r\nAmount=4\r\n")
+            .toUtf8();
+    const IniImportResult result = ImportIniDocumentBytes(bytes, QStringLiteral("docs.ini"));
+    EXPECT_EQ(result.added, 1);
+    EXPECT_TRUE(result.error.startsWith(
+        QStringLiteral("Файл docs.ini, раздел [DOC2]: Поле «Получатель» содержит знак U+200B")))
+        << result.error.toStdString();
+    const auto rows = documents({QStringLiteral("Beneficiary"), QStringLiteral("Details")});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(QStringLiteral("Beneficiary")), QStringLiteral("ООО Бета"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("Details")), QStringLiteral("Оплата\r\nза март"));
 }

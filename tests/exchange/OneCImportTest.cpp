@@ -400,6 +400,35 @@ TEST(OneCImport, MalformedFileLosesNothingStored)
     EXPECT_EQ(documentRows(), before);
 }
 
+// A file far beyond any real exchange file is refused before it is read
+// (reading takes several times its size in memory), naming the file and the
+// limit.
+TEST(OneCImport, FileBeyondTheSizeLimitIsRefusedUnread)
+{
+    TestInstallation inst;
+    addAccount(QStringLiteral("40702810800030005413"));
+    QTemporaryDir dir;
+    const QString path = writeText(dir, QStringLiteral("big.txt"),
+                                   QStringLiteral("1CClientBankExchange\nКонецФайла\n"));
+    struct Case
+    {
+        qint64 size;
+        bool refused;
+    };
+    for (const Case &c : {Case{4096, false}, Case{64LL * 1024 * 1024 + 1, true},
+                          Case{300LL * 1024 * 1024, true}}) {
+        SCOPED_TRACE(c.size);
+        ASSERT_TRUE(QFile::resize(path, c.size)); // the tail is zero bytes, no disk used
+        const OneCImportResult result = ImportOneCFile(path);
+        EXPECT_EQ(result.stopped(), c.refused) << result.error.toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(result.error.contains(path));
+            EXPECT_TRUE(result.error.contains(QStringLiteral("не более 64 МБ")));
+        }
+        EXPECT_EQ(result.stored, 0);
+    }
+}
+
 // Imported payment orders take part in the numbering; a row written
 // without a class has class 0.
 TEST(OneCImport, ImportedPaymentsCountInNumbering)

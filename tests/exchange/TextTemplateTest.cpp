@@ -221,7 +221,7 @@ TEST(TextTemplate, ValueFormatsByKind)
         {DataValue(u"first\r\nsecond\r\nthird"), u"[2]", u"second"},
         {DataValue(u"first\r\nsecond"), u"[3]", u""},
         {DataValue(u"first\r\nsecond"), u"[0]", u""},
-        {DataValue(u"a\r\nb\nc"), u"%nocrlf", u"a bc"},
+        {DataValue(u"a\r\nb\nc"), u"%nocrlf", u"a b c"},
         {DataValue(u"text"), u"#,##0.00", u"text"},
     };
     for (const auto &c : cases) {

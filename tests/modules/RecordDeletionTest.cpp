@@ -15,14 +15,24 @@ qint64 userId(const QString &name)
     return ScalarInt(QStringLiteral("SELECT ID FROM [Users] WHERE [Name]=") + QuotedStr(name));
 }
 
+struct Users
+{
+    qint64 admin, cashier, chief;
+};
+
+// Beside "Admin": "Кассир" who may send, "Главбух" who may change settings.
+Users addUsers()
+{
+    ExecSQL(QStringLiteral("INSERT INTO [Users] ([Name],[acPost],[acSettings]) VALUES "
+                           "('Кассир',1,0),('Главбух',0,1)"));
+    return {userId(QStringLiteral("Admin")), userId(QStringLiteral("Кассир")),
+            userId(QStringLiteral("Главбух"))};
+}
+
 TEST(RecordDeletion, UsersKeepTheLoggedInOneAndAnAdministrator)
 {
     TestInstallation installation; // "Admin" with both rights
-    ExecSQL(QStringLiteral("INSERT INTO [Users] ([Name],[acPost],[acSettings]) VALUES "
-                           "('Кассир',1,0),('Главбух',0,1)"));
-    const qint64 admin = userId(QStringLiteral("Admin"));
-    const qint64 cashier = userId(QStringLiteral("Кассир"));
-    const qint64 chief = userId(QStringLiteral("Главбух"));
+    const auto [admin, cashier, chief] = addUsers();
     const struct
     {
         QList<qint64> ids;
@@ -55,11 +65,7 @@ TEST(RecordDeletion, UsersKeepTheLoggedInOneAndAnAdministrator)
 TEST(RecordDeletion, DeletesAllOrNothingAfterTheRuleAndTheQuestion)
 {
     TestInstallation installation; // "Admin" with both rights
-    ExecSQL(QStringLiteral("INSERT INTO [Users] ([Name],[acPost],[acSettings]) VALUES "
-                           "('Кассир',1,0),('Главбух',0,1)"));
-    const qint64 admin = userId(QStringLiteral("Admin"));
-    const qint64 cashier = userId(QStringLiteral("Кассир"));
-    const qint64 chief = userId(QStringLiteral("Главбух"));
+    const auto [admin, cashier, chief] = addUsers();
     const auto users = [] { return ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Users]")); };
     const auto deleteEach = [](const QList<qint64> &ids, qint64 failAt) {
         return [ids, failAt] {

@@ -274,7 +274,7 @@ TEST_F(VrlKeyTest, KeyMessageIsQueuedWithItsEnvelope)
     ASSERT_FALSE(row->eof());
     EXPECT_TRUE(row->field(0).isNull());
     EXPECT_TRUE(row->field(1).isNull());
-    EXPECT_EQ(row->field(2).asString(), QString());
+    EXPECT_FALSE(row->field(2).asString().isEmpty()); // its reference, given when queued
     EXPECT_EQ(row->field(3).asString(), QStringLiteral("Ключ доступа vireline "));
     EXPECT_EQ(row->field(4).asInteger(), 0);
     EXPECT_EQ(row->field(5).asString(), QStringLiteral("vireline.orange"));

@@ -163,9 +163,22 @@ QString BankReports::syncMessage(const BankClient &client, const QString &accoun
                               to.toString(QStringLiteral("yyyyMMdd")))};
     for (const Movement &m : movements(account, from, to)) {
         const QVariantMap &p = m.payment;
-        // The client's own payments carry its reference, so it finds its document.
-        const bool own = field(p, "netuid") == client.netuid &&
-                         field(p, "payer_account") == account && !field(p, "reference").isEmpty();
+        // Each leg is a movement of this account: its debit names the account
+        // as the sender, its credit as the beneficiary (a sale's rouble leg is
+        // a credit although the order names the rouble account as its payer).
+        const bool debit = m.amount < 0;
+        const bool swapped = debit != (field(p, "payer_account") == account);
+        // The client's reference goes only on the leg of the account its
+        // document is kept on (a purchase or sale on its currency account,
+        // any other order on its payer's), in the document's own direction:
+        // the other legs are movements the workstation does not know.
+        const QString kind = field(p, "kind");
+        const bool onCurrencyAccount =
+            kind == QStringLiteral("V/BUY") || kind == QStringLiteral("V/SELL");
+        const QString documentAccount = field(p, onCurrencyAccount ? "ben_account" : "payer_account");
+        const bool documentDebits = kind != QStringLiteral("V/BUY");
+        const bool own = field(p, "netuid") == client.netuid && account == documentAccount &&
+                         debit == documentDebits && !field(p, "reference").isEmpty();
         QString entry = QStringLiteral("<document serverID=\"%1\" tlserverID=\"%2\"")
                             .arg(m.paymentId)
                             .arg(m.tlServerId);
@@ -190,9 +203,11 @@ QString BankReports::syncMessage(const BankClient &client, const QString &accoun
                         .arg(prioritized ? priority : 5)
                         .arg(m.booked.toString(QStringLiteral("yyyyMMdd"))));
         for (const char *side : {"sender", "beneficiary"}) {
-            const QString prefix =
-                QString::fromLatin1(qstrcmp(side, "sender") == 0 ? "payer_" : "ben_");
+            const bool sender = qstrcmp(side, "sender") == 0;
+            const QString prefix = QString::fromLatin1(sender != swapped ? "payer_" : "ben_");
             auto v = [&](const char *name) {
+                if (qstrcmp(name, "account") == 0 && sender == debit)
+                    return x(account);
                 return x(p.value(prefix + QString::fromLatin1(name)).toString());
             };
             body.append(

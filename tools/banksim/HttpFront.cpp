@@ -245,6 +245,8 @@ void HttpFront::serveSoap(const QHttpServerRequest &request, QTcpSocket *socket)
                  "<soap:Body><broken");
         return;
     }
+    if (faulty && fault.mode == QStringLiteral("answer"))
+        call.answerOverride = fault.values;
     QByteArray answer;
     try {
         answer = m_soap.invoke(call);
@@ -481,7 +483,8 @@ void HttpFront::serveControl(const QHttpServerRequest &request, QTcpSocket *sock
         const QString mode = text("mode");
         static const QStringList modes{QStringLiteral("http500"),   QStringLiteral("soapfault"),
                                        QStringLiteral("malformed"), QStringLiteral("delay"),
-                                       QStringLiteral("close"),     QStringLiteral("none")};
+                                       QStringLiteral("close"),     QStringLiteral("answer"),
+                                       QStringLiteral("none")};
         if (!modes.contains(mode))
             return fail(QStringLiteral("mode must be one of ") + modes.join(QStringLiteral(", ")));
         if (mode == QStringLiteral("none")) {
@@ -492,6 +495,8 @@ void HttpFront::serveControl(const QHttpServerRequest &request, QTcpSocket *sock
             fault.mode = mode;
             fault.delayMs = in.value(QStringLiteral("delay_ms")).toInt(1000);
             fault.remaining = in.value(QStringLiteral("count")).toInt(1);
+            for (const QJsonValue &value : in.value(QStringLiteral("values")).toArray())
+                fault.values.append(value.isNull() ? QString() : value.toVariant().toString());
             m_faults.append(fault);
         }
         sendHttp(socket, 200, "application/json",

@@ -4,6 +4,7 @@
 
 #include <QAbstractHttpServer>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 class Bank;
@@ -14,8 +15,9 @@ class QTcpSocket;
 struct InjectedFault
 {
     QString operation;
-    QString mode; // http500, soapfault, malformed, delay, close
+    QString mode; // http500, soapfault, malformed, delay, close, answer
     int delayMs = 0;
+    QStringList values; // "answer": the outputs written instead, by position
     int remaining = 1; // 0: until cleared
 };
 

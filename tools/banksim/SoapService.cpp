@@ -187,6 +187,10 @@ QByteArray SoapService::invoke(const SoapCall &call)
             operation = &o;
     }
     Q_ASSERT(operation && operation->out.size() == out.size());
+    for (int i = 0; i < call.answerOverride.size() && i < out.size(); ++i) {
+        if (!call.answerOverride.at(i).isNull())
+            out[i] = call.answerOverride.at(i);
+    }
     QByteArray bytes;
     QXmlStreamWriter w(&bytes);
     w.writeStartDocument();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -44,6 +45,9 @@ struct SoapCall
 {
     QString operation;
     QMap<QString, QString> params; // by local name
+    // Outputs written in place of the ones the bank computed, by position
+    // (a null entry keeps its output): a hostile bank's answer.
+    QStringList answerOverride;
 };
 
 // The transport service taliron750Soap: SOAP 1.1, document/literal.

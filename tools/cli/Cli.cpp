@@ -168,11 +168,9 @@ QString askHidden(const QString &prompt)
 void openCliDatabase(const CliArgs &args)
 {
     const QString path = args.required(QStringLiteral("db"));
-    // A PostgreSQL password the password file does not hold is asked for,
-    // never taken from the command line.
-    Database::Options options;
-    options.askPassword = [] { return askHidden(QStringLiteral("Password for the database server: ")); };
-    TData::instance().OpenDatabase(path, options);
+    // A PostgreSQL password the password file does not hold is asked for
+    // (the prompt main() sets), never taken from the command line.
+    TData::instance().OpenDatabase(path);
 }
 
 QList<qint64> recordIds(const CliArgs &args, const QString &option, int trailing)

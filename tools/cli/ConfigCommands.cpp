@@ -42,8 +42,12 @@ int reconfigure(const QStringList &words)
     const CliArgs args(words, {QStringLiteral("db")});
     args.expectPositional(1, 1);
     openCliDatabase(args);
-    const int stored = userErrors([&] { return Reconfigure(args.positional().first()); });
+    QStringList refused;
+    const int stored =
+        userErrors([&] { return Reconfigure(args.positional().first(), &refused); });
     cliOut(QStringLiteral("settings stored: %1").arg(stored));
+    for (const QString &key : std::as_const(refused))
+        cliOut(QStringLiteral("setting refused: %1 (set on the workstation only)").arg(key));
     return 0;
 }
 

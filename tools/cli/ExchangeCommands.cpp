@@ -16,6 +16,9 @@ namespace {
 
 constexpr int kExitCouldNotStart = 1;
 constexpr int kExitCancelled = 3;
+// A service, database or bank error ended the session part-way: what was
+// done before it stays done, the rest waits for the next session.
+constexpr int kExitSessionFailed = 4;
 
 // Ctrl+C (or SIGTERM) asks the session to stop after the message it is on;
 // a second one ends the program at once, as the handler gives the signal
@@ -169,7 +172,9 @@ int exchange(const QStringList &words)
                .arg(summary.refused)
                .arg(summary.received)
                .arg(summary.statements));
-    return summary.cancelled || summary.stopped ? kExitCancelled : 0;
+    if (summary.cancelled || summary.stopped)
+        return kExitCancelled;
+    return summary.failed ? kExitSessionFailed : 0;
 }
 
 const CliRegistration exchangeCommand(

@@ -9,6 +9,7 @@
 #include "documents/AccountKey.h"
 #include "documents/CurrencyDocuments.h"
 #include "documents/DataRecord.h"
+#include "documents/DocumentRules.h"
 #include "documents/PaymentOrder.h"
 
 // In CurrencyDocumentCommands.cpp: "document check|new" for classes 201–204,
@@ -26,6 +27,21 @@ int ReportPaymentFailure(const PaymentCheckFailure &failure)
     message.replace(QLatin1Char('\r'), QLatin1Char(' '));
     cliOut(QString::number(failure.number) + QLatin1Char(' ') + message);
     return 1;
+}
+
+// What a new order came to: the first failing check (exit code 1), or its ID
+// and, when the number was taken meanwhile, the number it got instead.
+int ReportNewPaymentOrder(const NewPaymentResult &result)
+{
+    if (result.failure)
+        return ReportPaymentFailure(*result.failure);
+    if (result.takenNumber)
+        cliErr(DocNumberTakenText(result.takenNumber,
+                                  int(ScalarInt(QStringLiteral("SELECT [DocNumber] FROM [Documents] "
+                                                               "WHERE [ID]=") +
+                                                IntToText(result.id)))));
+    cliOut(QString::number(result.id));
+    return 0;
 }
 
 // Opens the database of a new order on a rouble account, acting for --user
@@ -113,11 +129,7 @@ int newDocument(const QStringList &words)
         order.vatRate = rate;
     }
     OpenForNewPaymentOrder(args, order.accountId);
-    const NewPaymentResult result = CreatePaymentOrder(order);
-    if (result.failure)
-        return ReportPaymentFailure(*result.failure);
-    cliOut(QString::number(result.id));
-    return 0;
+    return ReportNewPaymentOrder(CreatePaymentOrder(order));
 }
 
 int document(const QStringList &words)

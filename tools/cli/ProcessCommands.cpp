@@ -19,8 +19,20 @@ namespace {
 // per processed message.
 struct CliNotices : InboxNotices
 {
-    void Log(const QString &line) override { cliErr(line); }
+    void Log(const QString &line) override { cliErr(WithoutControlCharacters(line)); }
 };
+
+// One line of the report: what the bank wrote into it cannot steer the
+// terminal or break the line.
+QString reportField(const QString &text)
+{
+    QString out = WithoutControlCharacters(text);
+    for (QChar &c : out) {
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            c = u' ';
+    }
+    return out;
+}
 
 void loginAs(const QString &name)
 {
@@ -40,8 +52,9 @@ int process(const QStringList &words)
     CliNotices notices;
     const InboxReport report = ProcessInBox(notices);
     for (const ProcessedMessage &message : report.messages)
-        cliOut(QStringLiteral("%1\t%2\t%3").arg(message.inboxId).arg(message.subject,
-                                                                     message.result));
+        cliOut(QStringLiteral("%1\t%2\t%3")
+                   .arg(message.inboxId)
+                   .arg(reportField(message.subject), reportField(message.result)));
     return 0;
 }
 

@@ -7,7 +7,7 @@
 #include "documents/PaymentQr.h"
 
 // In PaymentCommands.cpp.
-int ReportPaymentFailure(const PaymentCheckFailure &failure);
+int ReportNewPaymentOrder(const NewPaymentResult &result);
 void OpenForNewPaymentOrder(const CliArgs &args, qint64 accountId);
 
 namespace {
@@ -67,16 +67,14 @@ int DocumentFromQr(const QStringList &words)
     }
     NewPaymentOrder order;
     order.accountId = args.requiredId(QStringLiteral("account"));
-    OpenForNewPaymentOrder(args, order.accountId);
+    // The file is read before the database is opened: reading the
+    // database's own file by mistake then costs none of its locks.
     const PaymentQrScan scan = ScanPaymentQrFile(path);
+    OpenForNewPaymentOrder(args, order.accountId);
     PaymentQrCode code = chosenCode(args, scan);
     AddPaymentQrNotes(code, PoolValue(QStringLiteral("client.inn")));
     for (const QString &note : scan.notes + code.notes)
         cliErr(note);
     order.columns = code.columns;
-    const NewPaymentResult result = CreatePaymentOrder(order);
-    if (result.failure)
-        return ReportPaymentFailure(*result.failure);
-    cliOut(QString::number(result.id));
-    return 0;
+    return ReportNewPaymentOrder(CreatePaymentOrder(order));
 }

@@ -4,6 +4,7 @@
 
 #include "app/MainData.h"
 #include "data/Query.h"
+#include "data/References.h"
 #include "data/TextUtils.h"
 #include "documents/AccountBalance.h"
 #include "documents/DocumentQueue.h"
@@ -37,9 +38,18 @@ int unqueue(const QStringList &words)
     const CliArgs args(words, queueOptions);
     const QList<qint64> ids = recordIds(args, QStringLiteral("document"));
     openCliDatabaseAsUser(args);
+    int refused = 0;
     for (const qint64 id : ids) {
         QString outcome;
-        switch (TakeDocumentBack(id)) {
+        TakeBackResult result = TakeBackResult::None;
+        try {
+            result = TakeDocumentBack(id);
+        } catch (const AwaitingAnswerError &e) {
+            cliOut(IntToText(id) + QStringLiteral("\trefused\t") + e.message());
+            ++refused;
+            continue;
+        }
+        switch (result) {
         case TakeBackResult::PaymentRemoved:
             outcome = QStringLiteral("unqueued\tОтправка отменена");
             break;
@@ -52,6 +62,8 @@ int unqueue(const QStringList &words)
         }
         cliOut(IntToText(id) + QLatin1Char('\t') + outcome);
     }
+    if (refused > 0)
+        throw UserError(AwaitingAnswerText());
     return 0;
 }
 

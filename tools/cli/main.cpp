@@ -41,6 +41,11 @@ int main(int argc, char **argv)
     // What the commands write and print reads as the program's windows do,
     // whatever language the system speaks.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // A server that wants a password the password file does not hold: asked
+    // once on the terminal (never taken from the command line), whichever
+    // command opens the database (init-db and copy-db included).
+    Database::setPasswordPrompt(
+        [] { return askHidden(QStringLiteral("Password for the database server: ")); });
 
     QStringList words = QGuiApplication::arguments().mid(1);
     if (words.isEmpty() || words.first() == u"--help" || words.first() == u"-h") {
@@ -56,6 +61,11 @@ int main(int argc, char **argv)
         } catch (const UsageError &) {
             cliErr(QStringLiteral("usage: taliron-cli ") + command.usage);
             return 2;
+        } catch (const DbConnectionError &e) {
+            // One line: the sentence, then the server's own text.
+            cliErr(QStringLiteral("taliron-cli: ") + e.sentence() +
+                   QStringLiteral(" Подробности: ") + e.message().simplified());
+            return 1;
         } catch (const AppError &e) {
             cliErr(QStringLiteral("taliron-cli: ") + e.message());
             return 1;

@@ -5,12 +5,13 @@
 #include "data/DbError.h"
 #include "data/ProgramConfig.h"
 #include "widgets/dg_Processing.h"
+#include "widgets/CommandRunner.h"
 #include "widgets/MainShell.h"
 #include "widgets/dg_Tablo.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <functional>
@@ -37,21 +38,11 @@ QString lineBreaks(QString text)
     return text;
 }
 
-// Runs a command; a failure becomes one error box: the sentence, then the
-// details. False when it failed.
+// Runs a command through the command runner: a failure of any kind becomes
+// one error box, captioned and headed with the sentence. False when it failed.
 bool runGuarded(QWidget *parent, const QString &failure, const std::function<void()> &command)
 {
-    QString detail;
-    try {
-        command();
-        return true;
-    } catch (const ConfigurationError &e) {
-        detail = e.message();
-    } catch (const DbError &e) {
-        detail = e.message();
-    }
-    QMessageBox::critical(parent, failure, failure + QStringLiteral("\nПодробности: ") + detail);
-    return false;
+    return RunCommand(parent, command, failure, failure);
 }
 
 // Runs a load under the progress window titled with the file's name.
@@ -67,11 +58,23 @@ bool runWithProgress(QWidget *parent, const QString &path, const QString &failur
     });
 }
 
+// The file of the folder named `name` in any letter case ("taliron.ini" for
+// "TALIRON.INI"), else the name itself.
+QString fileNamedInAnyCase(const QDir &folder, const QString &name)
+{
+    const QStringList files = folder.entryList(QDir::Files);
+    for (const QString &file : files) {
+        if (file.compare(name, Qt::CaseInsensitive) == 0)
+            return folder.filePath(file);
+    }
+    return folder.filePath(name.toLower());
+}
+
 QString chooseConfigurationFile(QWidget *parent)
 {
-    return QFileDialog::getOpenFileName(
+    return FileDialog::openFileName(
         parent, QStringLiteral("Загрузка конфигурации"),
-        QDir(ProgramFolder()).filePath(QStringLiteral("TALIRON.INI")),
+        fileNamedInAnyCase(QDir(ProgramFolder()), QStringLiteral("TALIRON.INI")),
         QStringLiteral("Файл конфигурации (taliron.ini) (*.INI *.ini);;Все файлы (*.*) (*)"));
 }
 
@@ -138,16 +141,23 @@ void ReloadConfigurationWithChoice(MainShell &form)
 void ReconfigureFile(QWidget *parent, const QString &path)
 {
     int stored = 0;
-    if (runGuarded(parent, QStringLiteral("Реконфигурация не выполнена."),
-                   [&] { stored = Reconfigure(path); }) &&
-        stored == 0)
+    QStringList refused;
+    if (!runGuarded(parent, QStringLiteral("Реконфигурация не выполнена."),
+                    [&] { stored = Reconfigure(path, &refused); }))
+        return;
+    if (!refused.isEmpty())
+        QMessageBox::information(
+            parent, QStringLiteral("Реконфигурация"),
+            QStringLiteral("Настройки не приняты, они задаются только на рабочем месте:\n") +
+                refused.join(QLatin1Char('\n')));
+    else if (stored == 0)
         QMessageBox::information(parent, QStringLiteral("Реконфигурация"),
                                  QStringLiteral("В файле нет раздела [settings]:\n") + path);
 }
 
 void ReconfigureWithChoice(QWidget *parent)
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = FileDialog::openFileName(
         parent, QStringLiteral("Реконфигурация"), ProgramFolder(),
         QStringLiteral("Файл конфигурации (config-*.ini);;Все файлы (*.*) (*)"));
     if (!path.isEmpty())
@@ -164,7 +174,7 @@ void LoadInitialDataFile(MainShell &form, const QString &path)
 
 void LoadInitialDataWithChoice(MainShell &form)
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = FileDialog::openFileName(
         form.shellWidget(), QStringLiteral("Загрузить данные из файла инициализации"), ProgramFolder(),
         QStringLiteral("Файл данных (*.xml);;Все файлы (*.*) (*)"));
     if (!path.isEmpty())

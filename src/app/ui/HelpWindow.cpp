@@ -4,10 +4,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -23,21 +22,19 @@ GuideBrowser::GuideBrowser(QWidget *parent) : QTextBrowser(parent)
 
 QVariant GuideBrowser::loadResource(int type, const QUrl &name)
 {
+    const QString page = source().toLocalFile();
     if (type == QTextDocument::ImageResource) {
-        // images/NAME.png of the page, else the same name in the other
-        // picture folders (the build tree's screenshots).
-        const QString fileName = QFileInfo(name.path()).fileName();
-        const QString local = source().resolved(name).toLocalFile();
-        if (!local.isEmpty() && QFileInfo::exists(local))
-            return QImage(local);
-        for (const QString &folder : GuidePictureFolders()) {
-            const QString candidate = folder + QLatin1Char('/') + fileName;
-            if (QFileInfo::exists(candidate))
-                return QImage(candidate);
-        }
-        return QVariant();
+        const QString file = GuidePictureFile(page, name.toString());
+        return file.isEmpty() ? QVariant() : QVariant(QImage(file));
     }
-    return QTextBrowser::loadResource(type, name);
+    const QVariant resource = QTextBrowser::loadResource(type, name);
+    if (type == QTextDocument::MarkdownResource && resource.userType() == QMetaType::QByteArray) {
+        // A page is read before it becomes the source: its pictures are
+        // looked for beside the page being opened.
+        const QString opened = name.isLocalFile() ? name.toLocalFile() : source().resolved(name).toLocalFile();
+        return WithoutMissingPictures(QString::fromUtf8(resource.toByteArray()), opened);
+    }
+    return resource;
 }
 
 bool GuideBrowser::scrollToHeading(const QString &anchor)
@@ -101,6 +98,39 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(820, 640);
 }
 
+void THelpWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes the guide, as it closes a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void THelpWindow::FitOnScreen()
+{
+    // Over the window it was opened from, but never past the screen's edges
+    // (a tall dialog would push it down).
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const int frameWidth = qMax(frameGeometry().width() - width(), 0);
+    const int frameHeight = qMax(frameGeometry().height() - height(), 0);
+    resize(qMin(width(), room.width() - frameWidth), qMin(height(), room.height() - frameHeight));
+    QRect placed(frameGeometry().topLeft(), QSize(width() + frameWidth, height() + frameHeight));
+    if (placed.right() > room.right())
+        placed.moveRight(room.right());
+    if (placed.bottom() > room.bottom())
+        placed.moveBottom(room.bottom());
+    if (placed.left() < room.left())
+        placed.moveLeft(room.left());
+    if (placed.top() < room.top())
+        placed.moveTop(room.top());
+    move(placed.topLeft());
+}
+
 void THelpWindow::ShowTopic(const QString &topic)
 {
     if (topic.isEmpty()) {
@@ -135,6 +165,7 @@ THelpWindow *ShowHelp(QWidget *from, const QString &topic)
         help = new THelpWindow(owner);
     // Shown first, so the page is laid out at the window's size.
     help->show();
+    help->FitOnScreen();
     help->ShowTopic(topic.isEmpty() ? HelpTopicOf(from) : topic);
     help->raise();
     help->activateWindow();

@@ -22,6 +22,8 @@ protected:
 };
 
 // The help window: the guide with back, forward and contents buttons.
+class QKeyEvent;
+
 class THelpWindow : public QWidget
 {
     Q_OBJECT
@@ -31,6 +33,11 @@ public:
     // contents.
     void ShowTopic(const QString &topic);
     GuideBrowser *browser() const { return m_browser; }
+    // Shrinks and moves the window so that it lies whole on its screen.
+    void FitOnScreen();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     GuideBrowser *m_browser;

@@ -9,11 +9,13 @@
 #include "widgets/ClickableLabel.h"
 #include "app/ui/ConfigCommands.h"
 #include "app/ui/MainMenu.h"
+#include "app/ui/ModuleHost.h"
 #include "app/ui/dg_Login.h"
 #include "modules/ModuleTree.h"
 #include "data/DataPool.h"
+#include "data/DbError.h"
 #include "data/ProgramConfig.h"
-#include "data/Query.h"
+#include "exchange/MailboxActions.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "directory/ui/DirectoryCommands.h"
@@ -64,44 +66,6 @@
 
 namespace {
 
-const char16_t kNotAvailable[] = u"Команда пока недоступна в этой версии программы";
-const char16_t kReconnectQuestion[] =
-    u"Перед попыткой переопределить базу данных\rвсе текущие приложения будут закрыты.\r"
-    u"Вы уверены, что хотите переприсоединиться к базе?";
-const char16_t kDefaultBankSite[] = u"https://www.cbr.ru/";
-constexpr QSize kToolbarIconSize(24, 24);
-
-QAction *namedAction(QObject *owner, const char16_t *name, const QString &text,
-                     const QString &hint = {})
-{
-    auto *action = new QAction(text, owner);
-    action->setObjectName(QString::fromUtf16(name));
-    if (!hint.isEmpty()) {
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-    }
-    return action;
-}
-
-// The icon drawn on a canvas of the toolbar's icon size: a picture that
-// comes smaller would lift its button's label above the others.
-QIcon toolbarIcon(const QIcon &icon, const QSize &size)
-{
-    const QPixmap picture = icon.pixmap(size);
-    if (picture.deviceIndependentSize().toSize() == size)
-        return icon;
-    QPixmap canvas(size * picture.devicePixelRatio());
-    canvas.setDevicePixelRatio(picture.devicePixelRatio());
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    const QSize drawn = picture.deviceIndependentSize().toSize();
-    painter.drawPixmap(QPoint((size.width() - drawn.width()) / 2,
-                              (size.height() - drawn.height()) / 2),
-                       picture);
-    painter.end();
-    return QIcon(canvas); // the disabled look is made from it
-}
-
 ClickableLabel *pane(QWidget *parent, const char16_t *name, const QString &hint = {})
 {
     auto *label = new ClickableLabel(parent);
@@ -115,10 +79,9 @@ ClickableLabel *pane(QWidget *parent, const char16_t *name, const QString &hint 
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
+    // A file left behind by a replacement of the program goes.
     RemoveReplacedProgramOnStart();
     setObjectName(QStringLiteral("MainForm"));
-    // A file left behind by a replacement of the program goes.
-    QFile::remove(QCoreApplication::applicationFilePath() + QStringLiteral(".delete"));
     m_galleryNames = {QStringLiteral("EMPTY"), QStringLiteral("DATABASE")};
     m_gallery = {QPixmap(), style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(16, 16)};
 
@@ -142,12 +105,22 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     // A tab bar always has a selected tab, so a click on the selected one
     // must switch too.
     const auto switchTab = [this](int index) {
-        RunCommand(this, [this, index] { tabChanged(index); });
+        RunCommand(this, [this, index] { m_host->ShowTab(index); });
     };
     connect(m_tabs, &QTabBar::currentChanged, this, switchTab);
     connect(m_tabs, &QTabBar::tabBarClicked, this, switchTab);
 
     createStatusBars();
+    ModuleHost::Frame frame;
+    frame.window = this;
+    frame.client = m_client;
+    frame.background = m_background;
+    frame.tabs = m_tabs;
+    frame.helpMenu = m_helpMenu;
+    frame.records = m_records;
+    frame.fixAction = findChild<QAction *>(QStringLiteral("mFixupModule"), Qt::FindDirectChildrenOnly);
+    m_host = std::make_unique<ModuleHost>(frame);
+    m_host->onStatementRequested = [this](qint64 accountId) { RequestStatement(accountId); };
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -182,6 +155,13 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
                            [&] { OpenModule(code, caption, parentCaption, false, true, icon); });
             });
 
+    // Other workstations write to a shared database meanwhile.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    refreshOnReturn();
+            });
+
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(5000);
@@ -197,243 +177,11 @@ TMainForm::~TMainForm()
     CloseFixedModules();
 }
 
-void TMainForm::createActions()
-{
-    // Flags of a command beyond its caption.
-    enum : unsigned { Checkable = 1, Hidden = 2, Unavailable = 4, Disabled = 8 };
-    constexpr int noIcon = -1;
-    struct Command
-    {
-        const char16_t *name;
-        QString caption;
-        QString hint;
-        QKeySequence shortcut;
-        int icon;                  // the QStyle::StandardPixmap of its toolbar button
-        std::function<void()> run; // empty: connected by the exchange commands or the toolbar
-        unsigned flags = 0;
-    };
-    const auto openSite = [] {
-        ShellOpen(
-            GetSettingNonEmpty(QStringLiteral("bank.www"), QString::fromUtf16(kDefaultBankSite)));
-    };
-    const auto about = [this] { ShowAbout(); };
-    const auto exitProgram = [this] { ExitWithConfirmation(); };
-    const auto settings = [this] { ShowSettings(*this); };
-    const auto directory = [this] { ViewDirectory(); };
-    // One command a row.
-    // clang-format off
-    const Command commands[] = {
-        {u"mMainMenu", QStringLiteral("Главное меню"), QStringLiteral("Главное меню"),
-         QKeySequence(Qt::CTRL | Qt::Key_Down), noIcon,
-         [this] {
-             QAction *start = findChild<QAction *>(QStringLiteral("bMainMenu"));
-             start->setChecked(!start->isChecked());
-             m_startMenu->setVisible(start->isChecked());
-             if (start->isChecked())
-                 StartButtonToggled(true);
-         }},
-        {u"bMainMenu", QStringLiteral("Старт"), QStringLiteral("Главное меню"), {},
-         QStyle::SP_ComputerIcon,
-         [this] {
-             StartButtonToggled(findChild<QAction *>(QStringLiteral("bMainMenu"))->isChecked());
-         },
-         Checkable},
-        {u"mCloseModule", QStringLiteral("Закрыть модуль"), {}, {}, noIcon,
-         [this] {
-             if (!m_current)
-                 return;
-             if (m_current->Fixed)
-                 ToggleFixModule();
-             CloseModule();
-             if (!m_fixed.empty())
-                 tabChanged(0);
-         }},
-        {u"mFixupModule", QStringLiteral("Зафиксировать модуль"), {},
-         QKeySequence(Qt::CTRL | Qt::Key_L), noIcon, [this] { ToggleFixModule(); }, Checkable},
-        {u"mAccounts", QStringLiteral("Список лицевых счетов"), {}, {}, noIcon,
-         [this] { OpenModule(1, GetSetting(QStringLiteral("Client.Name")), {}, true); }},
-        {u"mSettings", QStringLiteral("Настройки"), {}, {}, noIcon, settings},
-        {u"bSettings", QStringLiteral("Настройки"), QStringLiteral("Настройки"), {},
-         QStyle::SP_FileDialogDetailedView, settings},
-        {u"mUsers", QStringLiteral("Пользователи"), {}, {}, noIcon,
-         [this] { OpenModule(91, QStringLiteral("Пользователи")); }},
-        {u"mExecUpdate", QStringLiteral("Выполнить обновление"), {}, {}, noIcon,
-         [this] { ExecUpdate(*this); }},
-        {u"N10", QStringLiteral("Шаблоны сообщений"), {}, {}, noIcon,
-         [this] { UpdateTemplatesDialog(this); }, Hidden},
-        {u"mDBRename", QStringLiteral("Переименовать базу данных"), {}, {}, noIcon,
-         [this] { RenameDatabase(); }},
-        {u"mDBCompress", QStringLiteral("Сжать базу данных"), {}, {}, noIcon,
-         [this] { CompressDatabase(); }},
-        {u"mInit", QStringLiteral("Загрузить данные из файла инициализации"), {}, {}, noIcon,
-         [this] { LoadInitialDataWithChoice(*this); }},
-        {u"mLoadIni", QStringLiteral("Перезагрузить конфигурационный файл"), {}, {}, noIcon,
-         [this] { ReloadConfigurationWithChoice(*this); }},
-        {u"mReconfig", QStringLiteral("Реконфигурация"), {}, {}, noIcon,
-         [this] { ReconfigureWithChoice(this); }},
-        {u"mViewEd807", QStringLiteral("Просмотр справочника банков"), {}, {}, noIcon, directory},
-        {u"mDownloadEd807", QStringLiteral("Скачать справочник банков с сайта ЦБ РФ и загрузить"),
-         {}, {}, noIcon, [this] { DownloadDirectory(this); }},
-        {u"mOpenEd807page",
-         QStringLiteral("Перейти на сайт ЦБ РФ на страницу  получения справочника банков"), {}, {},
-         noIcon, [] { OpenDirectoryPage(); }},
-        {u"mReloadEd807", QStringLiteral("Загрузить справочник банков"), {}, {}, noIcon,
-         [this] { ImportDirectoryWithChoice(this); }},
-        {u"mSendmail", QStringLiteral("Отправить документы и сообщения в банк"), {}, {}, noIcon, {}},
-        {u"mReceivemail", QStringLiteral("Принять документы и сообщения из бана"), {}, {}, noIcon,
-         {}},
-        {u"mSendAndReceivemail", QStringLiteral("Отправить и принять документы и сообщения"), {},
-         QKeySequence(Qt::CTRL | Qt::Key_F12), noIcon, {}},
-        {u"mParseOnly", QStringLiteral("Только обработка принятых"), {}, {}, noIcon, {}},
-        {u"mPostStat", QStringLiteral("Статистика"), {}, QKeySequence(Qt::Key_F11), noIcon, {}},
-        {u"mLoginasdifferentuser1", QStringLiteral("Сменить базу данных"), {}, {}, noIcon,
-         [this] { Reconnect(); }},
-        {u"mExit", QStringLiteral("Выход"), {}, QKeySequence(Qt::ALT | Qt::Key_X), noIcon,
-         exitProgram},
-        {u"mHelp", QStringLiteral("Справка"), {}, QKeySequence(Qt::Key_F1), noIcon,
-         [this] { ShowHelp(this, m_current ? HelpTopicFor(m_current->objectName()) : QString()); }},
-        {u"mUpdate", QStringLiteral("Обновление программы"), {}, {}, noIcon,
-         [this] { WebUpdateCommand(*this); }},
-        {u"mDownloadHash", QStringLiteral("Получить контрольный хеш-файл"), {}, {}, noIcon,
-         [this] { DownloadHashCommand(*this); }, Hidden | Disabled},
-        {u"mGoweb1", QStringLiteral("Перейти на web-сайт банка"), {}, {}, noIcon, openSite},
-        {u"bWeb", QStringLiteral("Web-сайт банка"), QStringLiteral("Web-сайт банка"), {},
-         QStyle::SP_DriveNetIcon, openSite},
-        {u"mServerCheck", QStringLiteral("Проверка доступности сервера"), {}, {}, noIcon,
-         [this] {
-             TdgIe check(this);
-             check.exec();
-         }},
-        {u"mAbout", QStringLiteral("О программе..."), {}, {}, noIcon, about},
-        {u"bAbout", QStringLiteral("О программе..."), QStringLiteral("О программе..."), {},
-         QStyle::SP_MessageBoxInformation, about},
-        {u"bExit", QStringLiteral("Выход"), QStringLiteral("Выход"), {},
-         QStyle::SP_DialogCloseButton, exitProgram},
-        {u"bBNKSEEK", QStringLiteral("BNKSEEK"), QStringLiteral("Скачать и перезагрузить BNKSEEK"),
-         {}, QStyle::SP_FileDialogContentsView, directory},
-        {u"bDatabase", QStringLiteral("База данных"), QStringLiteral("Сменить базу данных"), {},
-         QStyle::SP_DriveHDIcon, [this] { Reconnect(); }},
-        {u"bSendAndReceive", QStringLiteral("Обмен"),
-         QStringLiteral("Отправить и принять документы и сообщения"), {}, QStyle::SP_BrowserReload,
-         {}},
-        {u"bSend", QStringLiteral("Отправить"),
-         QStringLiteral("Отправить документы и сообщения в банк"), {}, QStyle::SP_ArrowUp, {}},
-        {u"bReceive", QStringLiteral("Принять"),
-         QStringLiteral("Принять документы и сообщения из банка"), {}, QStyle::SP_ArrowDown, {}},
-        {u"bStatement", QStringLiteral("Выписка"), QStringLiteral("Запрос выписки"), {},
-         QStyle::SP_FileIcon, [this] { RequestStatement(0); }},
-    };
-    // clang-format on
-    for (const Command &command : commands) {
-        QAction *action = namedAction(this, command.name, command.caption, command.hint);
-        action->setShortcut(command.shortcut);
-        action->setCheckable(command.flags & Checkable);
-        if (command.icon != noIcon)
-            action->setIcon(toolbarIcon(
-                style()->standardIcon(static_cast<QStyle::StandardPixmap>(command.icon)),
-                kToolbarIconSize));
-        if (command.flags & Hidden)
-            action->setVisible(false);
-        if (command.flags & Disabled)
-            action->setEnabled(false);
-        if (command.flags & Unavailable)
-            markUnavailable(action);
-        if (command.run)
-            connect(action, &QAction::triggered, this,
-                    [this, run = command.run] { RunCommand(this, run); });
-    }
-}
-
 void TMainForm::ViewDirectory()
 {
     // The module shows the directory there is, also when the download failed.
     DownloadDirectory(this);
     OpenModule(90, QStringLiteral("Справочник банков"), {}, true);
-}
-
-void TMainForm::markUnavailable(QAction *action)
-{
-    m_unavailable.insert(action);
-    action->setEnabled(false);
-    action->setToolTip(QString::fromUtf16(kNotAvailable));
-    action->setStatusTip(QString::fromUtf16(kNotAvailable));
-}
-
-void TMainForm::setActionAllowed(QAction *action, bool allowed)
-{
-    if (action && !m_unavailable.contains(action))
-        action->setEnabled(allowed);
-}
-
-void TMainForm::createMenus()
-{
-    auto act = [this](const char *name) {
-        return findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
-    };
-    m_fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));
-    m_fileMenu->setObjectName(QStringLiteral("mFile"));
-    m_fileMenu->setToolTipsVisible(true);
-    for (const char *name : {"mMainMenu", "mCloseModule", "mFixupModule", "mAccounts", "mSettings"})
-        m_fileMenu->addAction(act(name));
-    mTools = m_fileMenu->addMenu(QStringLiteral("Специальные операции"));
-    mTools->setObjectName(QStringLiteral("mTools"));
-    mTools->setToolTipsVisible(true);
-    for (const char *name : {"mUsers", "mExecUpdate", "N10", "mDBRename", "mDBCompress", "mInit",
-                             "mLoadIni", "mReconfig"})
-        mTools->addAction(act(name));
-    mTools->addSeparator();
-    for (const char *name : {"mViewEd807", "mDownloadEd807", "mOpenEd807page", "mReloadEd807"})
-        mTools->addAction(act(name));
-    m_fileMenu->addSeparator();
-    for (const char *name :
-         {"mSendmail", "mReceivemail", "mSendAndReceivemail", "mParseOnly", "mPostStat"})
-        m_fileMenu->addAction(act(name));
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(act("mLoginasdifferentuser1"));
-    m_fileMenu->addAction(act("mExit"));
-
-    m_helpMenu = menuBar()->addMenu(QStringLiteral("Справка"));
-    m_helpMenu->setObjectName(QStringLiteral("mHelpMenu"));
-    m_helpMenu->setToolTipsVisible(true);
-    for (const char *name :
-         {"mHelp", "mUpdate", "mDownloadHash", "mGoweb1", "mServerCheck", "mAbout"})
-        m_helpMenu->addAction(act(name));
-
-    pmDatabases = new QMenu(this);
-    pmDatabases->setObjectName(QStringLiteral("pmDatabases"));
-}
-
-void TMainForm::createToolbar()
-{
-    m_toolbar = addToolBar(QStringLiteral("Система"));
-    m_toolbar->setObjectName(QStringLiteral("SystemToolbar"));
-    m_toolbar->setMovable(false);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setIconSize(kToolbarIconSize);
-    // The buttons in their order; "|" is a separator.
-    for (const char *name :
-         {"bMainMenu", "bSettings", "bWeb", "bBNKSEEK", "bDatabase", "bSendAndReceive", "|",
-          "bSend", "bReceive", "bStatement", "|", "bAbout", "|", "bExit"}) {
-        if (qstrcmp(name, "|") == 0) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction *action =
-            findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
-        m_toolbar->addAction(action);
-        if (qstrcmp(name, "bDatabase") == 0) {
-            action->setMenu(pmDatabases);
-            if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(action)))
-                button->setPopupMode(QToolButton::MenuButtonPopup);
-        }
-    }
-    // Every button as tall as the tallest, so the labels stand on one line.
-    const QList<QToolButton *> toolButtons = m_toolbar->findChildren<QToolButton *>();
-    int height = 0;
-    for (const QToolButton *button : toolButtons)
-        height = qMax(height, button->sizeHint().height());
-    for (QToolButton *button : toolButtons)
-        button->setMinimumHeight(height);
 }
 
 void TMainForm::createStatusBars()
@@ -544,6 +292,20 @@ void TMainForm::timerTick()
         this, [this] { UpdateOutBoxCount(); }, {}, {}, CommandCursor::Unchanged);
 }
 
+void TMainForm::refreshOnReturn()
+{
+    TCustomPlugin *current = m_host->current();
+    if (!current || !TData::instance().Connected() || QApplication::activeModalWidget())
+        return;
+    try {
+        current->RefreshInPlace();
+    } catch (const DbConnectionError &e) {
+        m_records->setText(e.sentence());
+    } catch (const AppError &e) {
+        m_records->setText(e.message());
+    }
+}
+
 void TMainForm::updateClock()
 {
     const QDate today = QDate::currentDate();
@@ -591,8 +353,8 @@ void TMainForm::StartButtonToggled(bool down)
     const QRect saved =
         LoadWindowPosition(m_startMenu->objectName(), m_startMenu->geometry(), screen);
     m_startMenu->setGeometry(QRect(below, saved.size()));
-    if (m_current)
-        m_startMenu->selectCode(m_current->ModuleCode);
+    if (CurrentModule())
+        m_startMenu->selectCode(CurrentModule()->ModuleCode);
     m_startMenu->show();
     start->setChecked(true);
 }
@@ -603,9 +365,8 @@ void TMainForm::LoadSettingsPool()
     m_user->setText(dataModule.DatabasePath() + QStringLiteral(" (") +
                     dataModule.login().CurrentUser + QLatin1Char(')'));
     ::LoadSettingsPool();
-    m_appCaption = QStringLiteral("TALIRON 750 - ") + PoolValue(QStringLiteral("client.name"));
-    setWindowTitle(m_current ? m_appCaption + QStringLiteral(" - ") + m_current->caption()
-                             : m_appCaption);
+    m_host->setAppCaption(QStringLiteral("TALIRON 750 - ") +
+                          PoolValue(QStringLiteral("client.name")));
 }
 
 void TMainForm::ApplyUser()
@@ -630,67 +391,11 @@ void TMainForm::ApplyUser()
     m_vpn->setText(GetSetting(QStringLiteral("vpn")).toUpper());
 }
 
-void TMainForm::fillDatabaseMenu()
-{
-    pmDatabases->clear();
-    // A database on a server lists the files of the program's folder.
-    const QString currentPath = TData::instance().DatabasePath();
-    const QFileInfo current(DatabaseUrl::isConnectionString(currentPath)
-                                ? ProgramFolder() + QStringLiteral("taliron.db")
-                                : currentPath);
-    const QStringList files =
-        QDir(current.absolutePath())
-            .entryList({QStringLiteral("*.db"), QStringLiteral("*.DB")}, QDir::Files, QDir::Name);
-    for (const QString &file : files) {
-        QString caption = file;
-        caption.chop(3);
-        caption = caption.toUpper();
-        QAction *item = pmDatabases->addAction(m_gallery.value(1), caption);
-        // The file as it is spelt on disk; the menu shows its name upper-cased.
-        const QString path = current.absoluteDir().filePath(file);
-        connect(item, &QAction::triggered, this,
-                [this, path] { RunCommand(this, [this, path] { SwitchDatabase(path); }); });
-    }
-    pmDatabases->addSeparator();
-    QAction *server = pmDatabases->addAction(QStringLiteral("База данных на сервере..."));
-    server->setObjectName(QStringLiteral("miServerDatabase"));
-    connect(server, &QAction::triggered, this, [this, currentPath] {
-        RunCommand(this, [this, currentPath] {
-            SwitchToServerDatabase(DatabaseUrl::isConnectionString(currentPath)
-                                       ? currentPath
-                                       : QStringLiteral("postgresql://"));
-        });
-    });
-}
-
-void TMainForm::SwitchToServerDatabase(const QString &proposed)
-{
-    // The server is tried before the open database is closed: one that does
-    // not answer is reported and the string asked for again.
-    QString text = proposed;
-    for (;;) {
-        text = AskConnectionString(this, text);
-        if (text.isEmpty())
-            return;
-        Database::Options options;
-        options.askPassword = ServerPasswordPrompt(this);
-        std::unique_ptr<Database> opened;
-        try {
-            opened = Database::open(text, options);
-        } catch (const DbError &e) {
-            ShowAccessError(this, text, e.message());
-            continue;
-        }
-        SwitchDatabase(text, std::move(opened));
-        return;
-    }
-}
-
 void TMainForm::UpdateOutBoxCount()
 {
     if (!TData::instance().Connected())
         return;
-    const qint64 count = ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Outbox]"));
+    const qint64 count = OutBoxCount();
     m_outBox->setText(count ? QString::number(count) : QString());
     m_outBoxIcon->setVisible(count != 0);
 }
@@ -703,12 +408,11 @@ int TMainForm::GalleryIndex(const QString &name)
         return int(known);
     if (!TData::instance().Connected())
         return 0;
-    const auto query =
-        OpenQuery(QStringLiteral("SELECT [DATA] FROM [Gallery] WHERE [Name]=") + QuotedStr(upper));
-    if (query->eof())
+    const QByteArray stored = GalleryPicture(upper);
+    if (stored.isEmpty())
         return 0;
     QPixmap picture;
-    picture.loadFromData(query->value(0).toByteArray());
+    picture.loadFromData(stored);
     m_gallery.append(picture);
     m_galleryNames.append(upper);
     return int(m_galleryNames.size() - 1);
@@ -737,112 +441,45 @@ void TMainForm::AddLogLine(const QString &text)
     m_log->appendPlainText(line);
 }
 
-void TMainForm::hideCurrent()
-{
-    if (!m_current)
-        return;
-    if (m_current->Fixed) {
-        unmergeMenus();
-        m_current->panPlugin()->hide();
-        m_current->Active = false;
-        m_current = nullptr;
-    } else {
-        CloseModule();
-    }
-}
-
 void TMainForm::OpenModule(int code, const QString &caption, const QString &parentNodeText,
                            bool readOnly, bool start, const QPixmap &icon)
 {
-    hideCurrent();
-    std::unique_ptr<TCustomPlugin> created = CreateModule(code);
-    if (!created)
-        return;
-    TCustomPlugin *module = created.get();
-    m_modules.push_back(std::move(created));
-    m_tabs->blockSignals(true);
-    m_tabs->setCurrentIndex(-1);
-    m_tabs->blockSignals(false);
-    module->AccountID =
-        parentNodeText.isEmpty() ? 0 : AccountIDByDesignation(parentNodeText.left(20));
-    module->Ready = false;
-    m_client->addWidget(module->panPlugin());
-    module->ModuleCode = code;
-    module->setCaption(caption);
-    if (!icon.isNull())
-        module->panPlugin()->setWindowIcon(icon);
-    module->SetReadOnly(readOnly);
-    module->Hosted = true;
-    module->PrepareModule();
-    module->LoadSettings();
-    module->Ready = true;
-    module->Active = true;
-    m_current = module;
-    module->UpdateCommands();
-    m_client->setCurrentWidget(module->panPlugin());
-    module->panPlugin()->show();
-    mergeMenus(module);
-    module->AfterShow();
-    connect(module, &TCustomPlugin::titleChanged, this,
-            [this, module](const QString &text) { SetModuleTitle(module, text); });
-    connect(module, &TCustomPlugin::fixRequested, this, [this, module] {
-        if (module == m_current)
-            ToggleFixModule();
-    });
-    connect(module, &TCustomPlugin::recordCountChanged, this, [this, module](const QString &text) {
-        if (module == m_current)
-            m_records->setText(text);
-    });
-    // A module's requests are commands of the window.
-    connect(module, &TCustomPlugin::refreshModulesRequested, this,
-            [this] { RunCommand(this, [this] { RefreshModules(); }); });
-    if (auto *requests = qobject_cast<TCustomDB1Plugin *>(module))
-        connect(requests, &TCustomDB1Plugin::statementRequested, this, [this](qint64 accountId) {
-            RunCommand(this, [this, accountId] { RequestStatement(accountId); });
-        });
-    setWindowTitle(m_appCaption + QStringLiteral(" - ") + module->caption());
-    m_records->clear();
-    if (start)
-        module->StartModule();
-}
-
-void TMainForm::mergeMenus(TCustomPlugin *module)
-{
-    unmergeMenus();
-    for (QMenu *menu : module->menus())
-        m_moduleMenuActions.append(menuBar()->insertMenu(m_helpMenu->menuAction(), menu));
-}
-
-void TMainForm::unmergeMenus()
-{
-    for (QAction *action : std::as_const(m_moduleMenuActions))
-        menuBar()->removeAction(action);
-    m_moduleMenuActions.clear();
+    m_host->OpenModule(code, caption, parentNodeText, readOnly, start, icon);
 }
 
 void TMainForm::CloseModule()
 {
-    if (m_current) {
-        TCustomPlugin *module = m_current;
-        module->Ready = false;
-        module->Active = false;
-        module->SaveSettings();
-        module->panPlugin()->hide();
-        unmergeMenus();
-        if (auto *fix = findChild<QAction *>(QStringLiteral("mFixupModule")))
-            fix->setChecked(false);
-        if (module->Fixed)
-            ToggleFixModule();
-        m_tabs->blockSignals(true);
-        m_tabs->setCurrentIndex(-1);
-        m_tabs->blockSignals(false);
-        m_current = nullptr;
-        m_client->removeWidget(module->panPlugin());
-        destroyModule(module);
-    }
-    m_client->setCurrentWidget(m_background);
-    m_records->clear();
-    setWindowTitle(m_appCaption);
+    m_host->CloseModule();
+}
+
+void TMainForm::CloseFixedModules()
+{
+    m_host->CloseFixedModules();
+}
+
+void TMainForm::ToggleFixModule()
+{
+    m_host->ToggleFixModule();
+}
+
+TCustomPlugin *TMainForm::CurrentModule() const
+{
+    return m_host->current();
+}
+
+const QList<TCustomPlugin *> &TMainForm::FixedModules() const
+{
+    return m_host->fixed();
+}
+
+bool TMainForm::HasOpenModules() const
+{
+    return m_host->current() || !m_host->fixed().isEmpty();
+}
+
+QString TMainForm::AppCaption() const
+{
+    return m_host->appCaption();
 }
 
 void TMainForm::CloseAllModules()
@@ -866,117 +503,6 @@ ShellPanes TMainForm::panes()
     return panes;
 }
 
-QList<QAction *> TMainForm::commandActions(ShellCommand command)
-{
-    QStringList names;
-    switch (command) {
-    case ShellCommand::SendAndReceive:
-        names = {QStringLiteral("mSendAndReceivemail"), QStringLiteral("bSendAndReceive")};
-        break;
-    case ShellCommand::Send:
-        names = {QStringLiteral("mSendmail"), QStringLiteral("bSend")};
-        break;
-    case ShellCommand::Receive:
-        names = {QStringLiteral("mReceivemail"), QStringLiteral("bReceive")};
-        break;
-    case ShellCommand::ParseOnly:
-        names = {QStringLiteral("mParseOnly")};
-        break;
-    case ShellCommand::Statistics:
-        names = {QStringLiteral("mPostStat")};
-        break;
-    }
-    QList<QAction *> actions;
-    for (const QString &name : std::as_const(names)) {
-        auto *action = findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
-        Q_ASSERT(action); // every command is made by createActions()
-        if (action)
-            actions.append(action);
-    }
-    return actions;
-}
-
-void TMainForm::destroyModule(TCustomPlugin *module)
-{
-    std::erase_if(m_modules, [module](const auto &owned) { return owned.get() == module; });
-}
-
-void TMainForm::CloseFixedModules()
-{
-    for (TCustomPlugin *module : std::as_const(m_fixed)) {
-        module->Ready = false;
-        module->Active = false;
-        module->SaveSettings();
-        if (module == m_current)
-            m_current = nullptr;
-        m_client->removeWidget(module->panPlugin());
-        destroyModule(module);
-    }
-    m_fixed.clear();
-    m_tabs->blockSignals(true);
-    while (m_tabs->count() > 0)
-        m_tabs->removeTab(0);
-    m_tabs->blockSignals(false);
-}
-
-void TMainForm::ToggleFixModule()
-{
-    if (!m_current)
-        return;
-    QAction *fix = findChild<QAction *>(QStringLiteral("mFixupModule"));
-    m_tabs->blockSignals(true);
-    m_current->Fixed = !m_current->Fixed;
-    m_current->bFixup()->setChecked(m_current->Fixed);
-    if (m_current->Fixed) {
-        const int tab = m_tabs->addTab(m_current->caption());
-        m_tabs->setCurrentIndex(tab);
-        m_fixed.append(m_current);
-        fix->setChecked(true);
-    } else {
-        const qsizetype index = m_fixed.indexOf(m_current);
-        if (index >= 0) {
-            m_tabs->removeTab(int(index));
-            m_fixed.removeAt(index);
-        }
-        m_tabs->setCurrentIndex(-1);
-        fix->setChecked(false);
-    }
-    m_tabs->blockSignals(false);
-}
-
-void TMainForm::tabChanged(int index)
-{
-    if (index < 0 || index >= m_fixed.size() || m_fixed[index] == m_current)
-        return;
-    hideCurrent();
-    TCustomPlugin *module = m_fixed[index];
-    m_current = module;
-    module->Active = false;
-    module->UpdateCommands();
-    m_client->setCurrentWidget(module->panPlugin());
-    module->panPlugin()->show();
-    findChild<QAction *>(QStringLiteral("mFixupModule"))->setChecked(true);
-    mergeMenus(module);
-    module->AfterShow();
-    module->Active = true;
-    module->Ready = true;
-    setWindowTitle(m_appCaption + QStringLiteral(" - ") + module->caption());
-    m_tabs->blockSignals(true);
-    m_tabs->setCurrentIndex(index);
-    m_tabs->blockSignals(false);
-    m_records->clear();
-}
-
-void TMainForm::SetModuleTitle(TCustomPlugin *module, const QString &text)
-{
-    module->setCaption(text);
-    const qsizetype tab = m_fixed.indexOf(module);
-    if (tab >= 0)
-        m_tabs->setTabText(int(tab), text);
-    if (module == m_current)
-        setWindowTitle(m_appCaption + QStringLiteral(" - ") + text);
-}
-
 void TMainForm::RequestStatement(qint64 accountId)
 {
     if (RequestStatementDialog(accountId, this))
@@ -986,121 +512,12 @@ void TMainForm::RequestStatement(qint64 accountId)
 
 void TMainForm::RefreshModules()
 {
-    RefreshCurrentModule();
-    for (TCustomPlugin *module : std::as_const(m_fixed)) {
-        if (module != m_current)
-            module->RefreshData();
-    }
+    m_host->RefreshModules();
 }
 
 void TMainForm::RefreshCurrentModule()
 {
-    if (m_current)
-        m_current->RefreshData();
-}
-
-bool TMainForm::askCloseAll(const QString &heading)
-{
-    return AskBoard(QString::fromUtf16(kReconnectQuestion), heading, 0, this);
-}
-
-void TMainForm::Reconnect()
-{
-    if (!askCloseAll(QStringLiteral("Переприсоединение к базе")))
-        return;
-    CloseModule();
-    CloseFixedModules();
-    if (Login(this, {}) != LoginResult::Accepted)
-        HaltProcess();
-    ApplyUser();
-}
-
-void TMainForm::SwitchDatabase(const QString &path, std::unique_ptr<Database> opened)
-{
-    CloseModule();
-    CloseFixedModules();
-    TData &dataModule = TData::instance();
-    dataModule.CloseDatabase();
-    RememberDatabase(path);
-    try {
-        if (opened) {
-            dataModule.OpenDatabase(std::move(opened));
-        } else {
-            Database::Options options;
-            options.askPassword = ServerPasswordPrompt(this);
-            dataModule.OpenDatabase(path, options);
-        }
-    } catch (const DbError &) {
-        if (Login(this, {}) != LoginResult::Accepted)
-            HaltProcess();
-        ApplyUser();
-        RefreshModules();
-        return;
-    }
-    bool ok = false;
-    try {
-        ok = dataModule.CheckUser(dataModule.login().CurrentUser,
-                                  dataModule.login().CurrentPassword);
-    } catch (const DbError &) {
-        ok = false;
-    }
-    if (!ok) {
-        ShowAccessError(this, path);
-        HaltProcess();
-    }
-    ApplyUser();
-    RefreshModules();
-}
-
-// The file commands of the database menu mean nothing for a database on a
-// PostgreSQL server: its administrator keeps it. True when the user was told so.
-bool TMainForm::refuseServerDatabase()
-{
-    if (!DatabaseUrl::isConnectionString(TData::instance().DatabasePath()))
-        return false;
-    QMessageBox::information(this, QStringLiteral("База данных на сервере"),
-                             QStringLiteral("База данных находится на сервере PostgreSQL. "
-                                            "Переименование и сжатие такой базы выполняет "
-                                            "администратор сервера."));
-    return true;
-}
-
-void TMainForm::RenameDatabase()
-{
-    if (refuseServerDatabase())
-        return;
-    if (!askCloseAll(QStringLiteral("Переприсоединение к базе")))
-        return;
-    const QString clientName = PoolValue(QStringLiteral("client.name"));
-    CloseModule();
-    CloseFixedModules();
-    const QString oldPath = TData::instance().DatabasePath();
-    const QString path = CloseAndRenameDatabase(clientName);
-    if (path != oldPath)
-        RememberDatabase(path);
-    if (Login(this, {}) != LoginResult::Accepted)
-        HaltProcess();
-    ApplyUser();
-}
-
-void TMainForm::CompressDatabase()
-{
-    if (refuseServerDatabase())
-        return;
-    if (!askCloseAll(QStringLiteral("Переприсоединение к базе")))
-        return;
-    CloseModule();
-    CloseFixedModules();
-    try {
-        CloseAndCompactDatabase();
-    } catch (const DbError &e) {
-        QMessageBox::critical(
-            this, QStringLiteral("Сжатие базы данных"),
-            ErrorBoxText(QStringLiteral("Не удалось сжать базу данных."), e.message()));
-    }
-    if (Login(this, {}) != LoginResult::Accepted)
-        HaltProcess();
-    ApplyUser();
+    m_host->RefreshCurrentModule();
 }
 
 void TMainForm::ShowAbout()

@@ -27,6 +27,7 @@ class QToolBar;
 class QTreeWidget;
 class TCustomPlugin;
 class TApplicationMenu;
+class ModuleHost;
 
 // The main window: hosts one module at a time, keeps the tabs of fixed
 // modules, and carries the shell's commands, status bars and tool windows.
@@ -45,17 +46,16 @@ public:
     void CloseModule();
     void CloseFixedModules();
     void ToggleFixModule();
-    void SetModuleTitle(TCustomPlugin *module, const QString &text);
     void RefreshModules() override;
     // The statement request dialog for an account (0: any), then the modules refreshed.
     void RequestStatement(qint64 accountId);
     void RefreshCurrentModule() override;
-    TCustomPlugin *CurrentModule() const { return m_current; }
-    const QList<TCustomPlugin *> &FixedModules() const { return m_fixed; }
+    TCustomPlugin *CurrentModule() const;
+    const QList<TCustomPlugin *> &FixedModules() const;
 
     void ApplyUser() override;
     void LoadSettingsPool() override;
-    QString AppCaption() const { return m_appCaption; }
+    QString AppCaption() const;
 
     // Pictures by name from the Gallery table, cached by upper-cased name;
     // index 0 ("EMPTY") for a name found nowhere.
@@ -76,7 +76,7 @@ public:
     // MainShell
     QWidget *shellWidget() override { return this; }
     void ShowModule(int code, const QString &caption) override { OpenModule(code, caption); }
-    bool HasOpenModules() const override { return m_current || !m_fixed.isEmpty(); }
+    bool HasOpenModules() const override;
     void CloseAllModules() override;
     void SetWorkstationAddress(const QString &address) override { ipaddress = address; }
     ShellPanes panes() override;
@@ -107,6 +107,10 @@ protected:
 
 private:
     void createActions();
+    QAction *startAction() const; // the Start button (bMainMenu)
+    void toggleStartMenu();
+    // "Закрыть модуль": a fixed module is released first; a fixed one left is shown.
+    void closeModuleCommand();
     void createMenus();
     void createToolbar();
     void createStatusBars();
@@ -115,12 +119,13 @@ private:
     bool refuseServerDatabase();
     void setActionAllowed(QAction *action, bool allowed);
     void fillDatabaseMenu();
-    void tabChanged(int index);
-    void hideCurrent();
     void updateClock();
     // Every five seconds: the clock and the count of the out-box.
     void timerTick();
     bool m_outBoxFailing = false; // a failed count has been reported
+    // The program came back to the front: the current list is read again,
+    // a failure only noted in the status bar (no box at every return).
+    void refreshOnReturn();
     bool askCloseAll(const QString &heading);
 
     // Menus and actions, named as the user knows them.
@@ -128,9 +133,6 @@ private:
     QMenu *m_helpMenu = nullptr;
     QMenu *mTools = nullptr;
     QMenu *pmDatabases = nullptr;
-    QList<QAction *> m_moduleMenuActions;
-    void mergeMenus(TCustomPlugin *module);
-    void unmergeMenus();
     QSet<QAction *> m_unavailable;
 
     QToolBar *m_toolbar = nullptr;
@@ -158,13 +160,8 @@ private:
     QTimer *m_timer = nullptr;
 
     TApplicationMenu *m_startMenu = nullptr;
-    // The window owns every module it shows: the current one and the fixed
-    // ones. m_current and m_fixed (in tab order) only point into it.
-    std::vector<std::unique_ptr<TCustomPlugin>> m_modules;
-    void destroyModule(TCustomPlugin *module);
-    TCustomPlugin *m_current = nullptr;
-    QList<TCustomPlugin *> m_fixed;
-    QString m_appCaption;
+    // The client area and the modules it shows (it owns them).
+    std::unique_ptr<ModuleHost> m_host;
     QStringList m_galleryNames;
     QList<QPixmap> m_gallery;
     bool m_shownOnce = false;

@@ -84,9 +84,9 @@ TApplicationMenu::TApplicationMenu(QWidget *parent)
         if (item)
             m_tree->setCurrentItem(item);
         QMenu menu(this);
-        QAction *runAction = menu.addAction(QStringLiteral("Run application"));
+        QAction *runAction = menu.addAction(QStringLiteral("Открыть"));
         menu.setDefaultAction(runAction);
-        QAction *closeAction = menu.addAction(QStringLiteral("Close menu"));
+        QAction *closeAction = menu.addAction(QStringLiteral("Закрыть меню"));
         QAction *chosen = menu.exec(m_tree->viewport()->mapToGlobal(at));
         if (chosen == runAction)
             run(m_tree->currentItem());

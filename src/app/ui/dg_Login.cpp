@@ -9,10 +9,10 @@
 #include "data/DatabaseUrl.h"
 #include "data/TextUtils.h"
 #include "data/ProgramConfig.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QInputDialog>
@@ -27,18 +27,23 @@
 #include <QToolButton>
 #include <cstdlib>
 
+namespace {
+// Lets a line break after a folder separator without showing anything there.
+constexpr QChar kBreakHere(0x200B);
+} // namespace
+
 QString TdgLogin::displayedPath(const QString &path)
 {
     QString shown = path;
     shown.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    shown.replace(QLatin1Char('/'), QStringLiteral("/ "));
+    shown.replace(QLatin1Char('/'), QStringLiteral("/") + kBreakHere);
     return shown;
 }
 
 QString TdgLogin::pathFromDisplay(const QString &shown)
 {
     QString path = shown;
-    path.replace(QStringLiteral("/ "), QStringLiteral("/"));
+    path.remove(kBreakHere);
     return path;
 }
 
@@ -52,7 +57,8 @@ TdgLogin::TdgLogin(const QStringList &parameters, QWidget *parent)
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("TdgLogin"));
-    setWindowTitle(QStringLiteral("Build ") + ProgramVersionText());
+    setWindowTitle(QStringLiteral("Вход в программу (сборка ") + ProgramVersionText() +
+                   QLatin1Char(')'));
 
     m_user = new QLineEdit(this);
     m_user->setObjectName(QStringLiteral("eUserName"));
@@ -160,7 +166,8 @@ void TdgLogin::chooseDatabase()
     // From a server database the choice starts in the default folder.
     const QFileInfo current(DatabaseUrl::isConnectionString(Database()) ? defaultDatabasePath()
                                                                         : Database());
-    QFileDialog dialog(this, QStringLiteral("Выбор базы данных"), current.absolutePath());
+    FileDialog dialog(this, QStringLiteral("Выбор базы данных"), current.absolutePath());
+    dialog.setChoosesDatabase(true);
     dialog.setNameFilter(QStringLiteral("Базы данных (*.db)"));
     dialog.setDefaultSuffix(QStringLiteral("db"));
     dialog.setFileMode(QFileDialog::ExistingFile);

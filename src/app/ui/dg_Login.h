@@ -22,8 +22,9 @@ public:
     QString Password() const;
     void setPassword(const QString &password);
 
-    // The label shows a blank after every folder separator so the path wraps
-    // at folders; these convert between the path and what the label shows.
+    // The label may wrap the path (or a connection string) after every "/",
+    // with nothing shown there (a zero-width break); these convert between
+    // the path and what the label shows.
     static QString displayedPath(const QString &path);
     static QString pathFromDisplay(const QString &shown);
 

@@ -4,11 +4,11 @@
 #include "app/Installation.h"
 #include "app/MainData.h"
 #include "widgets/CommandRunner.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -77,8 +77,9 @@ QString TdgNewDatabase::Password() const
 void TdgNewDatabase::choosePath()
 {
     const QFileInfo current(Database());
-    QFileDialog dialog(this, kCaption, current.absolutePath());
+    FileDialog dialog(this, kCaption, current.absolutePath());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setChoosesDatabase(true);
     dialog.setNameFilter(QStringLiteral("Базы данных (*.db)"));
     dialog.setDefaultSuffix(QStringLiteral("db"));
     dialog.selectFile(current.fileName());

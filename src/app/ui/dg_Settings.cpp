@@ -7,12 +7,12 @@
 #include "documents/ui/DocControls.h"
 #include "exchange/Connectivity.h"
 #include "widgets/CommandRunner.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -299,7 +299,7 @@ void TdgSettings::SetImportFolder(const QString &folder)
 
 void TdgSettings::chooseImportFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(
+    const QString folder = FileDialog::existingFolder(
         this, QStringLiteral("Каталог с импортируемыми файлами 1с"), m_importDir->text());
     if (folder.isEmpty())
         return;

@@ -4,12 +4,13 @@
 #include "data/ProgramConfig.h"
 #include "data/TextUtils.h"
 #include "directory/ed807.h"
+#include "directory/ui/pi_BnkSeek.h"
 #include "widgets/dg_Processing.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QUrl>
@@ -42,6 +43,9 @@ public:
         bar->setValue(count);
         bar->setFormat(QStringLiteral("Записей: %v"));
         bar->setTextVisible(true);
+        // Wide enough for a count of the whole directory.
+        bar->setMinimumWidth(bar->fontMetrics().horizontalAdvance(QStringLiteral("Записей: 000000")) +
+                             48);
         QApplication::processEvents();
     }
     bool cancelled() override { return m_window.Stopped(); }
@@ -73,27 +77,48 @@ bool runWithProgress(QWidget *parent, const std::function<void(DirectoryProgress
     return false;
 }
 
+// After a load: the open directory lists show it and the user is told.
+void reportLoaded(QWidget *parent, int banks)
+{
+    TpiBnkSeek::RefreshOpenLists();
+    QMessageBox box(QMessageBox::Information, kCaption,
+                    QStringLiteral("Справочник банков загружен: %1 записей.").arg(banks),
+                    QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("DirectoryLoaded"));
+    box.exec();
+}
+
 } // namespace
 
 bool DownloadDirectory(QWidget *parent)
 {
-    return runWithProgress(parent, [](DirectoryProgress &progress) {
-        DownloadAndImportDirectory(ProgramFolder(), DirectoryDownloadLocation(),
-                                   QDate::currentDate(), &progress);
+    int banks = 0;
+    const bool loaded = runWithProgress(parent, [&banks](DirectoryProgress &progress) {
+        banks = DownloadAndImportDirectory(ProgramFolder(), DirectoryDownloadLocation(),
+                                           QDate::currentDate(), &progress)
+                    .banks;
     });
+    if (loaded)
+        reportLoaded(parent, banks);
+    return loaded;
 }
 
 bool ImportDirectory(QWidget *parent, const QString &path)
 {
-    return runWithProgress(
-        parent, [&path](DirectoryProgress &progress) { ImportDirectoryFile(path, &progress); });
+    int banks = 0;
+    const bool loaded = runWithProgress(parent, [&path, &banks](DirectoryProgress &progress) {
+        banks = ImportDirectoryFile(path, &progress);
+    });
+    if (loaded)
+        reportLoaded(parent, banks);
+    return loaded;
 }
 
 void ImportDirectoryWithChoice(QWidget *parent)
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = FileDialog::openFileName(
         parent, QString(), ProgramFolder(),
-        QStringLiteral("ED807 (????????_ED807_full.xml);;All XML Files (*.xml)"));
+        QStringLiteral("ED807 (????????_ED807_full.xml);;Все файлы XML (*.xml)"));
     if (!path.isEmpty())
         ImportDirectory(parent, path);
 }

@@ -2,6 +2,7 @@
 #include "widgets/CommandRunner.h"
 
 #include "data/TextUtils.h"
+#include "modules/ColumnCaptions.h"
 #include "modules/RowModel.h"
 
 #include <QAction>
@@ -72,7 +73,7 @@ TdgSelectBIC::TdgSelectBIC(QWidget *parent) : QDialog(parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
     m_ok->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     buttons->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -85,7 +86,8 @@ TdgSelectBIC::TdgSelectBIC(QWidget *parent) : QDialog(parent)
     layout->addLayout(searchRow);
     layout->addWidget(m_grid, 1);
     layout->addWidget(buttons);
-    resize(640, 420);
+    // Wide enough for a bank's full name beside its BIC and city.
+    resize(960, 480);
 
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { focusMoved(now); });
@@ -115,6 +117,12 @@ void TdgSelectBIC::Search()
     const QString text = CleanBankSearchText(m_search->text());
     m_search->setText(text);
     m_rows->load(BankSearchSql(searchMode(), text));
+    for (int c = 0; c < m_rows->columnCount(); ++c) {
+        const QString field = m_rows->fields()[size_t(m_rows->fieldOfColumn(c))].name;
+        m_rows->setHeaderData(c, Qt::Horizontal,
+                              DefaultColumnCaption(QStringLiteral("v_bnkseek"), field));
+    }
+    m_grid->resizeColumnsToContents();
     if (m_rows->rowCount() > 0)
         m_grid->selectRow(0);
 }

@@ -8,12 +8,20 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTableView>
 
 namespace {
 
 const char *const kRecordCommands[] = {"bNewRecord", "bEditRecord", "bDeleteRecord",
                                        "bDuplicateRecord", "bPrint"};
+
+// The directory lists that exist, for a refresh after an import.
+QList<QPointer<TpiBnkSeek>> &openLists()
+{
+    static QList<QPointer<TpiBnkSeek>> lists;
+    return lists;
+}
 
 } // namespace
 
@@ -35,6 +43,17 @@ TpiBnkSeek::TpiBnkSeek(QObject *parent) : TCustomDBPlugin(parent)
     // The first module menu is the Edit menu ("Редактирование").
     menus().first()->addAction(clear);
     connect(clear, &QAction::triggered, this, [this] { runCommand([this] { ClearDirectory(); }); });
+    openLists().removeAll(nullptr);
+    openLists().append(this);
+}
+
+void TpiBnkSeek::RefreshOpenLists()
+{
+    openLists().removeAll(nullptr);
+    for (const QPointer<TpiBnkSeek> &list : std::as_const(openLists())) {
+        if (list && list->Active)
+            list->RefreshData();
+    }
 }
 
 void TpiBnkSeek::UpdateCommands()

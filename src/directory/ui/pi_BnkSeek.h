@@ -19,4 +19,7 @@ public:
     void ClearDirectory();
     // The row whose BIC is the bank.bic setting (any case); -1 when none.
     int OwnBankRow();
+
+    // Reloads every directory list that is open (after an import).
+    static void RefreshOpenLists();
 };

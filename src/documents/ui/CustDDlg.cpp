@@ -1,9 +1,11 @@
 #include "documents/ui/CustDDlg.h"
+#include "data/EntryText.h"
 #include "data/UserSettings.h"
 
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "documents/DocumentRules.h"
+#include "modules/ColumnCaptions.h"
 #include "widgets/CommandRunner.h"
 #include "modules/RowModel.h"
 
@@ -14,18 +16,27 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include "data/Settings.h"
 
@@ -40,29 +51,170 @@ void selectListValue(QComboBox *list, const QString &value)
     list->setCurrentIndex(qMax(index, 0));
 }
 
+namespace {
+
+// The highest client area a window may take: a 1366x768 screen less its
+// title bar and a panel.
+constexpr int kFitHeight = 700;
+
+// The body of a record dialog: as large as its form when the screen has room,
+// else as high as the screen allows, with a scroll bar.
+class FittingScrollArea : public QScrollArea
+{
+public:
+    // `room` gives the height the dialog leaves for the body.
+    FittingScrollArea(std::function<int()> room, QWidget *parent)
+        : QScrollArea(parent), m_room(std::move(room))
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        QSize size = widget()->sizeHint().expandedTo(widget()->minimumSizeHint());
+        // Wrapped captions take the height they need at the form's width.
+        if (widget()->hasHeightForWidth())
+            size.setHeight(widget()->heightForWidth(size.width()));
+        const int room = m_room();
+        if (size.height() > room) {
+            size.setHeight(room);
+            size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        }
+        return size;
+    }
+
+    // Only the height scrolls: the form is never narrower than it needs, so
+    // the window widens when a wider text comes into it.
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QScrollArea::minimumSizeHint();
+        if (widget())
+            size.setWidth(widget()->minimumSizeHint().width() +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+        return size;
+    }
+
+private:
+    std::function<int()> m_room;
+};
+
+bool isReadOnlyField(const QWidget *w)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+        return edit->isReadOnly();
+    if (const auto *text = qobject_cast<const QPlainTextEdit *>(w))
+        return text->isReadOnly();
+    return false;
+}
+
+} // namespace
+
+int DialogFitHeight(const QWidget *dialog)
+{
+    const QScreen *screen = dialog && dialog->screen() ? dialog->screen()
+                                                       : QGuiApplication::primaryScreen();
+    if (!screen)
+        return kFitHeight;
+    // The title bar takes about two lines of text.
+    const int titleBar = dialog ? dialog->fontMetrics().height() * 2 + 8 : 40;
+    return qMin(kFitHeight, screen->availableGeometry().height() - titleBar);
+}
+
 TCustomDataDlg::TCustomDataDlg(const QString &querySql, QWidget *parent)
     : QDialog(parent), m_record(querySql)
 {
-    panControls = new QWidget(this);
-    panControls->setObjectName(QStringLiteral("panControls"));
+    auto *layout = new QVBoxLayout(this);
     panButtons = new QWidget(this);
     panButtons->setObjectName(QStringLiteral("panButtons"));
+    auto *scroll = new FittingScrollArea(
+        [this, layout] {
+            const QMargins margins = layout->contentsMargins();
+            return DialogFitHeight(this) - panButtons->sizeHint().height() - layout->spacing() -
+                   margins.top() - margins.bottom();
+        },
+        this);
+    scroll->setObjectName(QStringLiteral("panScroll"));
+    panControls = new QWidget;
+    panControls->setObjectName(QStringLiteral("panControls"));
+    scroll->setWidget(panControls);
     auto *buttons = new QHBoxLayout(panButtons);
     buttons->addStretch();
     bOK = new QPushButton(QStringLiteral("OK"), panButtons);
     bOK->setObjectName(QStringLiteral("bOK"));
-    bCancel = new QPushButton(QStringLiteral("Cancel"), panButtons);
+    bCancel = new QPushButton(QStringLiteral("Отмена"), panButtons);
     bCancel->setObjectName(QStringLiteral("bCancel"));
-    bHelp = new QPushButton(QStringLiteral("&Help"), panButtons);
+    bHelp = new QPushButton(QStringLiteral("Справка"), panButtons);
     bHelp->setObjectName(QStringLiteral("bHelp"));
     for (QPushButton *b : {bOK, bCancel, bHelp})
         buttons->addWidget(b);
-    bOK->setDefault(true);
+    // Enter moves on to the next field (keyPressEvent); OK is pressed, or
+    // Ctrl+Enter, to save.
+    for (QPushButton *b : {bOK, bCancel, bHelp})
+        b->setAutoDefault(false);
     connect(bOK, &QPushButton::clicked, this, &TCustomDataDlg::accept);
     connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(panControls, 1);
+    // The help key opens the guide at the dialog's page.
+    connect(bHelp, &QPushButton::clicked, this, [this] {
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(this, &f1);
+    });
+    layout->addWidget(scroll, 1);
     layout->addWidget(panButtons);
+}
+
+QWidget *TCustomDataDlg::FirstField()
+{
+    for (QWidget *w = panControls->nextInFocusChain(); w && w != panControls;
+         w = w->nextInFocusChain()) {
+        if (!panControls->isAncestorOf(w))
+            continue;
+        if (w->isEnabled() && w->isVisibleTo(this) && (w->focusPolicy() & Qt::TabFocus) &&
+            !isReadOnlyField(w))
+            return w;
+    }
+    return nullptr;
+}
+
+void TCustomDataDlg::UpdateFieldFocus()
+{
+    // A read-only field is passed over by Tab and looks read-only; a click
+    // still puts the caret in it, so its text can be copied.
+    const QList<QWidget *> fields = panControls->findChildren<QWidget *>();
+    for (QWidget *w : fields) {
+        if (!qobject_cast<QLineEdit *>(w) && !qobject_cast<QPlainTextEdit *>(w))
+            continue;
+        // The line of a spin box or a date belongs to it.
+        if (qobject_cast<QAbstractSpinBox *>(w->parentWidget()) ||
+            qobject_cast<QComboBox *>(w->parentWidget()))
+            continue;
+        const bool readOnly = isReadOnlyField(w);
+        w->setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
+        QPalette palette = w->palette();
+        const QPalette base = w->parentWidget() ? w->parentWidget()->palette() : QPalette();
+        palette.setColor(QPalette::Base, readOnly ? base.color(QPalette::Window)
+                                                  : base.color(QPalette::Base));
+        w->setPalette(palette);
+    }
+}
+
+void TCustomDataDlg::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers().testFlag(Qt::ControlModifier)) {
+        accept();
+        return;
+    }
+    if (enter && !qobject_cast<QPushButton *>(focusWidget())) {
+        // Enter in a field goes on to the next one; it never saves a record
+        // half typed.
+        focusNextPrevChild(true);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TCustomDataDlg::Execute(qint64 &id, DialogMode mode)
@@ -103,8 +255,18 @@ bool TCustomDataDlg::Execute(qint64 &id, DialogMode mode)
     }
     loadControls();
     UpdateButtons();
+    UpdateFieldFocus();
+    if (QWidget *first = Mode == dmView ? bCancel : FirstField())
+        first->setFocus(Qt::OtherFocusReason);
     cursor.restore();
 
+    // A window is shown at most two thirds of the screen unless told its
+    // size: a record dialog takes the room it needs, up to what fits.
+    if (!testAttribute(Qt::WA_Resized)) {
+        const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+        const int width = where ? where->availableGeometry().width() : sizeHint().width();
+        resize(sizeHint().boundedTo(QSize(width, DialogFitHeight(this))));
+    }
     Shown = true;
     m_saved = false;
     exec();
@@ -123,15 +285,30 @@ void TCustomDataDlg::accept()
     }
     // The record written, the dialog closes even when AfterSave fails: its
     // box has told the user, and what was typed is stored.
-    RunCommand(this, [this] {
-        if (!CheckBeforeSave())
-            return;
-        SaveRecord();
+    QString refusedColumn;
+    RunCommand(this, [&] {
+        try {
+            if (!CheckBeforeSave())
+                return;
+            SaveRecord();
+        } catch (const EntryTextError &e) {
+            refusedColumn = e.field();
+            throw;
+        }
         m_saved = true;
         AfterSave();
     });
-    if (m_saved)
+    if (m_saved) {
         QDialog::accept();
+        return;
+    }
+    // A text that cannot go to the bank keeps the focus on its field.
+    for (const auto &[control, column] : std::as_const(m_bindings)) {
+        if (!refusedColumn.isEmpty() && column.compare(refusedColumn, Qt::CaseInsensitive) == 0) {
+            control->setFocus();
+            break;
+        }
+    }
 }
 
 void TCustomDataDlg::UpdateButtons()
@@ -170,10 +347,14 @@ void TCustomDataDlg::SaveRecord()
     DbTransaction transaction;
     storeControls();
     BeforeSave();
+    m_savedNotice.clear();
+    NormalizeDocumentTexts(m_record);
     const qint64 id = postRecord();
     transaction.commit();
     restore.commit();
     CurrentID = qint32(id);
+    if (!m_savedNotice.isEmpty())
+        QMessageBox::information(this, windowTitle(), m_savedNotice);
 }
 
 void TCustomDataDlg::SaveAndEdit()
@@ -261,9 +442,11 @@ void TCustomDataDlg::storeControls()
                 continue;
             value = edit->text();
         } else if (auto *text = qobject_cast<QPlainTextEdit *>(control)) {
-            if (text->isReadOnly() || text->toPlainText() == m_record.text(column))
+            // The memo gives its lines with LF; the record keeps CR LF.
+            const QString typed = text->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+            if (text->isReadOnly() || typed == m_record.text(column))
                 continue;
-            value = text->toPlainText();
+            value = typed;
         } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
             value = spin->value();
         } else if (auto *money = qobject_cast<QDoubleSpinBox *>(control)) {
@@ -330,7 +513,12 @@ void TCustomDataDocDlg::CopyRecord()
 qint64 TCustomDataDocDlg::postRecord()
 {
     WithdrawFromSendQueue(Dataset());
-    return PostDocument(Dataset());
+    int taken = 0;
+    const qint64 id = PostDocument(Dataset(), &taken);
+    if (taken)
+        m_savedNotice =
+            DocNumberTakenText(taken, Dataset().value(QStringLiteral("DocNumber")).toInt());
+    return id;
 }
 
 bool TCustomDataDocDlg::eventFilter(QObject *watched, QEvent *event)
@@ -347,9 +535,14 @@ TpdAbstractDocument::TpdAbstractDocument(QWidget *parent)
 {
     setObjectName(QStringLiteral("TpdAbstractDocument"));
     setWindowTitle(QStringLiteral("Входящий документ"));
-    bCancel->setText(QStringLiteral("Close"));
-    auto *form = new QFormLayout(panControls);
-    const auto field = [this, form](const QString &label, const QString &column) {
+    bCancel->setText(QStringLiteral("Закрыть"));
+    // The payer and the beneficiary side by side, the rest under them: the
+    // whole document is seen on the smallest screen.
+    auto *grid = new QGridLayout(panControls);
+    auto *left = new QFormLayout;
+    auto *right = new QFormLayout;
+    auto *bottom = new QFormLayout;
+    const auto field = [this](QFormLayout *form, const QString &label, const QString &column) {
         auto *edit = new QLineEdit(panControls);
         edit->setObjectName(column);
         edit->setReadOnly(true);
@@ -358,28 +551,29 @@ TpdAbstractDocument::TpdAbstractDocument(QWidget *parent)
     };
     auto *title = new QLabel(panControls);
     title->setObjectName(QStringLiteral("Caption"));
-    form->addRow(title);
+    grid->addWidget(title, 0, 0, 1, 2);
     bind(title, QStringLiteral("Caption"));
-    field(QStringLiteral("Номер"), QStringLiteral("DocNumber"));
-    field(QStringLiteral("Дата"), QStringLiteral("TheDate"));
-    field(QString(), QStringLiteral("Stp"));
-    form->addRow(new QLabel(QStringLiteral("Плательщик"), panControls));
+    field(left, QStringLiteral("Номер"), QStringLiteral("DocNumber"));
+    field(left, QStringLiteral("Дата"), QStringLiteral("TheDate"));
+    field(right, QStringLiteral("Статус плательщика"), QStringLiteral("Stp"));
+    field(right, QStringLiteral("Срок платежа"), QStringLiteral("PaySrok"));
+    left->addRow(new QLabel(QStringLiteral("Плательщик"), panControls));
     for (const char *column : {"OriginatorINN", "OriginatorKPP", "Originator", "OriginatorAccount",
                                "OriginatorBankBIC", "OriginatorBankCA"})
-        field(QString(), QString::fromLatin1(column));
-    field(QStringLiteral("Банк плательщика"), QStringLiteral("OriginatorBank"));
-    field(QStringLiteral("Банк получателя"), QStringLiteral("BeneficiaryBank"));
-    form->addRow(new QLabel(QStringLiteral("Получатель"), panControls));
+        field(left, QString(), QString::fromLatin1(column));
+    field(left, QStringLiteral("Банк плательщика"), QStringLiteral("OriginatorBank"));
+    right->addRow(new QLabel(QStringLiteral("Получатель"), panControls));
     for (const char *column : {"BeneficiaryINN", "BeneficiaryKPP", "Beneficiary",
                                "BeneficiaryAccount", "BeneficiaryBankBIC", "BeneficiaryBankCA"})
-        field(QString(), QString::fromLatin1(column));
-    field(QStringLiteral("Сумма"), QStringLiteral("Amount"));
-    field(QStringLiteral("Очередность"), QStringLiteral("Queue"));
-    field(QStringLiteral("Срок платежа"), QStringLiteral("PaySrok"));
-    field(QStringLiteral("Назначение платежа"), QStringLiteral("Details"));
+        field(right, QString(), QString::fromLatin1(column));
+    field(right, QStringLiteral("Банк получателя"), QStringLiteral("BeneficiaryBank"));
+    field(bottom, QStringLiteral("Сумма"), QStringLiteral("Amount"));
+    field(bottom, QStringLiteral("Очередность"), QStringLiteral("Queue"));
+    field(bottom, QStringLiteral("Назначение платежа"), QStringLiteral("Details"));
     auto *tax = new QWidget(panControls);
     tax->setObjectName(QStringLiteral("Налоговая информация"));
     auto *taxRow = new QHBoxLayout(tax);
+    taxRow->setContentsMargins(0, 0, 0, 0);
     for (int f = 104; f <= 110; ++f) {
         auto *edit = new QLineEdit(tax);
         edit->setObjectName(QStringLiteral("F%1").arg(f));
@@ -387,7 +581,11 @@ TpdAbstractDocument::TpdAbstractDocument(QWidget *parent)
         bind(edit, edit->objectName());
     }
     tax->setEnabled(false);
-    form->addRow(QStringLiteral("Налоговая информация"), tax);
+    bottom->addRow(QStringLiteral("Налоговая информация"), tax);
+    grid->addLayout(left, 1, 0);
+    grid->addLayout(right, 1, 1);
+    grid->addLayout(bottom, 2, 0, 1, 2);
+    setMinimumWidth(760);
 }
 
 bool ShowAbstractDocument(qint64 id, QWidget *parent)
@@ -409,9 +607,21 @@ void ShowDocumentHistory(qint64 documentId, QWidget *parent)
     auto *rows = new RowModel(&dialog);
     rows->load(QStringLiteral("SELECT * FROM [v_DocEvents] WHERE [#DocumentID]=") +
                IntToText(documentId));
+    for (int c = 0; c < rows->columnCount(); ++c)
+        rows->setHeaderData(c, Qt::Horizontal,
+                            DefaultColumnCaption(QStringLiteral("v_DocEvents"),
+                                                 rows->fields()[size_t(rows->fieldOfColumn(c))].name));
     auto *grid = new QTableView(&dialog);
     grid->setObjectName(QStringLiteral("DataGrid"));
     grid->setModel(rows);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    // Every status and time whole; the window as wide as they need.
+    grid->resizeColumnsToContents();
+    int width = grid->frameWidth() * 2 + 24;
+    for (int c = 0; c < rows->columnCount(); ++c)
+        width += grid->columnWidth(c);
+    dialog.resize(qBound(560, width, 1000), 340);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *closeButton = new QPushButton(QStringLiteral("Закрыть"), &dialog);

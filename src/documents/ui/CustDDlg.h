@@ -8,12 +8,18 @@
 #include <QPair>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
 // Makes the entry whose item data is the value current in a code list; a
 // value the list lacks is added, an empty one shows the first entry.
 void selectListValue(QComboBox *list, const QString &value);
+
+// The client height a dialog may take on the screen it is on: at most 700
+// pixels (a 1366x768 screen with its title bar and a panel), less on a smaller
+// screen. A record dialog's form scrolls when it needs more.
+int DialogFitHeight(const QWidget *dialog);
 
 // The modes a record dialog runs in.
 enum DialogMode : quint8 { dmNew = 0, dmEdit = 1, dmCopy = 3, dmView = 4 };
@@ -80,7 +86,15 @@ public:
     // saved (in view mode it only closes).
     void accept() override;
 
+    // The field a user fills first, where the dialog opens: the first
+    // editable field of the form unless a dialog names another.
+    virtual QWidget *FirstField();
+    // Tab passes over the read-only fields, which look read-only; run again
+    // after a field is opened for typing or closed.
+    void UpdateFieldFocus();
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     // The dialog's own checks of OK, run before the save: false keeps the
     // dialog open (the check has told the user why and put the focus on the
     // field). A check may throw; the error box shows it.
@@ -90,6 +104,8 @@ protected:
     void storeControls();
     // Writes the record; the document dialog adds its history row.
     virtual qint64 postRecord() { return m_record.post(); }
+    // Told to the user once the save is committed (a number that was taken).
+    QString m_savedNotice;
 
 private:
     DataRecord m_record;

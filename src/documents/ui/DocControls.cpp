@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QStyle>
 
 QLineEdit *MakeLineEdit(QWidget *parent, const char *name, bool readOnly)
@@ -45,8 +44,11 @@ void LimitLength(QPlainTextEdit *memo, int max)
 
 void SetTextColor(QWidget *edit, const QColor &color)
 {
+    // Only the enabled look: a disabled field (view mode) keeps the grey text
+    // that tells it cannot be typed into.
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::Active, QPalette::Text, color);
+    palette.setColor(QPalette::Inactive, QPalette::Text, color);
     edit->setPalette(palette);
 }
 
@@ -100,11 +102,8 @@ bool BeneficiaryControls::pickBankBIC(QWidget *parent)
 {
     const QString typed = edGetterBIC->text().trimmed();
     TdgSelectBIC dialog(parent);
+    // The picker searches bank names first; the typed text is its search.
     dialog.setSearchText(typed);
-    // Digits typed into the BIC are looked for among the BICs, not the names.
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    if (digits.match(typed).hasMatch())
-        dialog.setSearchMode(BankSearchMode::Bic);
     dialog.Search();
     if (dialog.exec() != QDialog::Accepted || dialog.SelectedBIC().isEmpty())
         return false;

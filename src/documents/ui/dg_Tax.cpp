@@ -89,6 +89,9 @@ TdgTax::TdgTax(DataRecord &record, QWidget *parent) : QDialog(parent), m_record(
     lF104Description = new QLabel(this);
     lF104Description->setObjectName(QStringLiteral("lF104Description"));
     lF104Description->setWordWrap(true);
+    // A budget code's meaning runs to three lines; they are kept whole.
+    lF104Description->setMinimumHeight(lF104Description->fontMetrics().lineSpacing() * 3 + 4);
+    lF104Description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto *f104 = new QVBoxLayout;
     f104->addWidget(eF104);
     f104->addWidget(lF104Description);
@@ -116,7 +119,7 @@ TdgTax::TdgTax(DataRecord &record, QWidget *parent) : QDialog(parent), m_record(
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    setMinimumWidth(kListWidth);
+    setMinimumWidth(kListWidth + 160);
 }
 
 void TdgTax::showEvent(QShowEvent *event)

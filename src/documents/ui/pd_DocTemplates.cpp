@@ -4,6 +4,7 @@
 #include "widgets/CommandRunner.h"
 #include "documents/PaymentOrder.h"
 #include "documents/ui/DocControls.h"
+#include "documents/ui/MoneyEdit.h"
 #include "documents/ui/dg_Tax.h"
 
 #include <QAbstractItemView>
@@ -53,7 +54,13 @@ TpdDocTemplates::TpdDocTemplates(QWidget *parent)
     auto *payerForm = new QFormLayout(payer);
     payerForm->addRow(QStringLiteral("Сч. №"), MakeLineEdit(payer, "edSenderAccount"));
     payerForm->addRow(QStringLiteral("Банк плательщика"), MakeLineEdit(payer, "edSenderBank"));
-    payerForm->addRow(QStringLiteral("Сумма"), MakeLineEdit(payer, "dbeAmount"));
+    // The amount a template holds is shown, in the money format; the disabled
+    // block is never stored back.
+    auto *amount = new MoneyEdit(payer);
+    amount->setObjectName(QStringLiteral("dbeAmount"));
+    amount->setSpecialValueText(QStringLiteral(" "));
+    payerForm->addRow(QStringLiteral("Сумма"), amount);
+    bind(amount, QStringLiteral("Amount"));
     payer->setEnabled(false);
     layout->addWidget(payer);
 
@@ -137,15 +144,13 @@ void TpdDocTemplates::edGetterBICExit()
 {
     if (!Shown || Mode == dmView || !Dataset().isEditing())
         return;
-    try {
+    RunCommand(this, [&] {
         storeControls();
         // A template takes any bank of the directory and keeps no city.
         m_bicRed = !ApplyBankLookup(Dataset(), LookupBank, false, false);
         loadControls();
         SetTextColor(edGetterBIC, m_bicRed ? QColor(Qt::red) : QColor(Qt::black));
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdDocTemplates::edGetterBICButtonClick()

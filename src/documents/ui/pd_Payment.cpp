@@ -10,6 +10,7 @@
 #include "documents/ui/dg_Beneficiary.h"
 #include "documents/ui/dg_Nds.h"
 #include "documents/ui/dg_Tax.h"
+#include "widgets/DateField.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -69,7 +71,7 @@ void TpdPayment::buildHeading(QGridLayout *grid, int row)
     dbeDocNumber = new QSpinBox(p);
     dbeDocNumber->setObjectName(QStringLiteral("dbeDocNumber"));
     dbeDocNumber->setRange(1, 9990);
-    dbcTheDate = new QDateEdit(p);
+    dbcTheDate = new TDateField(p);
     dbcTheDate->setObjectName(QStringLiteral("dbcTheDate"));
     dbcTheDate->setCalendarPopup(true);
     dbcTheDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -79,8 +81,9 @@ void TpdPayment::buildHeading(QGridLayout *grid, int row)
     FillCodeList(lcbCodeStp, QStringLiteral("SELECT * FROM [F101]"));
     lcbCodeStp->view()->setMinimumWidth(500);
     lcbCodeStp->setMaxVisibleItems(8);
+    // Wide enough for the code and the start of its meaning ("01  Налогоплательщик").
     lcbCodeStp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    lcbCodeStp->setMinimumContentsLength(6);
+    lcbCodeStp->setMinimumContentsLength(28);
     auto *top = new QHBoxLayout;
     top->addWidget(heading);
     top->addWidget(dbeDocNumber);
@@ -110,19 +113,23 @@ void TpdPayment::buildPayer(QGridLayout *grid, int row)
     edSenderBIC = MakeLineEdit(payer, "edSenderBIC", true);
     edSenderCorrAccount = MakeLineEdit(payer, "edSenderCorrAccount", true);
     mmSenderBank = MakeMemo(payer, "mmSenderBank", 2, true);
+    // The taxpayer numbers and the account share a line; the bank and its
+    // codes follow the name.
     payerGrid->addWidget(Label6, 0, 0);
     payerGrid->addWidget(edSenderINN, 0, 1);
     payerGrid->addWidget(Label9, 0, 2);
     payerGrid->addWidget(edSenderKPP, 0, 3);
-    payerGrid->addWidget(mmSenderName, 1, 0, 1, 4);
-    payerGrid->addWidget(new QLabel(QStringLiteral("Сч. №"), payer), 2, 0);
-    payerGrid->addWidget(edSenderAccount, 2, 1, 1, 3);
-    payerGrid->addWidget(new QLabel(QStringLiteral("Банк плательщика"), payer), 3, 0);
-    payerGrid->addWidget(mmSenderBank, 3, 1, 1, 3);
-    payerGrid->addWidget(new QLabel(QStringLiteral("БИК"), payer), 4, 0);
-    payerGrid->addWidget(edSenderBIC, 4, 1);
-    payerGrid->addWidget(new QLabel(QStringLiteral("Сч. №"), payer), 4, 2);
-    payerGrid->addWidget(edSenderCorrAccount, 4, 3);
+    payerGrid->addWidget(new QLabel(QStringLiteral("Сч. №"), payer), 0, 4);
+    payerGrid->addWidget(edSenderAccount, 0, 5);
+    payerGrid->addWidget(mmSenderName, 1, 0, 1, 6);
+    payerGrid->addWidget(new QLabel(QStringLiteral("Банк плательщика"), payer), 2, 0, 1, 2);
+    payerGrid->addWidget(mmSenderBank, 2, 2, 2, 2);
+    payerGrid->addWidget(new QLabel(QStringLiteral("БИК"), payer), 2, 4);
+    payerGrid->addWidget(edSenderBIC, 2, 5);
+    payerGrid->addWidget(new QLabel(QStringLiteral("Сч. №"), payer), 3, 4);
+    payerGrid->addWidget(edSenderCorrAccount, 3, 5);
+    payerGrid->setColumnStretch(3, 1);
+    payerGrid->setColumnStretch(5, 1);
     grid->addWidget(payer, row, 0, 1, 4);
 }
 
@@ -136,24 +143,27 @@ void TpdPayment::buildBeneficiary(QGridLayout *grid, int row)
     edGetterAccount->setToolTip(QStringLiteral("Ctrl+K: предполагаемый ключ счета"));
     bBeneficiary = button(getter, "bBeneficiary", QStringLiteral("<Поиск"));
     bTemplate = button(getter, "bTemplate", QStringLiteral("<Шабл"));
-    getterGrid->addWidget(new QLabel(QStringLiteral("Банк получателя"), getter), 0, 0);
-    getterGrid->addWidget(mmBeneficiaryBank, 0, 1, 1, 3);
-    getterGrid->addWidget(new QLabel(QStringLiteral("БИК"), getter), 1, 0);
-    getterGrid->addWidget(edGetterBIC, 1, 1);
-    getterGrid->addWidget(new QLabel(QStringLiteral("Сч. №"), getter), 1, 2);
-    getterGrid->addWidget(edGetterCorAccount, 1, 3);
+    // The bank beside its codes, then the beneficiary; the pickers close the
+    // account's line.
+    getterGrid->addWidget(new QLabel(QStringLiteral("Банк получателя"), getter), 0, 0, 1, 2);
+    getterGrid->addWidget(mmBeneficiaryBank, 0, 2, 2, 2);
+    getterGrid->addWidget(new QLabel(QStringLiteral("БИК"), getter), 0, 4);
+    getterGrid->addWidget(edGetterBIC, 0, 5);
+    getterGrid->addWidget(new QLabel(QStringLiteral("Сч. №"), getter), 1, 4);
+    getterGrid->addWidget(edGetterCorAccount, 1, 5);
     getterGrid->addWidget(new QLabel(QStringLiteral("ИНН"), getter), 2, 0);
     getterGrid->addWidget(edBeneficiaryINN, 2, 1);
     getterGrid->addWidget(new QLabel(QStringLiteral("КПП"), getter), 2, 2);
     getterGrid->addWidget(edBeneficiaryKPP, 2, 3);
-    getterGrid->addWidget(mmBeneficiaryName, 3, 0, 1, 4);
+    getterGrid->addWidget(mmBeneficiaryName, 3, 0, 1, 6);
     getterGrid->addWidget(new QLabel(QStringLiteral("Сч. №"), getter), 4, 0);
-    getterGrid->addWidget(edGetterAccount, 4, 1, 1, 3);
-    auto *pickers = new QHBoxLayout;
-    pickers->addWidget(bBeneficiary);
-    pickers->addWidget(bTemplate);
-    pickers->addStretch();
-    getterGrid->addLayout(pickers, 5, 0, 1, 4);
+    auto *accountLine = new QHBoxLayout;
+    accountLine->addWidget(edGetterAccount, 1);
+    accountLine->addWidget(bBeneficiary);
+    accountLine->addWidget(bTemplate);
+    getterGrid->addLayout(accountLine, 4, 1, 1, 5);
+    getterGrid->setColumnStretch(3, 1);
+    getterGrid->setColumnStretch(5, 1);
     grid->addWidget(getter, row, 0, 1, 4);
 }
 
@@ -215,10 +225,6 @@ void TpdPayment::buildTaxAndDetails(QGridLayout *grid, int row)
     taxRow->addWidget(panTax1, 1);
     taxRow->addWidget(bTaxMaster);
     grid->addLayout(taxRow, row++, 0, 1, 4);
-    auto *uinRow = new QHBoxLayout;
-    uinRow->addWidget(new QLabel(QStringLiteral("УИН"), p));
-    uinRow->addWidget(edUin, 1);
-    grid->addLayout(uinRow, row++, 0, 1, 4);
 
     auto *details = new QGroupBox(QStringLiteral("Назначение платежа"), p);
     details->setObjectName(QStringLiteral("panDetails"));
@@ -228,12 +234,16 @@ void TpdPayment::buildTaxAndDetails(QGridLayout *grid, int row)
     detailsLayout->addWidget(dbmDetails);
     grid->addWidget(details, row++, 0, 1, 4);
 
+    // The identifier and the bank's marks share the last line.
     edReceiveDate = MakeLineEdit(p, "edReceiveDate", true);
     edComplyDate = MakeLineEdit(p, "edComplyDate", true);
     auto *marks = new QHBoxLayout;
-    marks->addWidget(new QLabel(QStringLiteral("получено банком . . . . . . . . ."), p));
+    marks->addWidget(new QLabel(QStringLiteral("УИН"), p));
+    marks->addWidget(edUin, 1);
+    marks->addSpacing(12);
+    marks->addWidget(new QLabel(QStringLiteral("получено банком"), p));
     marks->addWidget(edReceiveDate);
-    marks->addWidget(new QLabel(QStringLiteral("проведено банком . . . . . . . . "), p));
+    marks->addWidget(new QLabel(QStringLiteral("проведено банком"), p));
     marks->addWidget(edComplyDate);
     grid->addLayout(marks, row++, 0, 1, 4);
 }
@@ -344,13 +354,11 @@ void TpdPayment::changeRecord(const std::function<void(DataRecord &)> &change)
 {
     if (!Dataset().isEditing())
         return;
-    try {
+    RunCommand(this, [&] {
         storeControls();
         change(Dataset());
         loadControls();
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdPayment::showEvent(QShowEvent *event)
@@ -401,11 +409,9 @@ void TpdPayment::edGetterBICButtonClick()
 
 void TpdPayment::edGetterAccountExit()
 {
-    try {
+    RunCommand(this, [&] {
         showAccountKeyState();
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdPayment::edGetterAccountDblClick()
@@ -420,7 +426,7 @@ void TpdPayment::edBeneficiaryINNExit()
 
 void TpdPayment::bBeneficiaryClick()
 {
-    try {
+    RunCommand(this, [&] {
         TdgBeneficiary picker(this);
         const qint64 id = PickPayee(picker);
         if (id <= 0)
@@ -431,14 +437,12 @@ void TpdPayment::bBeneficiaryClick()
         showBicState(!usable);
         panTax1->setEnabled(!Dataset().text(QStringLiteral("Stp")).trimmed().isEmpty());
         showAccountKeyState();
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdPayment::bTemplateClick()
 {
-    try {
+    RunCommand(this, [&] {
         TdgDocTemplates picker(this);
         const qint64 id = PickPayee(picker);
         if (id <= 0)
@@ -447,14 +451,12 @@ void TpdPayment::bTemplateClick()
         showBicState(!LookupBank(edGetterBIC->text().trimmed()).usable());
         panTax1->setEnabled(!Dataset().text(QStringLiteral("Stp")).trimmed().isEmpty());
         showAccountKeyState();
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdPayment::bNDSClick()
 {
-    try {
+    RunCommand(this, [&] {
         storeControls();
         TdgNds dialog(Dataset().value(QStringLiteral("Amount")).toDouble(), this);
         if (dialog.exec() != QDialog::Accepted)
@@ -464,23 +466,19 @@ void TpdPayment::bNDSClick()
             record.setValue(QStringLiteral("Details"),
                             DetailsWithVat(record.text(QStringLiteral("Details")), sentence));
         });
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdPayment::bTaxMasterClick()
 {
     if (!Dataset().isEditing())
         return;
-    try {
+    RunCommand(this, [&] {
         storeControls();
         EditTaxFields(Dataset(), this);
         panTax1->setEnabled(ApplyPayerStatusRule(Dataset()));
         loadControls();
-    } catch (const DbError &e) {
-        ShowDbErrorBox(this, e);
-    }
+    });
 }
 
 void TpdPayment::lcbCodeStpClick()
@@ -493,14 +491,14 @@ void TpdPayment::lcbCodeStpClick()
 void TpdPayment::Label6DblClick()
 {
     edSenderINN->setReadOnly(false);
-    edSenderINN->setStyleSheet(QStringLiteral("background: white"));
+    UpdateFieldFocus();
     ShowInnCheckState(edSenderINN);
 }
 
 void TpdPayment::Label9DblClick()
 {
     edSenderKPP->setReadOnly(false);
-    edSenderKPP->setStyleSheet(QStringLiteral("background: white"));
+    UpdateFieldFocus();
 }
 
 QWidget *TpdPayment::controlOf(const QString &column) const
@@ -522,11 +520,20 @@ QWidget *TpdPayment::controlOf(const QString &column) const
     return nullptr;
 }
 
+QWidget *TpdPayment::FirstField()
+{
+    // A new order is filled from the beneficiary's bank down; a copy or an
+    // edited order most often changes its amount.
+    return Mode == dmNew ? static_cast<QWidget *>(edGetterBIC) : static_cast<QWidget *>(dbeAmount);
+}
+
 bool TpdPayment::CheckBeforeSave()
 {
     // OK saves the order only when it passes its checks.
     bOK->setFocus();
     storeControls();
+    // A text that cannot go to the bank is refused before the checks read it.
+    NormalizeDocumentTexts(Dataset());
     const std::optional<PaymentCheckFailure> failure =
         CheckPaymentOrder(Dataset(), PoolValue(QStringLiteral("bank.bic")));
     if (!failure)
@@ -550,7 +557,13 @@ bool TpdPayment::CheckBeforeSave()
 
 bool TpdPayment::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    // Leaving a field for another field is its exit; a dialog or a popup
+    // opened over the order (the focus goes to another window) is not.
+    const auto reason = event->type() == QEvent::FocusOut
+                            ? static_cast<QFocusEvent *>(event)->reason()
+                            : Qt::OtherFocusReason;
+    if (event->type() == QEvent::FocusOut && reason != Qt::ActiveWindowFocusReason &&
+        reason != Qt::PopupFocusReason) {
         if (watched == edGetterBIC)
             edGetterBICExit();
         else if (watched == edGetterAccount)

@@ -80,6 +80,7 @@ public:
     QLabel *Label9;
 
 protected:
+    QWidget *FirstField() override;
     // The checks of the order, in order, each with its message and focus.
     bool CheckBeforeSave() override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,7 @@
 #include "documents/ui/pd_Users.h"
 
 #include "app/MainData.h"
+#include "app/UserNames.h"
 #include "widgets/CommandRunner.h"
 
 #include <QCheckBox>
@@ -70,4 +71,23 @@ void TpdUsers::bPasswordClick()
         return;
     }
     Dataset().setValue(QStringLiteral("Password"), PasswordDigest(first));
+}
+
+bool TpdUsers::CheckBeforeSave()
+{
+    const QString name = edName->text().trimmed();
+    QString refusal;
+    if (name.isEmpty())
+        refusal = QStringLiteral("Введите наименование пользователя.");
+    else if (UserNameTaken(name, CurrentID))
+        refusal = QStringLiteral("Пользователь \"%1\" уже есть в списке.\n"
+                                 "Введите другое наименование.")
+                      .arg(name);
+    if (refusal.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Warning, windowTitle(), refusal, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("UserNameRefused"));
+    box.exec();
+    edName->setFocus();
+    return false;
 }

@@ -20,4 +20,8 @@ public:
     QPushButton *bPassword;
     QCheckBox *cbPost;
     QCheckBox *cbSettings;
+
+protected:
+    // A user needs a name no other user has.
+    bool CheckBeforeSave() override;
 };

@@ -5,6 +5,7 @@
 #include "documents/AmountInput.h"
 #include "documents/ui/MoneyEdit.h"
 #include "widgets/CommandRunner.h"
+#include "widgets/DateField.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -48,7 +49,7 @@ public:
             return spin;
         }
         case Type::Date: {
-            auto *date = new QDateEdit(parent);
+            auto *date = new TDateField(parent);
             date->setDisplayFormat(kDateFormat);
             date->setCalendarPopup(true);
             return date;
@@ -72,7 +73,31 @@ public:
         return editor;
     }
 
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        {
+            const QSignalBlocker quiet(editor);
+            QStyledItemDelegate::setEditorData(editor, index);
+        }
+        // An empty date cell offers today; the offer is stored only when the
+        // user changes it, so passing through an optional date keeps it empty.
+        if (auto *date = qobject_cast<QDateEdit *>(editor)) {
+            date->setProperty(kEdited, false);
+            connect(date, &QDateEdit::dateChanged, date,
+                    [date] { date->setProperty(kEdited, true); });
+        }
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        if (qobject_cast<QDateEdit *>(editor) && !editor->property(kEdited).toBool())
+            return;
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
 private:
+    static constexpr const char *kEdited = "taliron_edited";
     QList<CertificateColumn> m_columns;
 };
 
@@ -329,13 +354,20 @@ TCertificateGrid::TCertificateGrid(const QString &name, const QList<CertificateC
     m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->verticalHeader()->hide();
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
+    // A row is as high as the date editor with its button, so an open editor
+    // is not cut; the captions may take two lines.
+    m_view->verticalHeader()->setDefaultSectionSize(
+        qMax(m_view->fontMetrics().height() + 8, TDateField().sizeHint().height()));
+    m_view->horizontalHeader()->setMinimumHeight(m_view->fontMetrics().lineSpacing() * 2 + 8);
     m_view->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter) |
                                                     Qt::Alignment(Qt::TextWordWrap));
+    TDateField dateProbe;
+    dateProbe.setCalendarPopup(true);
+    const int dateWidth = dateProbe.sizeHint().width() + 4;
     for (int i = 0; i < columns.size(); ++i) {
         const CertificateColumn &c = columns[i];
         int width = c.type == Type::Integer ? 40
-                    : c.type == Type::Date  ? 90
+                    : c.type == Type::Date  ? dateWidth
                     : c.type == Type::Money ? 110
                                             : qBound(40, c.length * 5, 200);
         width = qMax(width, qMin(m_view->fontMetrics().horizontalAdvance(c.caption) + 12, 200));
@@ -374,6 +406,17 @@ TCertificateGrid::TCertificateGrid(const QString &name, const QList<CertificateC
     layout->addWidget(m_navigator);
     layout->addWidget(new BandHeader(m_view, columns, this));
     layout->addWidget(m_view, 1);
+}
+
+QSize TCertificateGrid::sizeHint() const
+{
+    QSize size = QWidget::sizeHint();
+    const int header = qMax(m_view->horizontalHeader()->sizeHint().height(),
+                            m_view->horizontalHeader()->minimumHeight());
+    const int rows = header + m_visibleRows * m_view->verticalHeader()->defaultSectionSize() +
+                     m_view->horizontalScrollBar()->sizeHint().height() + 2 * m_view->frameWidth();
+    size.setHeight(size.height() - m_view->sizeHint().height() + rows);
+    return size;
 }
 
 void TCertificateGrid::postPending()
@@ -456,7 +499,7 @@ TpdV138::TpdV138(CertificateKind kind, QWidget *parent)
     QLineEdit *client = lineEdit(panControls, QStringLiteral("CLIENTNAME"), 160);
     bind(client, QStringLiteral("CLIENTNAME"));
     form->addRow(QStringLiteral("(Наименование резидента)"), client);
-    auto *date = new QDateEdit(panControls);
+    auto *date = new TDateField(panControls);
     date->setObjectName(QStringLiteral("TheDate"));
     date->setDisplayFormat(kDateFormat);
     date->setCalendarPopup(true);
@@ -494,6 +537,7 @@ TpdV138::TpdV138(CertificateKind kind, QWidget *parent)
     m_notes =
         new TCertificateGrid(QStringLiteral("grNotes"), CertificateNoteColumns(), panControls);
     m_notes->view()->horizontalHeader()->setStretchLastSection(true);
+    m_notes->setVisibleRows(2);
     layout->addWidget(m_notes, 1);
 
     auto *marks = new QFormLayout;

@@ -77,7 +77,12 @@ public:
     void postRow();
     void cancelRow();
 
+    // The grid asks for room for this many rows (more scroll).
+    void setVisibleRows(int rows) { m_visibleRows = rows; updateGeometry(); }
+    QSize sizeHint() const override;
+
 private:
+    int m_visibleRows = 5;
     TCertificateDetailModel *m_model;
     QTableView *m_view;
     QToolBar *m_navigator;

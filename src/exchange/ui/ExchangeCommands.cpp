@@ -1,6 +1,7 @@
 #include "exchange/ui/ExchangeCommands.h"
 
 #include "data/LoginState.h"
+#include "data/TextUtils.h"
 #include "exchange/ui/InboxWindowNotices.h"
 #include "exchange/ui/dg_Smscode.h"
 #include "widgets/ClickableLabel.h"
@@ -19,6 +20,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -101,6 +104,15 @@ void TExchangeCommands::SetExchangeEnabled(bool enabled)
 void TExchangeCommands::start(bool send, bool receive)
 {
     SetExchangeEnabled(false);
+    // The address the bank sees goes into the session request; one not
+    // learnt at the start (no database or server then) is asked for now.
+    if (WorkstationAddress() == u"x.x.x.x") {
+        const QString address = FetchWorkstationAddress();
+        if (!address.isEmpty()) {
+            WorkstationAddress() = address;
+            m_main.SetWorkstationAddress(address);
+        }
+    }
     TPostThread *session = StartExchange(send, receive, *this, nullptr, this);
     if (!session) {
         SetExchangeEnabled(CurrentLogin().acPost);
@@ -178,13 +190,24 @@ void TExchangeCommands::ToggleStatistics()
         return;
     }
     fillStatistics();
-    window->setWindowTitle(QStringLiteral("Почта"));
+    window->setWindowTitle(QStringLiteral("Статистика обмена"));
     window->setFloating(true);
     window->show();
     if (QLabel *pane = m_panes.newMail) {
         const QPoint paneTopRight = pane->mapToGlobal(QPoint(pane->width(), 0));
         window->move(paneTopRight.x() - window->width(), paneTopRight.y() + 2 - window->height());
     }
+    keepApart(window, m_panes.mail);
+}
+
+void TExchangeCommands::keepApart(QWidget *window, const QDockWidget *other)
+{
+    // The statistics and the mail notice both sit over the status bar; the
+    // one shown last goes above the other instead of covering it.
+    if (!other || !other->isVisible() || !other->isFloating())
+        return;
+    if (window->frameGeometry().intersects(other->frameGeometry()))
+        window->move(window->x(), other->frameGeometry().top() - window->frameGeometry().height() - 4);
 }
 
 void TExchangeCommands::NewMailClicked()
@@ -230,10 +253,25 @@ void TExchangeCommands::ShowGlyph(int index)
     m_glyph->setVisible(index > 0);
 }
 
+QString ExchangeErrorText(const QString &text)
+{
+    // A message of the program is Russian; a bare text of the transport or
+    // the server (English) goes under a sentence, as its detail.
+    const bool russian = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.script() == QChar::Script_Cyrillic;
+    });
+    if (russian || text.trimmed().isEmpty())
+        return text;
+    return ErrorBoxText(QStringLiteral("Обмен с банком не выполнен: сервер банка недоступен или "
+                                       "ответил ошибкой."),
+                        text);
+}
+
 void TExchangeCommands::ShowError(const QString &text)
 {
-    Log(text);
-    QMessageBox::warning(m_window, QStringLiteral("Обмен с банком"), text);
+    const QString shown = ExchangeErrorText(text);
+    Log(shown);
+    QMessageBox::warning(m_window, QStringLiteral("Обмен с банком"), shown);
 }
 
 void TExchangeCommands::RefreshCurrentModule()
@@ -252,13 +290,14 @@ void TExchangeCommands::BankMailArrived(int count)
     QDockWidget *window = m_panes.mail;
     if (!window)
         return;
-    window->setWindowTitle(QStringLiteral("Почта"));
+    window->setWindowTitle(QStringLiteral("Сообщения банка"));
     window->setFloating(true);
     window->show();
     if (QLabel *clock = m_panes.clock) {
         const QPoint topRight = clock->mapToGlobal(QPoint(clock->width(), 0));
         window->move(topRight.x() - window->width(), topRight.y() + 2 - window->height());
     }
+    keepApart(window, m_panes.statistics);
 }
 
 void TExchangeCommands::BankNotice(const QString &caption, const QString &text)
@@ -273,7 +312,11 @@ void TExchangeCommands::ProcessingError(const QString &text)
 
 void TExchangeCommands::Log(const QString &line)
 {
-    m_main.AddLogLine(line);
+    // The log shows one line per entry: the breaks of a text become blanks.
+    QString text = line;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_main.AddLogLine(text.simplified());
 }
 
 void TExchangeCommands::ProgressStart(int count)

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QDockWidget;
+
 class QAction;
 class QLabel;
 class QToolButton;
@@ -60,6 +62,8 @@ private:
     void watch(TPostThread *session);
     void ExchangeFinished();
     void fillStatistics();
+    // Moves a floating tool window off the other one.
+    void keepApart(QWidget *window, const QDockWidget *other);
     QList<QAction *> exchangeActions() const;
 
     // Shows the stop button while a session runs.
@@ -74,6 +78,11 @@ private:
     QPointer<QLabel> m_picture;
     int m_running = 0;
 };
+
+// The text an exchange failure shows: the program's own (Russian) message as
+// it is; an English text of the transport or the server ("HTTP status 500",
+// "Could not resolve host") under a Russian sentence, as "Подробности:".
+QString ExchangeErrorText(const QString &text);
 
 // Makes the exchange commands of the main window and connects its actions,
 // the new-mail pane, and the request for the workstation's address.

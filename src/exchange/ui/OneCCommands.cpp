@@ -8,9 +8,9 @@
 #include "exchange/OneCImport.h"
 #include "widgets/CommandRunner.h"
 #include "widgets/dg_Tablo.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QMessageBox>
@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kFilter = QStringLiteral("Text files (*.txt *.TXT);;All files (*)");
+const QString kFilter = QStringLiteral("Текстовые файлы (*.txt *.TXT);;Все файлы (*)");
 const QString kImport1cCaption = QStringLiteral("Импорт 1c");
 const QString kIniCaption = QStringLiteral("Импорт документов");
 const QString kExportCaption = QStringLiteral("Экспорт документов");
@@ -41,8 +41,8 @@ bool runReporting(QWidget *parent, const QString &caption, const QString &senten
 
 QStringList chooseImportFiles(QWidget *parent)
 {
-    QFileDialog dialog(parent, QString(), GetSetting(QStringLiteral("1C.DEFAULTIMPORTDIR")),
-                       kFilter);
+    FileDialog dialog(parent, QString(), GetSetting(QStringLiteral("1C.DEFAULTIMPORTDIR")),
+                      kFilter);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
@@ -50,7 +50,7 @@ QStringList chooseImportFiles(QWidget *parent)
 
 QString chooseExportFile(QWidget *parent)
 {
-    QFileDialog dialog(parent, QString(), QString(), kFilter);
+    FileDialog dialog(parent, QString(), QString(), kFilter);
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("TXT"));

@@ -1,12 +1,11 @@
 #include "exchange/ui/UpdateTemplatesDialog.h"
 
 #include "exchange/MessageBuilders.h"
-
-#include <QFileDialog>
+#include "widgets/FileDialog.h"
 
 QStringList UpdateTemplatesDialog(QWidget *parent)
 {
-    QFileDialog dialog(parent, QStringLiteral("Update telex template"));
+    FileDialog dialog(parent, QStringLiteral("Update telex template"));
     dialog.setObjectName(QStringLiteral("UpdateTemplatesDialog"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

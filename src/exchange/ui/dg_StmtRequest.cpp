@@ -4,6 +4,7 @@
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "exchange/MailboxActions.h"
+#include "widgets/DateField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,9 +24,9 @@ TdgStmtRequest::TdgStmtRequest(qint64 accountId, QWidget *parent) : QDialog(pare
     auto *group = new QGroupBox(QStringLiteral("Запрос  данных по лицевому счету"), this);
     m_account = new QComboBox(group);
     m_account->setObjectName(QStringLiteral("cbAccount"));
-    m_from = new QDateEdit(group);
+    m_from = new TDateField(group);
     m_from->setObjectName(QStringLiteral("dtFrom"));
-    m_to = new QDateEdit(group);
+    m_to = new TDateField(group);
     m_to->setObjectName(QStringLiteral("dtTo"));
     for (QDateEdit *edit : {m_from, m_to}) {
         edit->setCalendarPopup(true);

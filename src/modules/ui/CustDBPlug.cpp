@@ -93,8 +93,7 @@ void TCustomDBPlugin::UpdateCommands()
 {
     TCustomGridPlugin::UpdateCommands();
     // Without a print form the print command would do nothing.
-    setCommandAvailable(action("bPrint"), Dataset()->rowCount() > 0,
-                        !PrintTemplateName.isEmpty());
+    setCommandAvailable(action("bPrint"), Dataset()->rowCount() > 0, HasPrintCommand());
 }
 
 bool TCustomDBPlugin::CanModifyRecord(qint64 id)

@@ -14,6 +14,9 @@ public:
 
     // The name of the print template (a Fishes row); empty: printing does nothing.
     QString PrintTemplateName;
+    // True when the print command prints something: a print template is
+    // named, or the module prints its rows its own way.
+    virtual bool HasPrintCommand() const { return !PrintTemplateName.isEmpty(); }
 
     // Prints one row of the wide view on the device.
     virtual void PrintRecord(qint64 id, QPagedPaintDevice &device);

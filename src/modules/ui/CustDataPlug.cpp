@@ -2,9 +2,11 @@
 
 #include "app/MainData.h"
 #include "data/Database.h"
+#include "data/DbError.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "widgets/CommandRunner.h"
+#include "widgets/DateField.h"
 #include "widgets/dg_Tablo.h"
 #include "modules/RecordDeletion.h"
 
@@ -17,12 +19,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,30 +52,6 @@ QAction *commandAction(QObject *owner, const char *name, QStyle::StandardPixmap 
     panel->addAction(action);
     return action;
 }
-
-// A date field that takes a date typed whole, "05.11.2026": a separator typed
-// where the field has already moved on to the next part (after a complete
-// day or month) is not a second move, which would skip the month.
-class TypedDateEdit : public QDateEdit
-{
-public:
-    using QDateEdit::QDateEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const QString text = event->text();
-        // The field selects the part it moved on to.
-        const int at = lineEdit()->hasSelectedText() ? lineEdit()->selectionStart()
-                                                      : lineEdit()->cursorPosition();
-        if (text.size() == 1 && QStringLiteral("./,-").contains(text[0]) && at > 0 &&
-            lineEdit()->text().at(at - 1) == QLatin1Char('.')) {
-            event->accept();
-            return;
-        }
-        QDateEdit::keyPressEvent(event);
-    }
-};
 
 } // namespace
 
@@ -124,7 +105,7 @@ TCustomDataPlugin::TCustomDataPlugin(QObject *parent) : TCustomPlugin(parent)
     m_chDateBeg = new QCheckBox(QStringLiteral("с"), m_panDateBeg);
     m_chDateBeg->setObjectName(QStringLiteral("chDateBeg"));
     m_chDateBeg->setToolTip(QStringLiteral("Использовать диапазон дат в запросе"));
-    m_calDateBeg = new TypedDateEdit(m_panDateBeg);
+    m_calDateBeg = new TDateField(m_panDateBeg);
     m_calDateBeg->setObjectName(QStringLiteral("calDateBeg"));
     m_calDateBeg->setToolTip(QStringLiteral("Дата начала периода"));
     m_calDateBeg->setCalendarPopup(true);
@@ -133,7 +114,7 @@ TCustomDataPlugin::TCustomDataPlugin(QObject *parent) : TCustomPlugin(parent)
     begLayout->addWidget(m_calDateBeg);
     m_periodControls.append(tools->addWidget(m_panDateBeg));
     m_periodControls.append(tools->addWidget(new QLabel(QStringLiteral(" по "), tools)));
-    m_calDateEnd = new TypedDateEdit(tools);
+    m_calDateEnd = new TDateField(tools);
     m_calDateEnd->setObjectName(QStringLiteral("calDateEnd"));
     m_calDateEnd->setToolTip(QStringLiteral("Дата конца периода"));
     m_calDateEnd->setCalendarPopup(true);
@@ -277,6 +258,13 @@ void TCustomDataPlugin::UpdateCommands()
     setCommandAvailable(action("bDuplicateRecord"), rows, dialog);
     setCommandAvailable(action("bDeleteRecord"), rows,
                         !Props.MasterDataObject.isEmpty() && !Props.FieldID.isEmpty());
+    // A menu whose every command is hidden is not offered empty.
+    for (QMenu *menu : menus()) {
+        const QList<QAction *> items = menu->actions();
+        menu->menuAction()->setVisible(std::any_of(items.begin(), items.end(), [](QAction *a) {
+            return a->isVisible() && !a->isSeparator();
+        }));
+    }
 }
 
 void TCustomDataPlugin::SetReadOnly(bool readOnly)
@@ -389,9 +377,16 @@ void TCustomDataPlugin::setCurrentRow(int row)
 
 void TCustomDataPlugin::ShowRecordCount()
 {
-    if (m_dataset->isOpen())
-        emit recordCountChanged(QString::number(m_dataset->rowCount()) +
-                                QStringLiteral(" записей"));
+    if (!m_dataset->isOpen())
+        return;
+    // The rows of the whole list, not the page read so far; a count that
+    // cannot be read leaves the rows read.
+    qint64 count = m_dataset->rowCount();
+    try {
+        count = m_dataset->totalRowCount();
+    } catch (const DbError &) {
+    }
+    emit recordCountChanged(QString::number(count) + QStringLiteral(" записей"));
 }
 
 void TCustomDataPlugin::ForEachSelected(const RowCallback &callback)

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSet>
 #include <QLayout>
 #include <QLineEdit>
@@ -150,6 +151,26 @@ void TCustomGridPlugin::RefreshData()
     QWidget *focus = QApplication::focusWidget();
     if (!focus || !ControlHolder()->isAncestorOf(focus))
         FocusGrid();
+}
+
+void TCustomGridPlugin::RefreshInPlace()
+{
+    if (!Active)
+        return;
+    const qint64 id = SelectedID;
+    const int column = qMax(0, m_grid->currentIndex().column());
+    const int scrolled = m_grid->verticalScrollBar()->value();
+    RefreshData();
+    if (id == 0 || Props.FieldID.isEmpty())
+        return;
+    for (int row = 0; row < Dataset()->rowCount(); ++row) {
+        if (Dataset()->value(row, Props.FieldID).toLongLong() == id) {
+            m_grid->selectionModel()->setCurrentIndex(Dataset()->index(row, column),
+                                                      QItemSelectionModel::NoUpdate);
+            m_grid->verticalScrollBar()->setValue(scrolled);
+            return;
+        }
+    }
 }
 
 void TCustomGridPlugin::FocusGrid()

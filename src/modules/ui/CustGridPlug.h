@@ -22,6 +22,7 @@ public:
     QList<double> Totals;
 
     void RefreshData() override;
+    void RefreshInPlace() override;
     void PrepareModule() override;
     void WriteSettings(QSettings &settings) override;
     QString OrderClause() override;

@@ -68,6 +68,10 @@ public:
     virtual void AfterShow() {}
     virtual void StartModule() {}
     virtual void RefreshData() {}
+    // A refresh the user did not ask for (the window came back to the front):
+    // the list shows what other workstations wrote meanwhile and stays on the
+    // row the user was on.
+    virtual void RefreshInPlace() { RefreshData(); }
     // The module's record count for the status bar, -1 when it has none.
     virtual int RecordCount() const { return -1; }
 

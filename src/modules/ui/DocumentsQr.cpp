@@ -3,12 +3,13 @@
 #include "documents/PaymentQr.h"
 #include "documents/ui/pd_PaymentQr.h"
 #include "widgets/CommandRunner.h"
+#include "widgets/FileDialog.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QClipboard>
 #include <QDropEvent>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -66,7 +67,7 @@ void DocumentsQrCommands::setEnabled(bool enabled)
 
 void DocumentsQrCommands::openFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = FileDialog::openFileName(
         m_list, QStringLiteral("Счет с QR-кодом"), QString(),
         QStringLiteral("Счета (*.png *.jpg *.jpeg *.bmp *.pdf *.PNG *.JPG *.JPEG *.BMP *.PDF);;"
                        "Все файлы (*)"));
@@ -89,6 +90,10 @@ void DocumentsQrCommands::pasteFromClipboard()
 
 void DocumentsQrCommands::payFromFile(const QString &path)
 {
+    // Reading the open database's file would cost SQLite its locks.
+    if (FileDialog::isOpenDatabaseFile(path))
+        throw PaymentQrError(QStringLiteral("Файл \"%1\" — база данных программы, а не счет")
+                                 .arg(QFileInfo(path).fileName()));
     pay([&path] { return ScanPaymentQrFile(path); });
 }
 

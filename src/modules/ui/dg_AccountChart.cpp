@@ -3,6 +3,7 @@
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "widgets/CommandRunner.h"
+#include "widgets/FileDialog.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -12,7 +13,6 @@
 #include <QCursor>
 #include <QDateTimeAxis>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPainter>
@@ -219,7 +219,7 @@ void TdgAccountChart::print()
 
 void TdgAccountChart::savePdf()
 {
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = FileDialog::saveFileName(
         this, QStringLiteral("Сохранить в PDF"),
         QStringLiteral("%1_%2.pdf").arg(m_account, m_to.toString(QStringLiteral("yyyyMMdd"))),
         QStringLiteral("Документы PDF (*.pdf)"));

@@ -3,6 +3,7 @@
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "documents/Accounts.h"
+#include "exchange/ui/dg_StmtRequest.h"
 #include "widgets/CommandRunner.h"
 
 #include <QAction>
@@ -10,12 +11,6 @@
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
-
-namespace {
-
-const QString kNotYet = QStringLiteral("Команда пока недоступна в этой версии программы");
-
-} // namespace
 
 TpiAccounts::TpiAccounts(QObject *parent) : TCustomDBPlugin(parent)
 {
@@ -29,17 +24,16 @@ TpiAccounts::TpiAccounts(QObject *parent) : TCustomDBPlugin(parent)
     auto *send = new QAction(m_panel->style()->standardIcon(QStyle::SP_ArrowDown),
                              QStringLiteral("Запросить выписку"), this);
     send->setObjectName(QStringLiteral("bSend"));
-    // The statement request dialog comes with the mailbox modules.
-    send->setEnabled(false);
-    send->setToolTip(kNotYet);
-    send->setStatusTip(kNotYet);
+    send->setToolTip(QStringLiteral("Запросить выписку по текущему счету"));
     ControlHolder()->addAction(send);
     QMenu *statement = addModuleMenu(QStringLiteral("Выписка"));
-    statement->setToolTipsVisible(true);
     statement->addAction(send);
-    connect(send, &QAction::triggered, this, [this, send] {
-        if (send->isEnabled() && HasCurrentRecord())
-            emit statementRequested(SelectedID);
+    // The request is for the current account; with none, for any account.
+    connect(send, &QAction::triggered, this, [this] {
+        runCommand([this] {
+            if (RequestStatementDialog(HasCurrentRecord() ? SelectedID : 0, m_panel))
+                emit refreshModulesRequested();
+        });
     });
 }
 

@@ -15,8 +15,4 @@ public:
     // refreshed afterwards.
     bool HasRecordDialog() const override { return true; }
     bool ExecuteRecordDialog(qint64 id, int mode) override;
-
-signals:
-    // The statement request dialog for the current account.
-    void statementRequested(qint64 accountId);
 };

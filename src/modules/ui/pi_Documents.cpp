@@ -2,6 +2,7 @@
 
 #include "data/AmountWords.h"
 #include "data/Query.h"
+#include "data/References.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "documents/AccountBalance.h"
@@ -403,6 +404,9 @@ bool TpiDocuments::ExecuteRecordDialog(qint64 id, int mode)
                                 row->field(QStringLiteral("direction")).asInteger() != 0;
     if (mode == dmCopy && receivedCredit)
         return false;
+    // The bank may hold it: nothing to edit until its answer is known.
+    if (mode == dmEdit)
+        CheckDocumentAnswered(id);
     if (mode == dmEdit && row->field(QStringLiteral("ReadOnly")).asBoolean())
         mode = dmView;
     const auto dialogMode = DialogMode(mode);
@@ -479,6 +483,7 @@ void TpiDocuments::StopPayment()
     if (SelectedID <= 0 || rowIsReceived())
         return;
     const qint64 id = SelectedID;
+    CheckDocumentAnswered(id); // told before the question, not after it
     QMessageBox box(QMessageBox::Question, QStringLiteral("Отзыв платежа"),
                     BoardText(StopPaymentQuestion(id)), QMessageBox::NoButton, m_panel);
     box.setObjectName(QStringLiteral("StopPaymentQuestion"));

@@ -12,6 +12,8 @@ public:
     // The in-box keeps times of day.
     QString PeriodCondition() override { return PeriodConditionWholeDays(); }
     bool HasRecordDialog() const override { return true; }
+    // The rows print as plain text, without a print template.
+    bool HasPrintCommand() const override { return true; }
     bool ExecuteRecordDialog(qint64 id, int mode) override;
     // Prints the text of each selected message, titled with its subject.
     void PrintMessages();

@@ -5,9 +5,9 @@
 #include "exchange/MailboxActions.h"
 #include "widgets/dg_InputText.h"
 #include "modules/ui/MessageRecords.h"
+#include "widgets/FileDialog.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -49,9 +49,9 @@ void TpiOutBox::DeleteRecord()
 
 void TpiOutBox::ImportTextFiles()
 {
-    const QStringList paths = QFileDialog::getOpenFileNames(
-        panPlugin(), QString(), QString(),
-        QStringLiteral("Текстовые файлы (*.TXT *.txt);;Все файлы (*)"));
+    const QStringList paths =
+        FileDialog::openFileNames(panPlugin(), QString(), QString(),
+                                  QStringLiteral("Текстовые файлы (*.TXT *.txt);;Все файлы (*)"));
     if (paths.isEmpty())
         return;
     QueueFiles(paths);

@@ -7,10 +7,10 @@
 #include "print/TextPrinter.h"
 #include "modules/ui/MessageRecords.h"
 #include "modules/ui/dg_AccountChart.h"
+#include "widgets/FileDialog.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStyle>
@@ -75,7 +75,7 @@ void TpiStatements::ExportStatementOneC()
     if (folder.isEmpty())
         folder = QDir::homePath();
     const QString account = AccountDesignation(AccountID);
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = FileDialog::saveFileName(
         panPlugin(), QStringLiteral("Экспорт выписки в 1С"),
         FreeStatementFileName(folder, account, to),
         QStringLiteral("Файлы обмена с 1С (*.txt);;Все файлы (*)"));

@@ -10,6 +10,8 @@ public:
     explicit TpiStatements(QObject *parent = nullptr);
 
     bool HasRecordDialog() const override { return true; }
+    // The rows print as plain text, without a print template.
+    bool HasPrintCommand() const override { return true; }
 
     bool ExecuteRecordDialog(qint64 id, int mode) override;
     // Prints each selected statement, in landscape when a line is wider

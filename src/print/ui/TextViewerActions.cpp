@@ -2,10 +2,10 @@
 
 #include "widgets/CommandRunner.h"
 #include "print/TextPrinter.h"
+#include "widgets/FileDialog.h"
 
 #include <QAction>
 
-#include <QFileDialog>
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 #include <QMessageBox>
@@ -17,11 +17,11 @@
 
 void SaveViewerLines(QWidget *parent, const QStringList &lines)
 {
-    QFileDialog dialog(parent, QStringLiteral("Сохранить сообщение в файле"));
+    FileDialog dialog(parent, QStringLiteral("Сохранить сообщение в файле"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("TXT"));
     dialog.setNameFilters(
-        {QStringLiteral("Text files (*.txt *.TXT)"), QStringLiteral("All files (*)")});
+        {QStringLiteral("Текстовые файлы (*.txt *.TXT)"), QStringLiteral("Все файлы (*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().first();
@@ -30,7 +30,7 @@ void SaveViewerLines(QWidget *parent, const QStringList &lines)
 
 void PrintViewerLines(QWidget *parent, const QStringList &lines)
 {
-    TPrintMatrixSettings settings = InitPrintSettings(QStringLiteral("TALIRON DOCUMENT"));
+    TPrintMatrixSettings settings = InitPrintSettings(QStringLiteral("Документ TALIRON"));
     if (NeedsLandscape(lines))
         settings.orientation = 1;
     QPrinter printer(QPrinter::HighResolution);
@@ -40,6 +40,7 @@ void PrintViewerLines(QWidget *parent, const QStringList &lines)
     printer.setFullPage(true);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setObjectName(QStringLiteral("PrintPreview"));
+    preview.setWindowTitle(QStringLiteral("Просмотр печати"));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, parent,
                      [&lines, &settings](QPrinter *target) {
                          // The number of copies chosen in the dialog is not used.

@@ -8,9 +8,9 @@
 #include "update/UpdateScript.h"
 #include "update/WebUpdate.h"
 #include "update/ui/dg_Update.h"
+#include "widgets/FileDialog.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -110,7 +110,7 @@ void ExecUpdate(MainShell &form)
             return;
     }
     form.CloseAllModules();
-    QFileDialog dialog(form.shellWidget(), QStringLiteral("Выполнить обновление"), ProgramFolder());
+    FileDialog dialog(form.shellWidget(), QStringLiteral("Выполнить обновление"), ProgramFolder());
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     dialog.setNameFilters({QStringLiteral("Файлы обновлений (*.upd *.UPD)"),
                            QStringLiteral("Шаблоны печати (*.fsh *.FSH)"),

@@ -3,9 +3,9 @@
 #include "data/Settings.h"
 #include "webbank/VrlKeyPair.h"
 #include "webbank/ui/VrlCommand.h"
+#include "widgets/FileDialog.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,12 +135,19 @@ void TdgVrlkey::but2Click()
 void TdgVrlkey::but3Click()
 {
     RunVrlCommand(this, [this] {
-        QFileDialog dialog(this, QStringLiteral("Сохранение ключа доступа (ключ записывается "
-                                                "незашифрованным; файл доступен только вам)"));
+        FileDialog dialog(this, QStringLiteral("Сохранение ключа доступа"));
         dialog.setObjectName(QStringLiteral("SaveDialog1"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        // The warning goes under the file list, where it is read whole.
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
+            auto *warning = new QLabel(QStringLiteral("Ключ записывается незашифрованным; "
+                                                      "файл будет доступен только вам."),
+                                       &dialog);
+            warning->setObjectName(QStringLiteral("lKeyWarning"));
+            warning->setWordWrap(true);
+            grid->addWidget(warning, grid->rowCount(), 0, 1, grid->columnCount());
+        }
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QStringLiteral("vireline key (vrl_*.key)"));
+        dialog.setNameFilter(QStringLiteral("Ключ доступа (vrl_*.key)"));
         dialog.selectFile(KeyFileName(m_ids.uid));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;

@@ -2,14 +2,15 @@
 
 #include "data/Settings.h"
 #include "exchange/Connectivity.h"
+#include "widgets/DateField.h"
 #include "print/ui/dg_Text.h"
 #include "webbank/ui/VrlCommand.h"
 #include "webbank/ui/dg_Vrlkey.h"
+#include "widgets/FileDialog.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -141,7 +142,7 @@ QWidget *TpiVireline::buildStatementTab()
     m_account->setMinimumContentsLength(22);
     bar->addWidget(m_account);
     const auto dateEdit = [&](const char *name, const QString &hint) {
-        auto *edit = new QDateEdit(QDate::currentDate());
+        auto *edit = new TDateField(QDate::currentDate());
         edit->setObjectName(QString::fromLatin1(name));
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -190,9 +191,8 @@ void TpiVireline::PrepareModule()
 
 QString TpiVireline::chooseKeyFile(const QString &preset)
 {
-    QFileDialog dialog(m_panel, QStringLiteral("Выбор ключа доступа"));
+    FileDialog dialog(m_panel, QStringLiteral("Выбор ключа доступа"));
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("vireline key (vrl_*.key)"));
     if (!preset.isEmpty())
@@ -298,9 +298,8 @@ void TpiVireline::saveStatement(const QString &text, const QString &fileName, co
 {
     if (text.isEmpty())
         return;
-    QFileDialog dialog(m_panel, QStringLiteral("Сохранение выписки"), folder, filter);
+    FileDialog dialog(m_panel, QStringLiteral("Сохранение выписки"), folder, filter);
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     dialog.selectFile(fileName);
@@ -321,7 +320,7 @@ void TpiVireline::bStmtXlsClick()
 {
     saveStatement(fetchStatement(VrlOperation::XlsStatement),
                   XlsStatementFileName(m_account->currentText(), m_date1->date(), m_date2->date()),
-                  QStringLiteral("Xls files (*.xls);;All files (*.*)"), QStringLiteral("xls"), {});
+                  QStringLiteral("Файлы Excel (*.xls);;Все файлы (*.*)"), QStringLiteral("xls"), {});
 }
 
 void TpiVireline::bStmt1cClick()
@@ -330,7 +329,7 @@ void TpiVireline::bStmt1cClick()
     RunVrlCommand(m_panel, [&] { folder = GetSetting(QStringLiteral("1C.DEFAULTEXPORTDIR")); });
     saveStatement(fetchStatement(VrlOperation::OneCStatement),
                   OneCStatementFileName(m_account->currentText()),
-                  QStringLiteral("Txt files (*.txt);;All files (*.*)"), QStringLiteral("txt"),
+                  QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*.*)"), QStringLiteral("txt"),
                   folder);
 }
 

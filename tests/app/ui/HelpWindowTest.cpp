@@ -11,13 +11,21 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "documents/ui/pd_Payment.h"
+#include "documents/ui/pd_Users.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -36,6 +44,20 @@ void installHelpKeyOnce()
 QString currentHeading(const THelpWindow *help)
 {
     return help->browser()->textCursor().block().text();
+}
+
+// The pictures a page in the browser shows, by the names the page gives them.
+QStringList shownPictures(const GuideBrowser &browser)
+{
+    QStringList names;
+    for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                names << format.toImageFormat().name();
+        }
+    }
+    return names;
 }
 
 } // namespace
@@ -117,4 +139,65 @@ TEST(HelpWindow, HelpMenuOpensTheMainWindowOrTheOpenModulesSection)
     EXPECT_EQ(currentHeading(window), QStringLiteral("Списки"));
     form.CloseModule();
     SetModuleFactory({});
+}
+
+TEST(HelpWindow, APictureWithoutItsFileIsLeftOutAndTheTextStays)
+{
+    // A guide page as a build tree has it before any screenshot was taken:
+    // one picture beside the page, one nowhere (not in the screenshots either).
+    QTemporaryDir guide;
+    ASSERT_TRUE(guide.isValid());
+    ASSERT_TRUE(QDir(guide.path()).mkdir(QStringLiteral("images")));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(guide.filePath(QStringLiteral("images/here.png"))));
+    QFile page(guide.filePath(QStringLiteral("page.md")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(QStringLiteral("# Окно\n\nПервый абзац.\n\n![Есть](images/here.png)\n\n"
+                              "![Нет](images/nowhere-taken-yet.png \"заголовок\")\n\n"
+                              "Текст ![в строке](images/nowhere-either.png) после.\n")
+                   .toUtf8());
+    page.close();
+
+    GuideBrowser browser;
+    browser.setSource(QUrl::fromLocalFile(page.fileName()), QTextDocument::MarkdownResource);
+    EXPECT_EQ(shownPictures(browser), QStringList{QStringLiteral("images/here.png")});
+    const QString text = browser.toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Первый абзац.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Текст  после.")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Нет")));
+    // The picture that is there is read and drawn.
+    const QVariant image = browser.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("images/here.png")));
+    EXPECT_EQ(image.value<QImage>().size(), QSize(8, 8));
+}
+
+TEST(HelpWindow, UsersDialogHelpOpensItsChapterAndEscClosesIt)
+{
+    TestInstallation installation;
+    installHelpKeyOnce();
+    TpdUsers dialog;
+    QString page;
+    QString heading;
+    bool onScreen = false;
+    bool closedByEsc = false;
+    QTimer::singleShot(0, [&] {
+        auto *users = qobject_cast<TpdUsers *>(QApplication::activeModalWidget());
+        ASSERT_NE(users, nullptr);
+        users->bHelp->click();
+        auto *help = users->findChild<THelpWindow *>();
+        ASSERT_NE(help, nullptr);
+        page = help->browser()->source().fileName();
+        heading = currentHeading(help);
+        onScreen = help->screen()->availableGeometry().contains(help->geometry());
+
+        QTest::keyClick(help->browser(), Qt::Key_Escape);
+        closedByEsc = !help->isVisible();
+        users->bCancel->click();
+    });
+    qint64 id = 0;
+    dialog.Execute(id, dmNew);
+    EXPECT_EQ(page, QStringLiteral("users-and-templates.md"));
+    EXPECT_EQ(heading, QStringLiteral("Пользователи"));
+    EXPECT_TRUE(onScreen);
+    EXPECT_TRUE(closedByEsc);
 }

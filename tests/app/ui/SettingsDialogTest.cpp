@@ -397,9 +397,22 @@ TEST_F(SettingsDialog, MainWindowCommandsReloadReconfigureAndInitialData)
     }
     EXPECT_EQ(GetSetting(QStringLiteral("client.name")), QStringLiteral("ООО Новое"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("TALIRON 750 - ООО Лютик"));
+    // A key that decides what code runs is not taken, and the user is told.
+    const QString hostile = writeFile(
+        QStringLiteral("config-upd.ini"),
+        QStringLiteral("[settings]\r\nupdate.location=http://elsewhere/\r\nt.pause=7\r\n"));
+    QString refusal;
+    {
+        ModalScript script({chooseFile(hostile), clickButton(QMessageBox::Ok, &refusal)});
+        action("mReconfig")->trigger();
+    }
+    EXPECT_TRUE(refusal.contains(QStringLiteral("update.location"))) << refusal.toStdString();
+    EXPECT_EQ(GetSetting(QStringLiteral("update.location"), QStringLiteral("-")),
+              QStringLiteral("-"));
+    EXPECT_EQ(GetSetting(QStringLiteral("T.PAUSE")), QStringLiteral("7"));
 
-    // An initial-data file with a bad row: the box names the place, the rows
-    // before it stay.
+    // An initial-data file with a bad row: the box names the place, and
+    // nothing of the file is stored.
     const QString data =
         writeFile(QStringLiteral("init.xml"),
                   QStringLiteral("<i><data><t tab='Currency'><r Num='978' Chr='EUR'/></t>"
@@ -410,7 +423,7 @@ TEST_F(SettingsDialog, MainWindowCommandsReloadReconfigureAndInitialData)
         action("mInit")->trigger();
     }
     EXPECT_TRUE(error.contains(QStringLiteral("Таблица Missing, строка 1"))) << error.toStdString();
-    EXPECT_EQ(CurrencyLetterCode(QStringLiteral("978")), QStringLiteral("EUR"));
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Currency] WHERE [Num]='978'")), 0);
 }
 
 } // namespace

@@ -45,15 +45,31 @@ void answerNextDialog(bool accept)
     });
 }
 
-TEST(LoginDialog, PathShownWithABlankAfterEachFolderAndReturnedUnchanged)
+TEST(LoginDialog, PathAndConnectionStringShownAsTheyAreAndReturnedUnchanged)
 {
-    const QString path = QStringLiteral("/home/buh/Банк/taliron.db");
-    EXPECT_EQ(TdgLogin::displayedPath(path), QStringLiteral("/ home/ buh/ Банк/ taliron.db"));
+    for (const QString &path :
+         {QStringLiteral("/home/buh/Банк/taliron.db"),
+          QStringLiteral("postgresql://buh@db.office.local:5432/taliron"),
+          QStringLiteral("postgresql://buh@%2Fvar%2Frun%2Fpostgresql/taliron?host=/tmp/a b")}) {
+        TdgLogin dialog;
+        dialog.setDatabase(path);
+        auto *label = dialog.findChild<QLabel *>(QStringLiteral("DatabasePath"));
+        // What the label shows reads as the path: no blank after a "/".
+        QString seen = label->text();
+        seen.remove(QChar(0x200B));
+        EXPECT_EQ(seen, path);
+        EXPECT_FALSE(label->text().contains(QStringLiteral("/ "))) << path.toStdString();
+        EXPECT_EQ(dialog.Database(), path);
+    }
+    // A long path still wraps at its folders.
     TdgLogin dialog;
-    dialog.setDatabase(path);
-    EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("DatabasePath"))->text(),
-              QStringLiteral("/ home/ buh/ Банк/ taliron.db"));
-    EXPECT_EQ(dialog.Database(), path);
+    const QString longPath = QStringLiteral("/home/buhgalteria/organizacii/romashka-sever/"
+                                            "bazy-dannyh/2026/taliron.db");
+    dialog.setDatabase(longPath);
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("DatabasePath"));
+    const QSize oneLine = label->fontMetrics().size(0, longPath);
+    ASSERT_GT(oneLine.width(), label->minimumWidth());
+    EXPECT_GT(label->heightForWidth(label->minimumWidth()), oneLine.height() * 3 / 2);
 }
 
 TEST(LoginDialog, RemembersDatabaseAndUserAndTheFirstParameterWins)
@@ -72,7 +88,7 @@ TEST(LoginDialog, RemembersDatabaseAndUserAndTheFirstParameterWins)
     TdgLogin again;
     EXPECT_EQ(again.Database(), QStringLiteral("/data/one.db"));
     EXPECT_EQ(again.UserName(), QStringLiteral("Бухгалтер"));
-    EXPECT_TRUE(again.windowTitle().startsWith(QStringLiteral("Build ")));
+    EXPECT_TRUE(again.windowTitle().startsWith(QStringLiteral("Вход в программу (сборка ")));
     TdgLogin withParameter({QStringLiteral("/other/two.db")});
     EXPECT_EQ(withParameter.Database(), QStringLiteral("/other/two.db"));
 }

@@ -290,3 +290,46 @@ TEST_F(DirectoryWindows, StopInTheProgressWindowEndsTheImportAndKeepsTheDirector
     EXPECT_EQ(text, QStringLiteral("Загрузка справочника банков остановлена"));
     EXPECT_EQ(bankCount(), before);
 }
+
+TEST_F(DirectoryWindows, AnImportRefreshesTheOpenListAndSaysSo)
+{
+    ImportDirectoryFile(ed807(QStringLiteral("awkward_ED807.xml")));
+    TpiBnkSeek *module = openModule();
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(module->Dataset()->rowCount(), 5);
+    QString counter;
+    QObject::connect(module, &TCustomPlugin::recordCountChanged,
+                     [&counter](const QString &text) { counter = text; });
+    QString title;
+    QString text;
+    answerBox(QStringLiteral("OK"), &title, &text);
+    ASSERT_TRUE(ImportDirectory(m_form.get(), ed807(QStringLiteral("20230518_ED807_full.xml"))));
+    EXPECT_EQ(title, QStringLiteral("Справочник банков"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Справочник банков загружен"))) << text.toStdString();
+    // The open list shows the new directory, and its counter the whole of it,
+    // not the first page read.
+    const qint64 banks = bankCount();
+    ASSERT_GT(banks, RowModel::PageSize);
+    EXPECT_LT(module->Dataset()->rowCount(), banks);
+    EXPECT_EQ(counter, QString::number(banks) + QStringLiteral(" записей"));
+}
+
+TEST_F(DirectoryWindows, TheSearchGridSpeaksRussian)
+{
+    ImportDirectoryFile(ed807(QStringLiteral("awkward_ED807.xml")));
+    TdgSelectBIC dialog;
+    dialog.Search();
+    auto *grid = dialog.findChild<QTableView *>(QStringLiteral("DataGrid"));
+    ASSERT_NE(grid, nullptr);
+    QStringList captions;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        captions.append(grid->model()->headerData(c, Qt::Horizontal).toString());
+    for (const char *raw : {"BIC", "NAME", "CITY", "CORRACC", "REAL", "ADDRESS"})
+        EXPECT_FALSE(captions.contains(QString::fromLatin1(raw))) << raw;
+    EXPECT_TRUE(captions.contains(QStringLiteral("БИК")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("Наименование")));
+    bool cancel = false;
+    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+        cancel |= b->text() == QStringLiteral("Отмена");
+    EXPECT_TRUE(cancel);
+}

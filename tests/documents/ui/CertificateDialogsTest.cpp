@@ -211,3 +211,35 @@ TEST_F(CertificateDialogs, NavigatorCancelAndTheCellEditors)
     dialog.show();
     EXPECT_FALSE(dialog.grab().isNull());
 }
+
+TEST_F(CertificateDialogs, AnOptionalDatePassedOverStaysEmpty)
+{
+    whenShown([](TpdV138 *d) {
+        TCertificateGrid *rows = d->rowsGrid();
+        rows->navigator()->findChild<QAction *>(QStringLiteral("grRowsAppend"))->trigger();
+        QAbstractItemModel *model = rows->model();
+        int column = -1;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->headerData(c, Qt::Horizontal).toString().startsWith(QStringLiteral("ожид")))
+                column = c;
+        }
+        ASSERT_GE(column, 0);
+        const QModelIndex cell = model->index(model->rowCount() - 1, column);
+        QAbstractItemDelegate *delegate = rows->view()->itemDelegate();
+        // Tabbing through the cell opens its editor and commits it unchanged.
+        QWidget *editor = delegate->createEditor(rows->view()->viewport(), {}, cell);
+        delegate->setEditorData(editor, cell);
+        delegate->setModelData(editor, model, cell);
+        EXPECT_TRUE(model->data(cell, Qt::DisplayRole).toString().isEmpty());
+        // A date the user sets is stored, and the editor is as high as a row.
+        qobject_cast<QDateEdit *>(editor)->setDate(QDate(2026, 6, 30));
+        delegate->setModelData(editor, model, cell);
+        EXPECT_EQ(model->data(cell, Qt::DisplayRole).toString(), QStringLiteral("30.06.2026"));
+        EXPECT_LE(editor->sizeHint().height(), rows->view()->verticalHeader()->defaultSectionSize());
+        delete editor;
+        d->bCancel->click();
+    });
+    TpdV138_spd dialog;
+    qint64 id = 0;
+    dialog.Execute(id, dmNew);
+}

@@ -215,7 +215,7 @@ TEST_F(DocumentDialogs, AbstractViewerAndHistory)
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Входящий документ"));
         auto *dlg = static_cast<TpdAbstractDocument *>(d);
         EXPECT_FALSE(dlg->bOK->isVisible());
-        EXPECT_EQ(dlg->bCancel->text(), QStringLiteral("Close"));
+        EXPECT_EQ(dlg->bCancel->text(), QStringLiteral("Закрыть"));
         EXPECT_EQ(d->findChild<QLineEdit *>(QStringLiteral("Details"))->text(),
                   QStringLiteral("оплата"));
         dlg->bCancel->click();
@@ -227,6 +227,15 @@ TEST_F(DocumentDialogs, AbstractViewerAndHistory)
         auto *grid = d->findChild<QTableView *>(QStringLiteral("DataGrid"));
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(grid->model()->rowCount(), 1); // the status written in SetUp
+        // Russian captions, and every status read whole.
+        QStringList captions;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            captions.append(grid->model()->headerData(c, Qt::Horizontal).toString());
+        EXPECT_EQ(captions, (QStringList{QStringLiteral("Статус"), QStringLiteral("Дата и время"),
+                                         QStringLiteral("Пользователь")}));
+        const QString status = grid->model()->index(0, 0).data().toString();
+        EXPECT_GE(grid->columnWidth(0), grid->fontMetrics().horizontalAdvance(status));
+        EXPECT_GE(d->width(), 500);
         d->accept();
     });
     ShowDocumentHistory(queued);

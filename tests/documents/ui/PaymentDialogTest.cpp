@@ -471,7 +471,10 @@ TEST_F(PaymentDialog, BankChosenFromTheDirectoryIsLookedUp)
             auto *bic = qobject_cast<TdgSelectBIC *>(search);
             ASSERT_NE(bic, nullptr);
             EXPECT_EQ(bic->edSearch()->text(), QStringLiteral("0445259"));
-            EXPECT_EQ(bic->searchMode(), BankSearchMode::Bic); // digits typed: a BIC
+            // The picker searches the names first; the user turns to BICs.
+            EXPECT_EQ(bic->searchMode(), BankSearchMode::Name);
+            bic->setSearchMode(BankSearchMode::Bic);
+            bic->Search();
             EXPECT_EQ(bic->SelectedBIC(), QStringLiteral("044525999"));
             bic->accept();
         });
@@ -482,4 +485,72 @@ TEST_F(PaymentDialog, BankChosenFromTheDirectoryIsLookedUp)
         d->bCancel->click();
     });
     dialog.Execute(id, dmNew);
+}
+
+// A character the bank's code page cannot carry is refused on OK with a box
+// naming the field, the dialog keeps the focus there; a no-break space is
+// stored as a blank and the purpose's lines end with CR LF.
+TEST_F(PaymentDialog, ATextTheBankCannotBeSentKeepsTheFocusOnItsField)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(TpdPayment *)> change;
+        const char16_t *box;
+        const char *focus;
+    } refusals[] = {
+        {"zero-width space in the name",
+         [](TpdPayment *d) {
+             d->mmBeneficiaryName->setPlainText(
+                 QStringLiteral("ООО Бета Ромашка-Ромашка-Ромашка-Ромашка-Ромашка-Ромашка- "
+                                "BeneficiaryAccount\u200b: 40702810700000000666"));
+         },
+         u"Поле «Получатель» содержит знак U+200B", "mmBeneficiaryName"},
+        {"word joiner in the purpose",
+         [](TpdPayment *d) {
+             d->dbmDetails->setPlainText(QStringLiteral("Оплата UIN\u2060: 1820000000000000066"));
+         },
+         u"Поле «Назначение платежа» содержит знак U+2060", "dbmDetails"},
+        {"soft hyphen in the KPP",
+         [](TpdPayment *d) { d->edBeneficiaryKPP->setText(QStringLiteral("7707\u00ad01001")); },
+         u"Поле «BeneficiaryKPP» содержит знак U+00AD", "edBeneficiaryKPP"},
+    };
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        TpdPayment dialog;
+        qint64 id = 0;
+        QStringList boxes;
+        QString focus;
+        bool open = false;
+        whenShown([&](QWidget *w) {
+            auto *d = static_cast<TpdPayment *>(w);
+            fillValid(d);
+            refusal.change(d);
+            boxes = ClickOkCollectingBoxes(d);
+            open = d->isVisible() && d->Dataset().isEditing();
+            focus = d->focusWidget() ? d->focusWidget()->objectName() : QString();
+            d->bCancel->click();
+        });
+        EXPECT_FALSE(dialog.Execute(id, dmNew));
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+        EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf16(refusal.box))) << boxes[0].toStdString();
+        EXPECT_TRUE(open);
+        EXPECT_EQ(focus, QString::fromLatin1(refusal.focus));
+    }
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM Documents")), 0);
+
+    TpdPayment dialog;
+    qint64 id = 0;
+    whenShown([](QWidget *w) {
+        auto *d = static_cast<TpdPayment *>(w);
+        fillValid(d);
+        d->mmBeneficiaryName->setPlainText(QStringLiteral("ООО\u00a0Бета"));
+        d->dbmDetails->setPlainText(QStringLiteral("Оплата по счету 5\nза март"));
+        EXPECT_TRUE(ClickOkCollectingBoxes(d).isEmpty());
+    });
+    ASSERT_TRUE(dialog.Execute(id, dmNew));
+    const auto row = OpenQuery(QStringLiteral("SELECT * FROM Documents WHERE ID=") + IntToText(id));
+    EXPECT_EQ(row->value(QStringLiteral("Beneficiary")).toString(), QStringLiteral("ООО Бета"));
+    EXPECT_EQ(row->value(QStringLiteral("Details")).toString(),
+              QStringLiteral("Оплата по счету 5\r\nза март"));
 }

@@ -1,5 +1,5 @@
 // The exchange as the main window runs it: the commands disabled while a
-// session runs and enabled after it, the bank's letters shown in "Почта",
+// session runs and enabled after it, the bank's letters shown in "Сообщения банка",
 // the statistics window, and the SMS code dialog.
 #include "exchange/BankSimProcess.h"
 
@@ -10,6 +10,7 @@
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "exchange/ExchangeSession.h"
+#include "exchange/ui/ExchangeCommands.h"
 #include "exchange/ui/dg_Smscode.h"
 
 #include <QAction>
@@ -140,3 +141,29 @@ TEST(ExchangeWindow, StopButtonShownWhileTheSessionRunsEndsIt)
 }
 
 } // namespace
+
+TEST(ExchangeErrorText, AnEnglishFailureGoesUnderARussianSentence)
+{
+    const struct
+    {
+        const char *shown;
+        bool keptAsIs;
+    } cases[] = {
+        {"HTTP status 500 (Internal Server Error) from the server", false},
+        {"transfer closed with 159 bytes remaining to read", false},
+        {"Could not resolve host: bank.example", false},
+        {"Ошибка соединения с транспортным сервером банка", true},
+        {"Код подтверждения не принят: Платеж No.15", true},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.shown);
+        const QString result = ExchangeErrorText(text);
+        if (c.keptAsIs) {
+            EXPECT_EQ(result, text);
+        } else {
+            EXPECT_TRUE(result.startsWith(QStringLiteral("Обмен с банком не выполнен")))
+                << result.toStdString();
+            EXPECT_TRUE(result.endsWith(QStringLiteral("Подробности: ") + text)) << c.shown;
+        }
+    }
+}

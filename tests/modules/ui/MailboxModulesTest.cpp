@@ -7,6 +7,7 @@
 #include "data/UserSettings.h"
 #include "exchange/ui/dg_StmtRequest.h"
 #include "modules/ModuleTree.h"
+#include "modules/RowModel.h"
 #include "modules/ui/pi_InBox.h"
 #include "modules/ui/pi_Mail.h"
 #include "modules/ui/pi_OutBox.h"
@@ -247,3 +248,32 @@ TEST_F(Mailbox, MainWindowStatementButtonOpensTheDialog)
 }
 
 } // namespace
+
+TEST_F(Mailbox, StatementsAndMessagesPrintFromTheirLists)
+{
+    ExecSQL(QStringLiteral("INSERT INTO [Statements] ([AccountID],[TheDate],[Title],[Statement]) "
+                           "VALUES (1,%1,'выписка','строка выписки')")
+                .arg(QDate::currentDate().toString(QStringLiteral("#MM/dd/yyyy#"))));
+    ExecSQL(QStringLiteral("INSERT INTO [InBox] ([Subject],[Message]) VALUES "
+                           "('Письмо','текст письма')"));
+    // An enabled command does something: the print dialog opens. (Opening a
+    // module closes the one before it.)
+    const auto printAsks = [](TCustomDBPlugin *module) {
+        SCOPED_TRACE(module->objectName().toStdString());
+        EXPECT_GT(module->Dataset()->rowCount(), 0);
+        QAction *print = module->action("bPrint");
+        EXPECT_TRUE(print->isEnabled());
+        EXPECT_NE(print->toolTip(), QStringLiteral("Команда пока недоступна в этой версии программы"));
+        bool asked = false;
+        QTimer::singleShot(0, [&asked] {
+            if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                asked = true;
+                modal->reject();
+            }
+        });
+        print->trigger();
+        EXPECT_TRUE(asked);
+    };
+    printAsks(open<TpiStatements>(11, QStringLiteral("40702810600000000001")));
+    printAsks(open<TpiInBox>(21));
+}

@@ -75,8 +75,9 @@ TEST_F(ReferenceModules, CatalogueOpensTheModulesWithTheirCommands)
     EXPECT_NE(qobject_cast<TpiDocTemplates *>(templates.get()), nullptr);
     QAction *send = pi->action("bSend");
     ASSERT_NE(send, nullptr);
-    EXPECT_FALSE(send->isEnabled());
-    EXPECT_EQ(send->toolTip(), QStringLiteral("Команда пока недоступна в этой версии программы"));
+    // The statement request works from the accounts list.
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_NE(send->toolTip(), QStringLiteral("Команда пока недоступна в этой версии программы"));
     EXPECT_FALSE(pi->action("bDuplicateRecord")->isVisible());
     EXPECT_FALSE(pi->action("bPrint")->isVisible());
     EXPECT_FALSE(static_cast<TCustomDBPlugin *>(users.get())->action("bPrint")->isVisible());

@@ -1,0 +1,230 @@
+#include "exchange/MessageReadBack.h"
+
+#include "data/Codepage.h"
+#include "data/EntryText.h"
+#include "exchange/MessageValueCheck.h"
+#include "exchange/MetaParser.h"
+#include "exchange/TextTemplate.h"
+#include "modules/ColumnCaptions.h"
+
+#include <QList>
+
+namespace {
+
+const QString kNotQueued = QStringLiteral(" Документ не поставлен на отправку.");
+
+// A field named for the user: its caption in the documents list, the
+// value's name beside it when they differ.
+QString fieldCaption(const QString &name)
+{
+    const QString caption = DefaultColumnCaption(QStringLiteral("v_Documents"), name);
+    return caption == name ? name : caption + QStringLiteral(" (") + name + QLatin1Char(')');
+}
+
+// A text quoted in a message, cut to a readable length, its line breaks shown.
+QString quoted(const QString &text)
+{
+    QString shown = text.left(80);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\u21b5"));
+    shown.replace(QLatin1Char('\n'), QStringLiteral("\u21b5"));
+    return QStringLiteral("\u00ab") + shown +
+           (text.size() > 80 ? QStringLiteral("\u2026") : QString()) + QStringLiteral("\u00bb");
+}
+
+[[noreturn]] void refuse(const QString &field, const QString &text, const QString &sentence)
+{
+    throw MessageValueError(field, text,
+                            QStringLiteral("Поле \u00ab") + fieldCaption(field) +
+                                QStringLiteral("\u00bb: ") + sentence + kNotQueued);
+}
+
+// The value as the bank's reader gives back a marker of several rows: the
+// words of each line joined by one blank, the lines by LF.
+QString laidOutText(const QString &value)
+{
+    QStringList lines;
+    for (const QString &line : TemplateLines(value))
+        lines.append(line.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' ')));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The key written just before a marker on its line (only blanks between), or
+// empty. work is the picture line with the markers blanked out.
+QString keyBefore(const QString &work, int markerColumn)
+{
+    const QString left = work.left(markerColumn - 1).trimmed();
+    const qsizetype blank = left.lastIndexOf(QLatin1Char(' '));
+    const QString word = blank < 0 ? left : left.mid(blank + 1);
+    if (!word.endsWith(QLatin1Char(':')))
+        return QString();
+    for (const QChar c : word) {
+        if (c.isLetterOrNumber())
+            return word;
+    }
+    return QString();
+}
+
+bool isLine(const QString &line, const char16_t *text)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line[end - 1] == u' ')
+        --end;
+    return QStringView(line).left(end) == QStringView(text);
+}
+
+// The index of the first "YZYZ" line, -1 without one.
+int envelopeStartOf(const QStringList &lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (isLine(lines[i], u"YZYZ"))
+            return int(i);
+    }
+    return -1;
+}
+
+// Whether the marker's value is the last thing the bank reads after its key:
+// nothing follows it on its line but blanks, or a field stop does.
+bool endsItsLine(const QString &work, int markerColumn)
+{
+    const QString rest = work.mid(markerColumn - 1).trimmed();
+    return rest.isEmpty() || TMetaParser::IsFieldStop(rest[0]);
+}
+
+// The lines of the text strictly between its first "YZYZ" line and its last
+// "NNNN" line: what the envelope reader should collect.
+qsizetype envelopeLineCount(const QStringList &lines)
+{
+    const qsizetype first = envelopeStartOf(lines);
+    qsizetype last = -1;
+    for (qsizetype i = first + 1; first >= 0 && i < lines.size(); ++i) {
+        if (isLine(lines[i], u"NNNN"))
+            last = i;
+    }
+    if (first < 0)
+        return 0;
+    return (last < 0 ? lines.size() : last) - first - 1;
+}
+
+// The field whose value holds the text, else the text itself.
+QString fieldHolding(const QList<TTemplateField> &fields, const QStringList &values,
+                     const QString &text)
+{
+    for (qsizetype i = 0; i < fields.size() && i < values.size(); ++i) {
+        if (values[i].contains(text))
+            return fields[i].ValueName;
+    }
+    return text;
+}
+
+// The text of a line up to the end of the key found in it.
+QString keyPrefix(const TMetaParser &parser, const QString &key)
+{
+    int line = 0;
+    int position = 0;
+    if (!parser.FindKey(key, &line, &position))
+        return QString();
+    return parser.at(line - 1).left(position - 1 + key.size());
+}
+
+void checkEncoding(const QList<TTemplateField> &fields, const QStringList &values)
+{
+    for (qsizetype i = 0; i < fields.size() && i < values.size(); ++i) {
+        const QString &value = values[i];
+        if (fromCp1251(toCp1251(value)) == value)
+            continue;
+        for (const QChar c : value) {
+            if (fromCp1251(toCp1251(QString(c))) != QString(c))
+                refuse(fields[i].ValueName, QString(c),
+                       QStringLiteral("знак ") + CharacterCode(c.unicode()) +
+                           QStringLiteral(" нельзя передать в банк."));
+        }
+    }
+}
+
+void checkEnvelope(const QList<TTemplateField> &fields, const QStringList &values,
+                   const QStringList &lines, const TMetaParser &parser)
+{
+    if (parser.size() == envelopeLineCount(lines))
+        return;
+    for (const char16_t *stop : {u"NNNN", u"YZYZ"}) {
+        const QString text = QString::fromUtf16(stop);
+        for (qsizetype i = 0; i < fields.size() && i < values.size(); ++i) {
+            for (const QString &line : TemplateLines(values[i])) {
+                if (line.trimmed() == text)
+                    refuse(fields[i].ValueName, text,
+                           QStringLiteral("строка \u00ab") + text +
+                               QStringLiteral("\u00bb в нем закончила бы сообщение банку."));
+            }
+        }
+    }
+    refuse(QStringLiteral("сообщение"), QString(),
+           QStringLiteral("банк прочел бы сообщение не целиком."));
+}
+
+void checkKeys(const QList<TTemplateField> &fields, const QStringList &values,
+               const QStringList &picture, const TMetaParser &pictureParser,
+               const TMetaParser &parser)
+{
+    for (const QString &key : MessagePictureKeys(picture)) {
+        const QString own = keyPrefix(pictureParser, key);
+        if (own.isEmpty() || keyPrefix(parser, key) == own)
+            continue;
+        refuse(fieldHolding(fields, values, key), key,
+               QStringLiteral("банк принял бы его текст за поле \u00ab") + key +
+                   QStringLiteral("\u00bb. Измените текст так, чтобы строка не начиналась с этих "
+                                  "слов."));
+    }
+}
+
+void checkValues(const QList<TTemplateField> &fields, const QStringList &values,
+                 const QStringList &work, int envelopeStart, const TMetaParser &pictureParser,
+                 const TMetaParser &parser)
+{
+    for (qsizetype i = 0; i < fields.size() && i < values.size(); ++i) {
+        const TTemplateField &field = fields[i];
+        const QString key = keyBefore(work[field.MarkerLine], field.MarkerColumn);
+        if (key.isEmpty() || !endsItsLine(work[field.MarkerLine], field.MarkerColumn))
+            continue;
+        // The bank reads the key where the picture first has it; a marker
+        // after a second copy of the key is not what the bank reads.
+        int keyLine = 0;
+        if (!pictureParser.FindKey(key, &keyLine, nullptr) ||
+            keyLine != field.MarkerLine - envelopeStart)
+            continue;
+        const QString &value = values[i];
+        const bool rows = field.LastLine > field.MarkerLine;
+        const QString read = rows ? parser.MessageText(key) : parser.MessageValue(key);
+        if (read == value || (rows && read == laidOutText(value)))
+            continue;
+        const QString cause =
+            value.contains(QLatin1Char('\n')) && !rows
+                ? QStringLiteral("в сообщении банку оно должно быть одной строкой.")
+                : QStringLiteral("банк прочел бы ") + quoted(read) + QStringLiteral(" вместо ") +
+                      quoted(value) +
+                      (rows && read.size() < laidOutText(value).size()
+                           ? QStringLiteral(" (текст не помещается в поле сообщения).")
+                           : QStringLiteral("."));
+        refuse(field.ValueName, read, cause);
+    }
+}
+
+} // namespace
+
+void CheckMessageReadBack(const QStringList &picture, const QStringList &fieldValues,
+                          const QString &message)
+{
+    QStringList work = picture;
+    const QList<TTemplateField> fields = FindTemplateFields(work, TemplateRightLimit);
+    checkEncoding(fields, fieldValues);
+
+    const QString travelled = fromCp1251(toCp1251(message));
+    const QStringList lines = TMetaParser::splitLines(travelled);
+    const TMetaParser parser(lines);
+    const int envelopeStart = envelopeStartOf(work);
+    if (envelopeStart < 0)
+        return;
+    checkEnvelope(fields, fieldValues, lines, parser);
+    const TMetaParser pictureParser(work);
+    checkKeys(fields, fieldValues, picture, pictureParser, parser);
+    checkValues(fields, fieldValues, work, envelopeStart, pictureParser, parser);
+}
