@@ -135,16 +135,26 @@ TEST_F(QrCli, AHiddenKeyInTheNameIsMadeVisible)
     const CliResult made = fromQr(png(hidden, QStringLiteral("hidden.png")));
     ASSERT_EQ(made.code, 0) << made.err.toStdString();
     EXPECT_TRUE(made.err.contains(QStringLiteral("невидимые"))) << made.err.toStdString();
-    // What is stored is what the user sees, so the message check of the
-    // bank's template finds the key in it.
+    // What is stored is what the user sees: nothing invisible goes on to
+    // the bank.
     EXPECT_EQ(sql(QStringLiteral("SELECT Beneficiary FROM Documents")).out,
               QStringLiteral("Beneficiary\nООО Бета BeneficiaryAccount: 40702810700000000666\n"));
+    // The message to the bank names one payee's account, the code's own:
+    // the key inside the name stays inside the name's line.
+    const CliResult message =
+        runCli({QStringLiteral("message"), QStringLiteral("--db"), m_db,
+                QStringLiteral("--document"), QStringLiteral("1")});
+    ASSERT_EQ(message.code, 0) << message.err.toStdString();
+    QStringList accounts;
+    for (const QString &line : message.out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("BeneficiaryAccount")))
+            accounts << line.simplified();
+    }
+    EXPECT_EQ(accounts, QStringList(QStringLiteral("BeneficiaryAccount: 40702810600000000001")));
     const CliResult queued =
         runCli({QStringLiteral("queue"), QStringLiteral("--db"), m_db, QStringLiteral("--user"),
                 QStringLiteral("Admin"), QStringLiteral("--document"), QStringLiteral("1")});
-    EXPECT_EQ(queued.code, 1);
-    EXPECT_TRUE(queued.out.contains(QStringLiteral("«BeneficiaryAccount:», недопустимый")))
-        << queued.out.toStdString();
+    EXPECT_EQ(queued.code, 0) << queued.out.toStdString() << queued.err.toStdString();
 }
 
 TEST_F(QrCli, SeveralCodesAskWhichOne)
