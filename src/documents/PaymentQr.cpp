@@ -151,6 +151,28 @@ void takeValue(PaymentQrCode &code, const QrKey &known, const QString &key, cons
     code.columns.append({QString::fromLatin1(known.column), value});
 }
 
+// The order keeps its tax fields (104-110) only with a payer status (101):
+// without one they would be cleared on the way, so the note says so here.
+void dropTaxFieldsWithoutStatus(PaymentQrCode &code)
+{
+    const auto isTax = [](const QPair<QString, QString> &column) {
+        return column.first.size() == 4 && column.first.startsWith(QLatin1Char('F'));
+    };
+    const bool hasStatus = std::any_of(code.columns.cbegin(), code.columns.cend(),
+                                       [](const auto &column) { return column.first == u"Stp"; });
+    if (hasStatus || std::none_of(code.columns.cbegin(), code.columns.cend(), isTax))
+        return;
+    QStringList dropped;
+    for (const auto &column : std::as_const(code.columns)) {
+        if (isTax(column))
+            dropped << column.first.mid(1) + QStringLiteral(": ") + column.second;
+    }
+    code.columns.removeIf(isTax);
+    code.notes << QStringLiteral("В QR-коде нет статуса плательщика (DrawerStatus, поле 101): "
+                                 "налоговые поля не перенесены (%1)")
+                      .arg(dropped.join(QStringLiteral(", ")));
+}
+
 QString fieldValue(const PaymentQrCode &code, const char *key)
 {
     for (const auto &[name, value] : code.fields) {
@@ -233,6 +255,7 @@ PaymentQrCode ParsePaymentQr(const QByteArray &payload)
         if (!value.isEmpty())
             takeValue(code, *known, key, value);
     }
+    dropTaxFieldsWithoutStatus(code);
     return code;
 }
 

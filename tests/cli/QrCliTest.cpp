@@ -141,9 +141,8 @@ TEST_F(QrCli, AHiddenKeyInTheNameIsMadeVisible)
               QStringLiteral("Beneficiary\nООО Бета BeneficiaryAccount: 40702810700000000666\n"));
     // The message to the bank names one payee's account, the code's own:
     // the key inside the name stays inside the name's line.
-    const CliResult message =
-        runCli({QStringLiteral("message"), QStringLiteral("--db"), m_db,
-                QStringLiteral("--document"), QStringLiteral("1")});
+    const CliResult message = runCli({QStringLiteral("message"), QStringLiteral("--db"), m_db,
+                                      QStringLiteral("--document"), QStringLiteral("1")});
     ASSERT_EQ(message.code, 0) << message.err.toStdString();
     QStringList accounts;
     for (const QString &line : message.out.split(QLatin1Char('\n'))) {

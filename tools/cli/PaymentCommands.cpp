@@ -36,10 +36,10 @@ int ReportNewPaymentOrder(const NewPaymentResult &result)
     if (result.failure)
         return ReportPaymentFailure(*result.failure);
     if (result.takenNumber)
-        cliErr(DocNumberTakenText(result.takenNumber,
-                                  int(ScalarInt(QStringLiteral("SELECT [DocNumber] FROM [Documents] "
-                                                               "WHERE [ID]=") +
-                                                IntToText(result.id)))));
+        cliErr(DocNumberTakenText(
+            result.takenNumber, int(ScalarInt(QStringLiteral("SELECT [DocNumber] FROM [Documents] "
+                                                             "WHERE [ID]=") +
+                                              IntToText(result.id)))));
     cliOut(QString::number(result.id));
     return 0;
 }
