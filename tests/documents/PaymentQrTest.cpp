@@ -153,6 +153,17 @@ TEST_F(PaymentQr, ValuesTheOrderCannotHoldAreNoted)
     EXPECT_TRUE(code.notes[2].contains(QStringLiteral("300 знаков при допустимых 210")));
     EXPECT_TRUE(code.notes[3].contains(QStringLiteral("TaxPaytKind")));
 
+    // Tax fields without a payer status: the order would clear them.
+    const PaymentQrCode noStatus = ParsePaymentQr(encoded(
+        '2', QStringLiteral(
+                 "|Name=Б|PersonalAcc=40702810600000000001|BankName=Б|BIC=044525999"
+                 "|CorrespAcc=30101810400000000999|CBC=18210102010011000110|OKTMO=45382000")));
+    EXPECT_EQ(column(noStatus, "F104"), QStringLiteral("<none>"));
+    ASSERT_EQ(noStatus.notes.size(), 1);
+    EXPECT_TRUE(
+        noStatus.notes[0].contains(QStringLiteral("(104: 18210102010011000110, 105: 45382000)")))
+        << noStatus.notes[0].toStdString();
+
     PaymentQrCode withBank =
         ParsePaymentQr(encoded('2', pairs + QStringLiteral("|PayerINN=500100732259")));
     AddPaymentQrNotes(withBank, QStringLiteral("7701234567"), [](const QString &) {
