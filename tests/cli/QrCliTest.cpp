@@ -47,7 +47,11 @@ protected:
                                   QStringLiteral("Admin")} +
                       extra + QStringList{file});
     }
-    QString documents() { return sql(QStringLiteral("SELECT COUNT(*) FROM Documents")).out; }
+    // The count alone: the engines name the column differently.
+    QString documents()
+    {
+        return sql(QStringLiteral("SELECT COUNT(*) FROM Documents")).out.section(u'\n', 1, 1);
+    }
     QTemporaryDir m_dir;
     TestDatabasePath m_database{m_dir.path()};
     QString m_db = m_database.path();
@@ -85,7 +89,7 @@ TEST_F(QrCli, AnInvoicePdfBecomesACheckedOrder)
     EXPECT_EQ(dump.code, 0);
     EXPECT_TRUE(dump.out.startsWith(QStringLiteral("Name=ООО Бета\nPersonalAcc=4070281060")))
         << dump.out.toStdString();
-    EXPECT_EQ(documents(), QStringLiteral("COUNT(*)\n1\n"));
+    EXPECT_EQ(documents(), QStringLiteral("1"));
 }
 
 TEST_F(QrCli, RefusedCodesStoreNothing)
@@ -125,7 +129,7 @@ TEST_F(QrCli, RefusedCodesStoreNothing)
                   QString::fromUtf8(c.out));
         EXPECT_TRUE(refused.err.contains(QString::fromUtf8(c.err))) << refused.err.toStdString();
     }
-    EXPECT_EQ(documents(), QStringLiteral("COUNT(*)\n0\n"));
+    EXPECT_EQ(documents(), QStringLiteral("0"));
 }
 
 TEST_F(QrCli, AHiddenKeyInTheNameIsMadeVisible)
@@ -174,7 +178,7 @@ TEST_F(QrCli, SeveralCodesAskWhichOne)
     EXPECT_EQ(ask.code, 1);
     EXPECT_TRUE(ask.err.contains(QStringLiteral("2 different payment codes")))
         << ask.err.toStdString();
-    EXPECT_EQ(documents(), QStringLiteral("COUNT(*)\n0\n"));
+    EXPECT_EQ(documents(), QStringLiteral("0"));
     const CliResult picked = fromQr(both, {QStringLiteral("--code"), QStringLiteral("2")});
     ASSERT_EQ(picked.code, 0) << picked.err.toStdString();
     const QString amount = sql(QStringLiteral("SELECT Amount FROM Documents")).out;

@@ -66,12 +66,12 @@ stop_xvfb() {
   XVFB_PID=
 }
 
-# Waits up to SECONDS for the login dialog (titled "Build <version>") on
+# Waits up to SECONDS for the login dialog (titled "Вход в программу (сборка <version>)") on
 # DISPLAY and prints its window id; false when it does not come.
 wait_for_login_window() {
   local seconds=$1 i window
   for ((i = 0; i < seconds * 4; i++)); do
-    window=$(xwininfo -root -tree 2> /dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Build [0-9.]*".*/\1/p' | head -n 1)
+    window=$(xwininfo -root -tree 2> /dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Вход в программу (сборка [0-9.]*)".*/\1/p' | head -n 1)
     if [ -n "$window" ]; then
       echo "$window"
       return 0

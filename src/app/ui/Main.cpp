@@ -155,10 +155,21 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
                            [&] { OpenModule(code, caption, parentCaption, false, true, icon); });
             });
 
-    // Other workstations write to a shared database meanwhile.
+    // Other workstations write to a shared database meanwhile: coming back
+    // from another program reads the list again. A moment away is not a
+    // return: a question box of our own (the platform may report it as the
+    // program leaving the front) must not reload the list under the command
+    // that asked it.
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive)
+                if (state != Qt::ApplicationActive) {
+                    if (!m_awaySince.isValid())
+                        m_awaySince.start();
+                    return;
+                }
+                const bool returned = m_awaySince.isValid() && m_awaySince.elapsed() >= 1000;
+                m_awaySince.invalidate();
+                if (returned)
                     refreshOnReturn();
             });
 

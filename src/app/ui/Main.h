@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "widgets/MainShell.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -126,6 +127,7 @@ private:
     // The program came back to the front: the current list is read again,
     // a failure only noted in the status bar (no box at every return).
     void refreshOnReturn();
+    QElapsedTimer m_awaySince; // since the program left the front
     bool askCloseAll(const QString &heading);
 
     // Menus and actions, named as the user knows them.
