@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include "MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +93,6 @@ void fill()
     transaction.commit();
 }
 
-double g_lastMs = 0, g_lastCpuMs = 0;
 
 void BM_OpenChart(benchmark::State &state)
 {
@@ -105,22 +106,6 @@ void BM_OpenChart(benchmark::State &state)
 }
 BENCHMARK(BM_OpenChart)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class Summary : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-            {
-                g_lastMs = run.GetAdjustedRealTime();
-                g_lastCpuMs = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -129,11 +114,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     fill();
-    Summary summary;
+    MedianReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
+    const BenchFigure chart = summary.figures["BM_OpenChart"];
     std::printf("\nchart of an account with %d documents and %d daily statements: %.1f ms "
                 "(CPU %.1f ms; median of 5; goal under 200 ms)\n",
-                kDocuments, kDays, g_lastMs, g_lastCpuMs);
+                kDocuments, kDays, chart.realMs, chart.cpuMs);
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3)
         std::printf("Load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);

@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <algorithm>
+#include "MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -145,26 +147,6 @@ BENCHMARK(BM_FirstScreenAndTotals)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-class Summary : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // A single run by its name, else the median of the repetitions.
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                m_ms[run.benchmark_name()] = run.GetAdjustedRealTime();
-            else if (run.aggregate_name == "median") {
-                std::string name = run.run_name.str();
-                name.erase(std::min(name.size(), name.find("/repeats:")));
-                m_ms[name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> m_ms;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,9 +154,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Summary summary;
+    MedianReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    auto &ms = summary.m_ms;
+    std::map<std::string, double> ms;
+    for (const auto &[name, figure] : summary.figures)
+        ms[name] = figure.realMs;
     std::printf("\nms per run (the median of the repetitions)");
     std::printf("\n%-10s %14s %14s %8s %14s %14s %8s\n", "documents", "screen SQLite",
                 "screen PG", "PG/SQL", "+totals SQLite", "+totals PG", "PG/SQL");

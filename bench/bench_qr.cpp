@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QTemporaryDir>
+#include "MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +19,6 @@ namespace {
 QTemporaryDir g_dir;
 QString g_pdf;
 QImage g_page;
-double g_pdfMs = 0;
-double g_pdfCpuMs = 0;
-double g_imageMs = 0;
 
 void prepare()
 {
@@ -66,25 +65,6 @@ BENCHMARK(BM_PagePicture)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-class Summary : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median")
-                continue;
-            if (run.benchmark_name().rfind("BM_PdfPage", 0) == 0) {
-                g_pdfMs = run.GetAdjustedRealTime();
-                g_pdfCpuMs = run.GetAdjustedCPUTime();
-            } else {
-                g_imageMs = run.GetAdjustedRealTime();
-            }
-        }
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -93,11 +73,13 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     prepare();
-    Summary summary;
+    MedianReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
+    const BenchFigure pdf = summary.figures["BM_PdfPage"];
+    const BenchFigure picture = summary.figures["BM_PagePicture"];
     std::printf("\npayment QR code on one A4 PDF page at %d dpi (%dx%d points): %.1f ms (CPU %.1f "
                 "ms; median of 5; goal under 300 ms); the page already a picture: %.1f ms\n",
-                kQrPdfDpi, g_page.width(), g_page.height(), g_pdfMs, g_pdfCpuMs, g_imageMs);
+                kQrPdfDpi, g_page.width(), g_page.height(), pdf.realMs, pdf.cpuMs, picture.realMs);
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3)
         std::printf("Load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
