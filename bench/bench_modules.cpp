@@ -1,10 +1,13 @@
 // Opening a documents list: from the query to the first screen of rows, and
 // to the totals, for 1 000, 20 000 and 200 000 documents of one account, on a
 // SQLite file and (when a server can be started, see tests/common/PgServer.h)
-// on a PostgreSQL database of a private server on the same machine.
+// on a PostgreSQL database of a private server on the same machine; the
+// balance under the list (a statement at the start of the year), and what a
+// document write costs: 10 000 documents inserted one statement at a time.
 #include "app/Installation.h"
 #include "common/PgServer.h"
 #include "data/Database.h"
+#include "documents/AccountBalance.h"
 #include "data/PgConnection.h"
 #include "data/Query.h"
 #include "modules/ModuleSql.h"
@@ -13,6 +16,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <algorithm>
+#include "GoalRow.h"
 #include "MedianReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +48,15 @@ void fillPostgres(Database &db, int documents)
             .arg(documents - 1));
 }
 
+// Account 7 with its last statement at the start of the year, so that the
+// balance under the list adds the whole year's documents.
+void addAccount(Database &db)
+{
+    Query account(db, QStringLiteral("INSERT INTO Accounts (ID, Designation, Balance, BalanceDate) "
+                                     "VALUES (7, '40702810900000002857', 1000000, #01/01/2024#)"));
+    account.exec();
+}
+
 Database *installation(int documents, bool postgres)
 {
     auto &slot = g_installations[{documents, postgres}];
@@ -55,13 +68,16 @@ Database *installation(int documents, bool postgres)
         const QString connection = server->createDatabase();
         CreateInstallation(connection, QStringLiteral("Admin"), QStringLiteral("bench"), {});
         slot->db = Database::open(connection);
-        fillPostgres(*slot->db, documents);
+        addAccount(*slot->db);
+        if (documents > 0)
+            fillPostgres(*slot->db, documents);
     }
     if (!slot) {
         slot = std::make_unique<Installation>();
         const QString path = slot->dir.filePath(QStringLiteral("bench.db"));
         CreateInstallation(path, QStringLiteral("Admin"), QStringLiteral("bench"), {});
         slot->db = Database::open(path);
+        addAccount(*slot->db);
         DbTransaction transaction(*slot->db);
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(
@@ -134,6 +150,48 @@ void BM_FirstScreenAndTotals(benchmark::State &state)
     Database::setCurrent(nullptr);
 }
 
+void BM_Balance(benchmark::State &state)
+{
+    Database *db = installation(int(state.range(0)), state.range(1) != 0);
+    if (!db) {
+        state.SkipWithError("no PostgreSQL server");
+        return;
+    }
+    Database::setCurrent(db);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ComputeAccountBalance(7, QDate(2024, 12, 31)));
+    Database::setCurrent(nullptr);
+}
+
+// 10 000 documents, each its own INSERT through the program's statements, in
+// one transaction (as an import writes them), into an installation of its own.
+void BM_InsertDocuments(benchmark::State &state)
+{
+    const bool postgres = state.range(0) != 0;
+    Database *db = installation(0, postgres);
+    if (!db) {
+        state.SkipWithError("no PostgreSQL server");
+        return;
+    }
+    Database::setCurrent(db);
+    int number = 0;
+    for (auto _ : state) {
+        DbTransaction transaction(*db);
+        for (int i = 0; i < 10000; ++i, ++number) {
+            Query insert(*db, QStringLiteral(
+                                  "INSERT INTO Documents (AccountID,DocClass,Direction,Sign,DocNumber,"
+                                  "TheDate,Beneficiary,Amount,Status,Color) VALUES (7,101,0,-1,:n,:d,"
+                                  "'ООО «Поставщик»',:a,'Новый',3487029)"));
+            insert.bind(QStringLiteral("n"), 1 + number % 999);
+            insert.bind(QStringLiteral("d"), QDate(2024, 1, 1).addDays(number % 365));
+            insert.bind(QStringLiteral("a"), 100.0 + number % 5000);
+            insert.exec();
+        }
+        transaction.commit();
+    }
+    Database::setCurrent(nullptr);
+}
+
 // Arguments: the documents, the engine (0 SQLite, 1 PostgreSQL). Each is
 // run five times and the median printed: the machine may be shared.
 BENCHMARK(BM_FirstScreen)
@@ -145,6 +203,19 @@ BENCHMARK(BM_FirstScreenAndTotals)
     ->ArgsProduct({{1000, 20000, 200000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Balance)
+    ->ArgsProduct({{20000, 200000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+// Argument: the engine. One batch per repetition.
+BENCHMARK(BM_InsertDocuments)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 } // namespace
@@ -173,6 +244,20 @@ int main(int argc, char **argv)
         std::printf("SQLite growth 20 000 -> 200 000: %.1fx (first screen), %.1fx (with totals)\n",
                     ms["BM_FirstScreen/200000/0"] / ms["BM_FirstScreen/20000/0"],
                     ms["BM_FirstScreenAndTotals/200000/0"] / ms["BM_FirstScreenAndTotals/20000/0"]);
+    std::printf("balance under the list, 20 000 / 200 000: SQLite %.2f / %.2f ms, PG %.2f / %.2f ms\n",
+                ms["BM_Balance/20000/0"], ms["BM_Balance/200000/0"], ms["BM_Balance/20000/1"],
+                ms["BM_Balance/200000/1"]);
+    std::printf("10 000 documents inserted: SQLite %.1f ms, PG %.1f ms\n",
+                ms["BM_InsertDocuments/0/iterations:1"], ms["BM_InsertDocuments/1/iterations:1"]);
+    const auto goal = [&ms](const char *name, const std::string &figure, const char *anchor,
+                            const std::string &anchorFigure, double ratioGoal) {
+        if (ms[figure] > 0)
+            printGoalRow({name, ms[figure], "ms", 20.0, anchor, ms[anchorFigure], ratioGoal});
+    };
+    goal("documents-totals-sqlite-200k", "BM_FirstScreenAndTotals/200000/0",
+         "documents-totals-sqlite-20k", "BM_FirstScreenAndTotals/20000/0", 1.5);
+    goal("documents-totals-pg-200k", "BM_FirstScreenAndTotals/200000/1", "documents-totals-pg-20k",
+         "BM_FirstScreenAndTotals/20000/1", 0);
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3)
         std::printf("Load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
