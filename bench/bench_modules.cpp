@@ -8,6 +8,7 @@
 #include "common/PgServer.h"
 #include "data/Database.h"
 #include "documents/AccountBalance.h"
+#include "documents/DocumentTotals.h"
 #include "data/PgConnection.h"
 #include "data/Query.h"
 #include "modules/ModuleSql.h"
@@ -103,6 +104,22 @@ Database *installation(int documents, bool postgres)
     return slot->db.get();
 }
 
+// The installation of a benchmark as the program's connection while it runs;
+// none (the benchmark skipped) when no PostgreSQL server can be started.
+struct CurrentInstallation
+{
+    CurrentInstallation(benchmark::State &state, int documents, bool postgres)
+        : db(installation(documents, postgres))
+    {
+        if (db)
+            Database::setCurrent(db);
+        else
+            state.SkipWithError("no PostgreSQL server");
+    }
+    ~CurrentInstallation() { Database::setCurrent(nullptr); }
+    Database *db;
+};
+
 ModuleSqlBuilder listSql()
 {
     ModuleSqlBuilder builder(QStringLiteral("v_Documents"));
@@ -114,12 +131,9 @@ ModuleSqlBuilder listSql()
 
 void BM_FirstScreen(benchmark::State &state)
 {
-    Database *db = installation(int(state.range(0)), state.range(1) != 0);
-    if (!db) {
-        state.SkipWithError("no PostgreSQL server");
+    const CurrentInstallation current(state, int(state.range(0)), state.range(1) != 0);
+    if (!current.db)
         return;
-    }
-    Database::setCurrent(db);
     for (auto _ : state) {
         RowModel model;
         const ModuleSqlBuilder list = listSql();
@@ -129,56 +143,49 @@ void BM_FirstScreen(benchmark::State &state)
                 benchmark::DoNotOptimize(model.data(model.index(row, column)));
         }
     }
-    Database::setCurrent(nullptr);
 }
 
 void BM_FirstScreenAndTotals(benchmark::State &state)
 {
-    Database *db = installation(int(state.range(0)), state.range(1) != 0);
-    if (!db) {
-        state.SkipWithError("no PostgreSQL server");
+    const CurrentInstallation current(state, int(state.range(0)), state.range(1) != 0);
+    if (!current.db)
         return;
-    }
-    Database::setCurrent(db);
     for (auto _ : state) {
         RowModel model;
         const ModuleSqlBuilder list = listSql();
         model.load(list.sql(), list.unorderedSql());
         benchmark::DoNotOptimize(model.data(model.index(0, 0)));
-        benchmark::DoNotOptimize(model.totals({QStringLiteral("Amount")}));
+        // The totals as the documents module reads them (TpiDocuments::ListTotals).
+        DocumentListScope scope;
+        scope.accountId = 7;
+        scope.from = QDate(2024, 1, 1);
+        scope.to = QDate(2024, 12, 31);
+        benchmark::DoNotOptimize(DocumentListAmount(scope));
     }
-    Database::setCurrent(nullptr);
 }
 
 void BM_Balance(benchmark::State &state)
 {
-    Database *db = installation(int(state.range(0)), state.range(1) != 0);
-    if (!db) {
-        state.SkipWithError("no PostgreSQL server");
+    const CurrentInstallation current(state, int(state.range(0)), state.range(1) != 0);
+    if (!current.db)
         return;
-    }
-    Database::setCurrent(db);
     for (auto _ : state)
         benchmark::DoNotOptimize(ComputeAccountBalance(7, QDate(2024, 12, 31)));
-    Database::setCurrent(nullptr);
 }
 
 // 10 000 documents, each its own INSERT through the program's statements, in
 // one transaction (as an import writes them), into an installation of its own.
 void BM_InsertDocuments(benchmark::State &state)
 {
-    const bool postgres = state.range(0) != 0;
-    Database *db = installation(0, postgres);
-    if (!db) {
-        state.SkipWithError("no PostgreSQL server");
+    const CurrentInstallation current(state, 0, state.range(0) != 0);
+    if (!current.db)
         return;
-    }
-    Database::setCurrent(db);
+    Database &db = *current.db;
     int number = 0;
     for (auto _ : state) {
-        DbTransaction transaction(*db);
+        DbTransaction transaction(db);
         for (int i = 0; i < 10000; ++i, ++number) {
-            Query insert(*db, QStringLiteral(
+            Query insert(db, QStringLiteral(
                                   "INSERT INTO Documents (AccountID,DocClass,Direction,Sign,DocNumber,"
                                   "TheDate,Beneficiary,Amount,Status,Color) VALUES (7,101,0,-1,:n,:d,"
                                   "'ООО «Поставщик»',:a,'Новый',3487029)"));
@@ -189,7 +196,6 @@ void BM_InsertDocuments(benchmark::State &state)
         }
         transaction.commit();
     }
-    Database::setCurrent(nullptr);
 }
 
 // Arguments: the documents, the engine (0 SQLite, 1 PostgreSQL). Each is

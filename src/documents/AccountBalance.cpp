@@ -23,16 +23,20 @@ AccountBalance ComputeAccountBalance(qint64 accountId, const QDate &periodEnd)
     // that day without any icon (never sent) is not confirmed by the bank
     // either: "<>'OK'" alone would drop it as NULL. With no statement date
     // nothing is added.
+    // (The statement day past the period's end is compared here, not in the
+    // query: beside "=" a second condition on the date may lead the engine
+    // to read the account's whole history.)
     double added = 0;
-    if (result.balanceDate.isValid()) {
-        const QString b = DateToSQL(result.balanceDate);
-        const auto statementDay = OpenQuery(
-            QStringLiteral("SELECT SUM([Amount]*[Sign]) AS [V] FROM [Documents] WHERE [AccountID]=") +
-            id + QStringLiteral(" AND [TheDate]=") + b +
-            QStringLiteral(" AND ([IconName]<>'OK' or [IconName] is null) AND [TheDate]<=") +
-            DateToSQL(periodEnd));
-        added = SignedAmountAfter(accountId, result.balanceDate, periodEnd) +
-                (statementDay->isEmpty() ? 0 : statementDay->field(0).asFloat());
+    if (result.balanceDate.isValid() && periodEnd.isValid()) {
+        added = SignedAmountAfter(accountId, result.balanceDate, periodEnd);
+        if (result.balanceDate <= periodEnd) {
+            const auto statementDay = OpenQuery(
+                QStringLiteral("SELECT SUM([Amount]*[Sign]) AS [V] FROM [Documents] WHERE "
+                               "[AccountID]=") +
+                id + QStringLiteral(" AND [TheDate]=") + DateToSQL(result.balanceDate) +
+                QStringLiteral(" AND ([IconName]<>'OK' or [IconName] is null)"));
+            added += statementDay->isEmpty() ? 0 : statementDay->field(0).asFloat();
+        }
     }
     // Sums of floats drift by fractions of a kopeck; the list shows kopecks.
     result.running = std::round((result.balance + added) * 100.0) / 100.0;
