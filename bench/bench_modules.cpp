@@ -174,13 +174,25 @@ void BM_Balance(benchmark::State &state)
 }
 
 // 10 000 documents, each its own INSERT through the program's statements, in
-// one transaction (as an import writes them), into an installation of its own.
+// one transaction (as an import writes them), into an installation of its own:
+// as it is, and without the triggers that keep the per-day sums (what they
+// add to a write).
 void BM_InsertDocuments(benchmark::State &state)
 {
-    const CurrentInstallation current(state, 0, state.range(0) != 0);
+    const bool daySums = state.range(1) != 0;
+    const CurrentInstallation current(state, daySums ? 0 : -1, state.range(0) != 0);
     if (!current.db)
         return;
     Database &db = *current.db;
+    if (!daySums && db.tableNames().contains(kDocumentDaySumsTable, Qt::CaseInsensitive)) {
+        for (const char *trigger :
+             {"DocumentDaySums_Insert", "DocumentDaySums_Delete", "DocumentDaySums_Update"})
+            Query(db, QStringLiteral("DROP TRIGGER %1%2")
+                          .arg(QString::fromLatin1(trigger),
+                               db.isPostgres() ? QStringLiteral(" ON Documents") : QString()))
+                .exec();
+        Query(db, QStringLiteral("DROP TABLE DocumentDaySums")).exec();
+    }
     int number = 0;
     for (auto _ : state) {
         DbTransaction transaction(db);
@@ -215,10 +227,10 @@ BENCHMARK(BM_Balance)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-// Argument: the engine. One batch per repetition.
+// Arguments: the engine, the per-day sums kept (1) or not (0). One batch per
+// repetition.
 BENCHMARK(BM_InsertDocuments)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)
@@ -233,9 +245,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     MedianReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    std::map<std::string, double> ms;
-    for (const auto &[name, figure] : summary.figures)
+    std::map<std::string, double> ms, cpuMs;
+    for (const auto &[name, figure] : summary.figures) {
         ms[name] = figure.realMs;
+        cpuMs[name] = figure.cpuMs;
+    }
     std::printf("\nms per run (the median of the repetitions)");
     std::printf("\n%-10s %14s %14s %8s %14s %14s %8s\n", "documents", "screen SQLite",
                 "screen PG", "PG/SQL", "+totals SQLite", "+totals PG", "PG/SQL");
@@ -253,8 +267,15 @@ int main(int argc, char **argv)
     std::printf("balance under the list, 20 000 / 200 000: SQLite %.2f / %.2f ms, PG %.2f / %.2f ms\n",
                 ms["BM_Balance/20000/0"], ms["BM_Balance/200000/0"], ms["BM_Balance/20000/1"],
                 ms["BM_Balance/200000/1"]);
-    std::printf("10 000 documents inserted: SQLite %.1f ms, PG %.1f ms\n",
-                ms["BM_InsertDocuments/0/iterations:1"], ms["BM_InsertDocuments/1/iterations:1"]);
+    // SQLite runs the triggers in this process: its CPU time shows their cost
+    // apart from the disk.
+    for (const auto &[engine, key] : {std::pair{"SQLite", "0"}, std::pair{"PG", "1"}}) {
+        const std::string kept = std::string("BM_InsertDocuments/") + key + "/1/iterations:1";
+        const std::string bare = std::string("BM_InsertDocuments/") + key + "/0/iterations:1";
+        std::printf("10 000 documents inserted, %s: %.1f ms (CPU %.1f) with the per-day sums, "
+                    "%.1f ms (CPU %.1f) without\n",
+                    engine, ms[kept], cpuMs[kept], ms[bare], cpuMs[bare]);
+    }
     const auto goal = [&ms](const char *name, const std::string &figure, const char *anchor,
                             const std::string &anchorFigure, double ratioGoal) {
         if (ms[figure] > 0)
