@@ -41,7 +41,8 @@ public:
     bool askTerminal = false;
 
     void Log(const QString &line) override { cliOut(line); }
-    void ShowError(const QString &text) override { cliOut(QStringLiteral("!! ") + text); }
+    // One line each: the sentence and its "Подробности:" joined.
+    void ShowError(const QString &text) override { cliOut(QStringLiteral("!! ") + text.simplified()); }
     void BankNotice(const QString &caption, const QString &text) override
     {
         cliOut(caption + QLatin1Char('\n') + text);
