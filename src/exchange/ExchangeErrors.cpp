@@ -1,17 +1,12 @@
 #include "exchange/ExchangeErrors.h"
 
-#include "data/DbError.h"
+#include "data/ErrorText.h"
 #include "data/TextUtils.h"
-
-#include <algorithm>
 
 namespace {
 
-bool isRussian(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
-}
+const QString kExchangeSentence =
+    QStringLiteral("Обмен с банком не выполнен: сервер банка недоступен или ответил ошибкой.");
 
 } // namespace
 
@@ -22,26 +17,12 @@ QString ConnectionErrorText()
 
 QString ExchangeErrorText(const QString &text)
 {
-    if (isRussian(text) || text.trimmed().isEmpty())
+    if (IsRussianText(text) || text.trimmed().isEmpty())
         return text;
-    return ErrorBoxText(QStringLiteral("Обмен с банком не выполнен: сервер банка недоступен или "
-                                       "ответил ошибкой."),
-                        text);
+    return ErrorBoxText(kExchangeSentence, text);
 }
 
 QString SessionErrorText(const std::exception &error)
 {
-    if (const auto *lost = dynamic_cast<const DbConnectionError *>(&error))
-        return ErrorBoxText(lost->sentence(), lost->message());
-    if (const auto *database = dynamic_cast<const DbError *>(&error))
-        return ErrorBoxText(QStringLiteral("Ошибка при работе с базой данных."),
-                            database->message());
-    const auto *app = dynamic_cast<const AppError *>(&error);
-    if (!app)
-        return ExchangeErrorText(QString::fromUtf8(error.what()));
-    if (isRussian(app->message()))
-        return ErrorBoxText(app->message(), app->detail());
-    return ExchangeErrorText(app->detail().isEmpty()
-                                 ? app->message()
-                                 : app->message() + QLatin1Char(' ') + app->detail());
+    return ErrorText(error, {}, kExchangeSentence);
 }
