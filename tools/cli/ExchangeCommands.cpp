@@ -40,8 +40,9 @@ public:
     QString codeCommand;
     bool askTerminal = false;
 
-    void Log(const QString &line) override { cliOut(line); }
-    // One line each: the sentence and its "Подробности:" joined.
+    // One line an entry, as the log window shows it: an error's sentence and
+    // its "Подробности:" joined.
+    void Log(const QString &line) override { cliOut(line.simplified()); }
     void ShowError(const QString &text) override { cliOut(QStringLiteral("!! ") + text.simplified()); }
     void BankNotice(const QString &caption, const QString &text) override
     {
