@@ -28,7 +28,8 @@ QString ErrorText(const std::exception &error, const QString &sentence, const QS
     if (!sentence.isEmpty())
         return ErrorBoxText(sentence, ErrorDetail(error));
     if (dynamic_cast<const DbError *>(&error))
-        return ErrorBoxText(QStringLiteral("Ошибка при работе с базой данных."), ErrorDetail(error));
+        return ErrorBoxText(QStringLiteral("Ошибка при работе с базой данных."),
+                            ErrorDetail(error));
     const auto *app = dynamic_cast<const AppError *>(&error);
     if (app && IsRussianText(app->message()))
         return ErrorBoxText(app->message(), app->detail());

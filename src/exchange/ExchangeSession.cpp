@@ -497,9 +497,8 @@ int TPostThread::SendOutBoxMessage(qint64 id)
 int TPostThread::openConfirmedSession(const OutBoxMessage &item, QString &session)
 {
     const QString description = confirmationDescription(item.documentId);
-    const taliron750Soap::RequestSessionResult requested =
-        proxy().taliron750_requestsession(m_user, m_password, ProgramVersionText(),
-                                          WorkstationAddress(), base64Cp1251(description));
+    const taliron750Soap::RequestSessionResult requested = proxy().taliron750_requestsession(
+        m_user, m_password, ProgramVersionText(), WorkstationAddress(), base64Cp1251(description));
     int r = requested.result;
     session = requested.sessionID.isEmpty() ? QStringLiteral("x") : requested.sessionID;
     if (r != 0) {
@@ -675,8 +674,7 @@ void TPostThread::receiveItem()
 
 bool TPostThread::ReadMessage(int number, QString &text)
 {
-    const taliron750Soap::DataResult read =
-        proxy().taliron750_read(m_user, m_password, number);
+    const taliron750Soap::DataResult read = proxy().taliron750_read(m_user, m_password, number);
     if (read.result != 0) {
         m_ui.Log(QStringLiteral("сообщение %1 не прочитано (%2)").arg(number).arg(read.result));
         return false; // stays at the bank

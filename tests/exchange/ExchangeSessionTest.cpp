@@ -465,7 +465,8 @@ TEST(SessionErrorText, SaysWhatFailedAndGivesTheUnderlyingTextAsTheDetail)
         QString shown;
     };
     const Case cases[] = {
-        {"database", [] { throw DbError(QStringLiteral("no such table: InBox"), QStringLiteral("SELECT 1")); },
+        {"database",
+         [] { throw DbError(QStringLiteral("no such table: InBox"), QStringLiteral("SELECT 1")); },
          QStringLiteral("Ошибка при работе с базой данных.") + kDetails +
              QStringLiteral("no such table: InBox")},
         {"server gone",
@@ -480,7 +481,8 @@ TEST(SessionErrorText, SaysWhatFailedAndGivesTheUnderlyingTextAsTheDetail)
         {"transport with its detail",
          [] { throw TransportError(QStringLiteral("SOAP fault"), QStringLiteral("Server.Busy")); },
          kExchange + kDetails + QStringLiteral("SOAP fault Server.Busy")},
-        {"the program's own", [] { throw InputError(QStringLiteral("Нет счета 40702"), QStringLiteral("row 3")); },
+        {"the program's own",
+         [] { throw InputError(QStringLiteral("Нет счета 40702"), QStringLiteral("row 3")); },
          QStringLiteral("Нет счета 40702") + kDetails + QStringLiteral("row 3")},
         {"the program's own without detail",
          [] { throw AppError(QStringLiteral("Ошибка приема: банк перечислил 1")); },

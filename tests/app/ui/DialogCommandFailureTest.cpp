@@ -95,8 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                       [] {
                           TableRecord request(QStringLiteral("Templates"));
                           request.setValue(QStringLiteral("SID"), QStringLiteral("STMTREQ"));
-                          request.setValue(QStringLiteral("Template"),
-                                           QStringLiteral("SUBJECT: STMTREQ\r\nACCOUNT:<Originator>"));
+                          request.setValue(
+                              QStringLiteral("Template"),
+                              QStringLiteral("SUBJECT: STMTREQ\r\nACCOUNT:<Originator>"));
                           request.setValue(QStringLiteral("type"), 1);
                           request.insert();
                           ExecSQL(QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES "
