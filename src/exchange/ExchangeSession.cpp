@@ -256,7 +256,14 @@ const TPostThread *TPostThread::s_stepOwner = nullptr;
 TPostThread::~TPostThread()
 {
     releaseStep();
-    dropVpn();
+    // A session ended with its window's commands finds its ui gone: the VPN
+    // goes down without a word.
+    if (m_vpnUp) {
+        try {
+            VpnDisconnect();
+        } catch (const std::exception &) {
+        }
+    }
 }
 
 void TPostThread::releaseStep()
