@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
   sqlite3 poppler-utils iputils-ping
+  # The anchor of the bank directory benchmark: libxml2's own streaming parse.
+  libxml2-utils
   libpq-dev postgresql
   clang
   libqt6opengl6-dev

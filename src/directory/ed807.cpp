@@ -159,6 +159,7 @@ int replaceDirectory(const QString &source,
                                           "(VKEY,BIC,NAME,REGION,CITY,ADDRESS,CORRACC) VALUES "
                                           "(:vkey,:bic,:name,:region,:city,:address,:corracc)"));
     insert.setJetDialect(false);
+    insert.setKeepPrepared(true);
     const int banks = read([&insert](const BankEntry &entry) {
         insert.bind(QStringLiteral("vkey"), entry.vkey);
         insert.bind(QStringLiteral("bic"), entry.bic);
