@@ -6,6 +6,7 @@
 // beside libxml2's own streaming parse of the same file (xmllint --stream),
 // timed in turns in the same run.
 #include "GoalRow.h"
+#include "ProcessFigures.h"
 #include "SourceDir.h"
 #include "app/Installation.h"
 #include "app/MainData.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -36,24 +38,12 @@ const QString kRealFile =
 // measuring interval.
 long peakKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
+    return processStatusKb("VmHWM:");
 }
 
 long currentKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
+    return processStatusKb("VmRSS:");
 }
 
 void resetPeak()
@@ -165,10 +155,13 @@ BENCHMARK(BM_ImportSynthetic)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
-double median(std::vector<double> values)
+// The CPU time of the child processes that ended, in ms.
+double childrenCpuMs()
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 // The import of 50 000 entries against `xmllint --stream` on the same file:
@@ -181,36 +174,46 @@ void compareWithXmllint()
     const QString path = syntheticFile(Entries);
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     ImportDirectoryFile(path);
-    std::vector<double> importMs, xmllintMs;
+    std::vector<double> importMs, importCpuMs, xmllintMs, xmllintCpuMs;
     QElapsedTimer timer;
     for (int turn = 0; turn < Turns; ++turn) {
         if (!xmllint.isEmpty()) {
             QProcess process;
             process.setStandardOutputFile(QProcess::nullDevice());
+            const double childCpu = childrenCpuMs();
             timer.start();
             process.start(xmllint, {QStringLiteral("--stream"), QStringLiteral("--noout"), path});
             const bool finished = process.waitForFinished(120000);
             const double ms = double(timer.nsecsElapsed()) / 1e6;
-            if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            if (finished && process.exitStatus() == QProcess::NormalExit &&
+                process.exitCode() == 0) {
                 xmllintMs.push_back(ms);
+                xmllintCpuMs.push_back(childrenCpuMs() - childCpu);
+            }
         }
+        const double cpu = processCpuMs();
         timer.start();
         ImportDirectoryFile(path);
         importMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        importCpuMs.push_back(processCpuMs() - cpu);
     }
     std::printf("\nimport of %d entries against xmllint --stream on the same file, median of %d "
-                "turns:\n",
+                "turns (wall time, then CPU time: the machine may be busy with other work):\n",
                 Entries, Turns);
-    GoalRow row{"ed807-import-50000", median(importMs), "ms", 0, {}, 0, 2.0};
+    GoalRow row{"ed807-import-50000", medianOf(importMs), "ms", 0, {}, 0, 2.0};
+    GoalRow cpuRow{"ed807-import-50000-cpu", medianOf(importCpuMs), "ms", 0, {}, 0, 2.0};
     if (xmllintMs.empty()) {
         std::printf("the anchor xmllint-stream-50000 is missing: %s\n",
                     xmllint.isEmpty() ? "no xmllint on PATH (libxml2-utils)"
                                       : "xmllint --stream failed on the file");
     } else {
         row.anchor = "xmllint-stream-50000";
-        row.anchorValue = median(xmllintMs);
+        row.anchorValue = medianOf(xmllintMs);
+        cpuRow.anchor = "xmllint-stream-50000-cpu";
+        cpuRow.anchorValue = medianOf(xmllintCpuMs);
     }
     printGoalRow(row);
+    printGoalRow(cpuRow);
 }
 
 } // namespace
