@@ -10,6 +10,11 @@
 namespace {
 
 // Entry names fold ASCII letters only, so Cyrillic names keep their case.
+char16_t foldChar(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
 QString foldName(const QString &name)
 {
     QString folded = name;
@@ -120,29 +125,52 @@ QDateTime DataValue::toDateTime() const
     return QDateTime();
 }
 
+size_t TDataPool::FoldedHash::operator()(const QString &name) const
+{
+    size_t hash = 14695981039346656037u;
+    for (const QChar c : name)
+        hash = (hash ^ foldChar(c.unicode())) * 1099511628211u;
+    return hash;
+}
+
+bool TDataPool::FoldedEqual::operator()(const QString &a, const QString &b) const
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (foldChar(a[i].unicode()) != foldChar(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
 qsizetype TDataPool::indexOf(const QString &name) const
 {
-    const QString folded = foldName(name);
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].first == folded)
-            return i;
-    }
-    return -1;
+    const auto it = m_index.find(name);
+    return it == m_index.end() ? -1 : it->second;
 }
 
 void TDataPool::SetValue(const QString &name, const DataValue &value)
 {
     const qsizetype i = indexOf(name);
-    if (i >= 0)
+    if (i >= 0) {
         m_entries[i].second = value;
-    else
-        m_entries.append({foldName(name), value});
+        return;
+    }
+    m_entries.append({foldName(name), value});
+    m_index.emplace(m_entries.last().first, m_entries.size() - 1);
 }
 
 DataValue TDataPool::GetValue(const QString &name) const
 {
+    const DataValue *value = Find(name);
+    return value ? *value : DataValue();
+}
+
+const DataValue *TDataPool::Find(const QString &name) const
+{
     const qsizetype i = indexOf(name);
-    return i >= 0 ? m_entries[i].second : DataValue();
+    return i >= 0 ? &m_entries[i].second : nullptr;
 }
 
 bool TDataPool::Contains(const QString &name) const
@@ -184,8 +212,8 @@ TDataPool *TDataPoolStack::FindPool(const QString &name) const
 DataValue TDataPoolStack::Lookup(const QString &name) const
 {
     for (auto it = m_pools.rbegin(); it != m_pools.rend(); ++it) {
-        if ((*it)->Contains(name))
-            return (*it)->GetValue(name);
+        if (const DataValue *value = (*it)->Find(name))
+            return *value;
     }
     return DataValue();
 }

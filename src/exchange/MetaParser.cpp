@@ -1,13 +1,21 @@
 #include "exchange/MetaParser.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
-QString withoutTrailingSpaces(const QString &line)
+QStringView withoutTrailingBlanks(QStringView line)
 {
     qsizetype end = line.size();
     while (end > 0 && line[end - 1] == u' ')
         --end;
-    return line.left(end);
+    return line.first(end);
+}
+
+QString withoutTrailingSpaces(const QString &line)
+{
+    return withoutTrailingBlanks(line).toString();
 }
 
 } // namespace
@@ -63,42 +71,83 @@ QString TMetaParser::EnvelopeText() const
 
 bool TMetaParser::FindKey(const QString &key, int *line, int *position) const
 {
-    if (key.isEmpty())
-        return false;
-    // A line that begins with the key (after blanks) is the key's own line; a
-    // key merely quoted inside another line's value (a counterparty's name,
-    // a purpose of payment) is taken only when no line begins with it.
-    qsizetype anywhereLine = -1;
-    qsizetype anywherePos = -1;
-    for (qsizetype i = 0; i < size(); ++i) {
-        const QString &text = at(i);
-        if (text.trimmed().isEmpty() || text.startsWith(QLatin1Char(';')))
-            continue;
-        const qsizetype found = text.indexOf(key);
-        if (found < 0)
-            continue;
-        qsizetype first = 0;
-        while (first < text.size() && text[first] == u' ')
-            ++first;
-        if (text.mid(first, key.size()) == key) {
-            if (line)
-                *line = int(i + 1);
-            if (position)
-                *position = int(first + 1);
-            return true;
-        }
-        if (anywhereLine < 0) {
-            anywhereLine = i;
-            anywherePos = found;
-        }
-    }
-    if (anywhereLine < 0)
+    const KeyPlace place = FindKeys({key}).front();
+    if (place.line == 0)
         return false;
     if (line)
-        *line = int(anywhereLine + 1);
+        *line = place.line;
     if (position)
-        *position = int(anywherePos + 1);
+        *position = place.position;
     return true;
+}
+
+QList<TMetaParser::KeyPlace> TMetaParser::FindKeys(const QStringList &keys) const
+{
+    // What FindKey looks at in a line, read once for all the keys: where its
+    // text begins (after blanks), where it ends (before the blanks that fill
+    // it out), and whether it is read at all (neither blank nor a comment).
+    struct Line
+    {
+        qsizetype first = 0;
+        qsizetype end = 0;
+        bool read = false;
+    };
+    std::vector<Line> lines(static_cast<size_t>(size()));
+    for (qsizetype i = 0; i < size(); ++i) {
+        const QString &text = at(i);
+        Line &info = lines[size_t(i)];
+        while (info.first < text.size() && text[info.first] == u' ')
+            ++info.first;
+        info.end = text.size();
+        while (info.end > 0 && text[info.end - 1] == u' ')
+            --info.end;
+        info.read = !text.startsWith(QLatin1Char(';')) &&
+                    std::any_of(text.cbegin() + info.first, text.cend(),
+                                [](QChar c) { return !c.isSpace(); });
+    }
+
+    QList<KeyPlace> places(keys.size());
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const QString &key = keys[k];
+        if (key.isEmpty())
+            continue;
+        // A line that begins with the key (after blanks) is the key's own
+        // line; a key merely quoted inside another line's value (a
+        // counterparty's name, a purpose of payment) is taken only when no
+        // line begins with it.
+        KeyPlace &place = places[k];
+        for (qsizetype i = 0; i < size() && place.line == 0; ++i) {
+            const Line &info = lines[size_t(i)];
+            if (info.read && QStringView(at(i)).sliced(info.first).startsWith(key))
+                place = {int(i + 1), int(info.first + 1)};
+        }
+        // The blanks that fill a line out are no text to search, unless the
+        // key itself ends in a blank.
+        const bool blankEnd = key.back() == u' ';
+        for (qsizetype i = 0; i < size() && place.line == 0; ++i) {
+            const Line &info = lines[size_t(i)];
+            if (!info.read)
+                continue;
+            const QStringView text = QStringView(at(i)).first(blankEnd ? at(i).size() : info.end);
+            if (const qsizetype found = indexOfKey(text, key); found >= 0)
+                place = {int(i + 1), int(found + 1)};
+        }
+    }
+    return places;
+}
+
+qsizetype TMetaParser::indexOfKey(QStringView text, QStringView key)
+{
+    // The key's last character is rare in a line (most keys end in ":"):
+    // only where it stands can the key end.
+    const QChar last = key.back();
+    for (qsizetype at = text.indexOf(last, key.size() - 1); at >= 0;
+         at = text.indexOf(last, at + 1)) {
+        const qsizetype start = at - key.size() + 1;
+        if (text.sliced(start, key.size()) == key)
+            return start;
+    }
+    return -1;
 }
 
 QString TMetaParser::KeyValue(const QString &key) const
@@ -145,18 +194,32 @@ bool TMetaParser::IsFieldStop(QChar c)
 
 QString TMetaParser::ReadValue(int line, int column) const
 {
-    QString value;
-    for (int c = column;; ++c) {
-        const QChar ch = CharAt(line, c);
-        const QChar next = CharAt(line, c + 1);
-        if (ch == u'\\' && !next.isNull() && IsFieldStop(next)) {
-            value += next;
+    if (line < 1 || line > size() || column < 1)
+        return QString();
+    const QString &text = at(line - 1);
+    const qsizetype start = column - 1;
+    if (start >= text.size())
+        return QString();
+    const auto escapedStop = [&](qsizetype c) {
+        return text[c] == u'\\' && c + 1 < text.size() &&
+               (text[c + 1] == u'+' || text[c + 1] == u'|');
+    };
+    // Most values hold no escaped stop and are taken whole.
+    qsizetype end = start;
+    while (end < text.size() && !IsFieldStop(text[end]) && !escapedStop(end))
+        ++end;
+    if (end == text.size() || IsFieldStop(text[end]))
+        return QStringView(text).sliced(start, end - start).trimmed().toString();
+    QString value = text.mid(start, end - start);
+    for (qsizetype c = end; c < text.size(); ++c) {
+        if (escapedStop(c)) {
+            value += text[c + 1];
             ++c;
             continue;
         }
-        if (ch.isNull() || IsFieldStop(ch))
+        if (IsFieldStop(text[c]))
             break;
-        value += ch;
+        value += text[c];
     }
     return value.trimmed();
 }

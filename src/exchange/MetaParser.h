@@ -35,6 +35,14 @@ public:
     // (";" first), and the key's 1-based position in it. The search is exact
     // and case-sensitive.
     bool FindKey(const QString &key, int *line, int *position) const;
+    // FindKey of several keys, each line looked at once: the 1-based line
+    // and position of each key in order, line 0 for a key not found.
+    struct KeyPlace
+    {
+        int line = 0;
+        int position = 0;
+    };
+    QList<KeyPlace> FindKeys(const QStringList &keys) const;
     // The value after the key, trimmed; empty when the key is not found.
     QString KeyValue(const QString &key) const;
     // KeyValue of "SUBJECT:", else of "subject:".
@@ -59,5 +67,8 @@ public:
     QString MessageText(const QString &key) const;
 
 private:
+    // The first place of the key in the text; -1 when it is not there.
+    static qsizetype indexOfKey(QStringView text, QStringView key);
+
     bool m_envelopeFound = false;
 };
