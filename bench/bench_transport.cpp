@@ -2,6 +2,9 @@
 // workstation's client in this process, taliron-banksim in its own. The
 // bare POST row sends the same 100 KB write envelope over a plain socket with
 // TCP_NODELAY on one kept-alive connection: the floor our client is held to.
+#include "GoalRow.h"
+#include "MedianReporter.h"
+
 #include "exchange/TransportService.h"
 
 #include <QCoreApplication>
@@ -12,6 +15,7 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -131,14 +135,15 @@ public:
 
     bool ok() const { return m_fd >= 0; }
 
-    // The HTTP status of the answer to the request; 0 on a broken connection.
+    // The HTTP status of the answer to the request; 0 on a broken connection,
+    // with what broke in failure().
     int post(const QByteArray &request)
     {
         for (qsizetype sent = 0; sent < request.size();) {
             const ssize_t n = ::send(m_fd, request.constData() + sent,
                                      size_t(request.size() - sent), MSG_NOSIGNAL);
             if (n <= 0)
-                return 0;
+                return fail("sending", sent);
             sent += n;
         }
         std::string answer;
@@ -148,7 +153,8 @@ public:
         while (headerEnd == std::string::npos || answer.size() < total) {
             const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
             if (n <= 0)
-                return 0;
+                return fail(n == 0 ? "closed by the server after" : "no answer in 10 s after",
+                            qsizetype(answer.size()));
             answer.append(buffer, std::size_t(n));
             if (headerEnd == std::string::npos) {
                 headerEnd = answer.find("\r\n\r\n");
@@ -167,8 +173,17 @@ public:
         return std::atoi(answer.c_str() + 9);
     }
 
+    const std::string &failure() const { return m_failure; }
+
 private:
+    int fail(const char *what, qsizetype bytes)
+    {
+        m_failure = std::string(what) + " " + std::to_string(bytes) + " bytes";
+        return 0;
+    }
+
     int m_fd = -1;
+    std::string m_failure;
 };
 
 void BM_BarePostWrite100K(benchmark::State &state)
@@ -195,8 +210,11 @@ void BM_BarePostWrite100K(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        if (connection.post(request) != 200) {
-            state.SkipWithError("bare POST failed");
+        if (const int status = connection.post(request); status != 200) {
+            const std::string error = "bare POST failed: " +
+                                      (status ? "HTTP " + std::to_string(status)
+                                              : connection.failure());
+            state.SkipWithError(error.c_str());
             break;
         }
     }
@@ -204,9 +222,15 @@ void BM_BarePostWrite100K(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * data.size());
 }
 
+// The bare row runs three times over, each run on a connection of its own:
+// a request the server drops shows as a failed row.
 BENCHMARK(BM_Ver)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_BarePostWrite100K)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_Write100K)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BarePostWrite100K)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(3)
+    ->UseRealTime();
+BENCHMARK(BM_Write100K)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->UseRealTime();
 
 } // namespace
 
@@ -221,7 +245,20 @@ int main(int argc, char **argv)
     }
     g_simulator = simulator.get();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
+    // Wall-clock time: a write waits for the network and the bank.
+    const auto bare = summary.figures.find("BM_BarePostWrite100K/min_time:1.000");
+    const auto write = summary.figures.find("BM_Write100K/min_time:1.000");
+    std::printf("\n(medians of three runs, wall-clock milliseconds per write)\n");
+    if (bare != summary.figures.end())
+        printGoalRow({"bare-post-100k", bare->second.realMs, "ms", 0, {}, 0, 0});
+    if (write != summary.figures.end())
+        printGoalRow({"transport-write-100k", write->second.realMs, "ms", 0, "bare-post-100k",
+                      bare != summary.figures.end() ? bare->second.realMs : 0, 1.2});
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("Load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return 0;
 }
