@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -209,8 +211,14 @@ void BM_BarePostWrite100K(benchmark::State &state)
         state.SkipWithError("cannot connect");
         return;
     }
+    double slowest = 0;
     for (auto _ : state) {
-        if (const int status = connection.post(request); status != 200) {
+        const auto start = std::chrono::steady_clock::now();
+        const int status = connection.post(request);
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+        if (status != 200) {
             const std::string error = "bare POST failed: " +
                                       (status ? "HTTP " + std::to_string(status)
                                               : connection.failure());
@@ -220,6 +228,7 @@ void BM_BarePostWrite100K(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * data.size());
+    state.counters["slowest_ms"] = slowest;
 }
 
 // The bare row runs three times over, each run on a connection of its own:

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // Entry names fold ASCII letters only, so Cyrillic names keep their case.
@@ -17,6 +19,8 @@ char16_t foldChar(char16_t c)
 
 QString foldName(const QString &name)
 {
+    if (std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+        return name;
     QString folded = name;
     for (QChar &c : folded) {
         if (c >= u'A' && c <= u'Z')
@@ -247,6 +251,7 @@ void FillPoolFromRecord(TDataPool &pool, const Query &query)
 {
     if (query.eof())
         return;
+    pool.Reserve(pool.Count() + query.fieldCount() + 2);
     for (int i = 0; i < query.fieldCount(); ++i) {
         const Field field = query.field(i);
         if (!field.isNull())

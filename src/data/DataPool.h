@@ -74,6 +74,12 @@ public:
         m_index.clear();
     }
     int Count() const { return int(m_entries.size()); }
+    // Room for that many entries without growing.
+    void Reserve(int count)
+    {
+        m_entries.reserve(count);
+        m_index.reserve(size_t(count));
+    }
     // Entries in the order they were first set; names as folded.
     const QList<QPair<QString, DataValue>> &Entries() const { return m_entries; }
 

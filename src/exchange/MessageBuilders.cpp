@@ -70,6 +70,19 @@ QStringList quotedSource(const QString &source)
     return lines;
 }
 
+// The lines of a template text, kept for the next message of the same
+// template: a list of messages is built from one template.
+QStringList templateLinesOf(const QString &text)
+{
+    thread_local QString lastText;
+    thread_local QStringList lastLines;
+    if (text != lastText || lastText.isNull()) {
+        lastLines = TemplateLines(text);
+        lastText = text;
+    }
+    return lastLines;
+}
+
 QString programFileName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -169,7 +182,7 @@ bool BuildDocumentMessage(qint64 documentId, const QString &sid, QString &messag
     const ScopedPool pool(PoolFromDataSet(document));
     pool.pool()->SetValue(QStringLiteral("TaxString"), DataValue(TaxString(document)));
     if (type == 1) {
-        message = FillMessageToBank(TemplateLines(templ));
+        message = FillMessageToBank(templateLinesOf(templ));
         return true;
     }
     if (type == 2) {

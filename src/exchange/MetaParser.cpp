@@ -13,22 +13,27 @@ QStringView withoutTrailingBlanks(QStringView line)
     return line.first(end);
 }
 
-QString withoutTrailingSpaces(const QString &line)
-{
-    return withoutTrailingBlanks(line).toString();
-}
 
 } // namespace
 
 QStringList TMetaParser::splitLines(const QString &text)
 {
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = normalized.split(QLatin1Char('\n'));
-    // A final line end does not start another line.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    // CR LF, LF and CR each end a line; a final line end does not start
+    // another line.
+    QStringList lines;
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(all.sliced(start, i - start).toString());
+        if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < all.size())
+        lines.append(all.sliced(start).toString());
     return lines;
 }
 
@@ -43,20 +48,23 @@ void TMetaParser::LoadEnvelope(const QStringList &lines)
     m_envelopeFound = false;
     bool inside = false;
     for (const QString &raw : lines) {
-        QString line = withoutTrailingSpaces(raw);
-        if (line == u"YZYZ") {
+        const QStringView text = withoutTrailingBlanks(raw);
+        if (text == QLatin1StringView("YZYZ")) {
             m_envelopeFound = true;
             inside = true;
             continue;
         }
         if (!inside)
             continue;
-        if (line == u"NNNN") {
+        if (text == QLatin1StringView("NNNN")) {
             inside = false;
             continue;
         }
+        QString line;
+        line.reserve(qMax<qsizetype>(text.size(), EnvelopeLineWidth));
+        line.append(text);
         if (line.size() < EnvelopeLineWidth)
-            line += QString(EnvelopeLineWidth - line.size(), QLatin1Char(' '));
+            line.resize(EnvelopeLineWidth, QLatin1Char(' '));
         append(line);
     }
 }
@@ -118,7 +126,8 @@ QList<TMetaParser::KeyPlace> TMetaParser::FindKeys(const QStringList &keys) cons
         KeyPlace &place = places[k];
         for (qsizetype i = 0; i < size() && place.line == 0; ++i) {
             const Line &info = lines[size_t(i)];
-            if (info.read && QStringView(at(i)).sliced(info.first).startsWith(key))
+            if (info.read && info.first < info.end && at(i)[info.first] == key.front() &&
+                QStringView(at(i)).sliced(info.first).startsWith(key))
                 place = {int(i + 1), int(info.first + 1)};
         }
         // The blanks that fill a line out are no text to search, unless the

@@ -8,8 +8,6 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <algorithm>
-
 namespace {
 
 const QString kSoapNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
@@ -132,11 +130,15 @@ namespace {
 // characters XML escapes. A message travels as base64, which is all such.
 bool plainXmlText(QStringView text, bool blankAllowed)
 {
-    return std::all_of(text.begin(), text.end(), [blankAllowed](QChar c) {
+    // Without an early way out, so that the compiler checks many characters
+    // at a time: a message is a hundred thousand of them.
+    const char16_t lowest = blankAllowed ? 0x20 : 0x21;
+    bool plain = true;
+    for (const QChar c : text) {
         const char16_t u = c.unicode();
-        return u > 0x20 ? u < 0x7F && u != u'<' && u != u'>' && u != u'&' && u != u'"'
-                        : u == 0x20 && blankAllowed;
-    });
+        plain &= u >= lowest && u < 0x7F && u != u'<' && u != u'>' && u != u'&' && u != u'"';
+    }
+    return plain;
 }
 
 } // namespace
