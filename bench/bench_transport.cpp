@@ -9,9 +9,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -47,12 +49,25 @@ struct Simulator
         const QString program =
             qEnvironmentVariable("TALIRON_BANKSIM", QCoreApplication::applicationDirPath() +
                                                         QStringLiteral("/../taliron-banksim"));
+        // The simulator logs a line for every request. Its log goes to a file:
+        // a pipe is read only while this process runs its event loop, which
+        // the bare row never does, and a full pipe stops the simulator in the
+        // middle of a request (the bare request then never got its answer).
+        const QString log = dir.filePath(QStringLiteral("banksim.log"));
+        process.setStandardOutputFile(log);
         process.start(program, {QStringLiteral("--config"), ini.fileName(),
                                 QStringLiteral("--state"), dir.filePath(QStringLiteral("state.db")),
                                 QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
-        if (!process.waitForStarted(10000) || !process.waitForReadyRead(10000))
+        if (!process.waitForStarted(10000))
             return false;
-        const QByteArray line = process.readLine().trimmed();
+        QByteArray line;
+        for (QElapsedTimer waited; !line.endsWith('\n') && waited.elapsed() < 10000;) {
+            QThread::msleep(20);
+            QFile file(log);
+            if (file.open(QIODevice::ReadOnly))
+                line = file.readLine();
+        }
+        line = line.trimmed();
         const QByteArray prefix = "listening on ";
         if (!line.startsWith(prefix))
             return false;
@@ -219,9 +234,10 @@ void BM_BarePostWrite100K(benchmark::State &state)
                                         std::chrono::steady_clock::now() - start)
                                         .count());
         if (status != 200) {
-            const std::string error = "bare POST failed: " +
-                                      (status ? "HTTP " + std::to_string(status)
-                                              : connection.failure());
+            const std::string error =
+                "bare POST failed: " +
+                (status ? "HTTP " + std::to_string(status) : connection.failure()) +
+                " (request " + std::to_string(state.iterations() + 1) + " on its connection)";
             state.SkipWithError(error.c_str());
             break;
         }
