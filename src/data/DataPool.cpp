@@ -253,9 +253,14 @@ void FillPoolFromRecord(TDataPool &pool, const Query &query)
         return;
     pool.Reserve(pool.Count() + query.fieldCount() + 2);
     for (int i = 0; i < query.fieldCount(); ++i) {
-        const Field field = query.field(i);
-        if (!field.isNull())
-            pool.SetValue(field.name, valueOfField(field));
+        // Most columns of a document are empty: they are passed over before
+        // a field is made of them.
+        QVariant value = query.value(i);
+        if (value.isNull())
+            continue;
+        const FieldDef &def = query.fieldDef(i);
+        const Field field{def.name, def.kind, std::move(value)};
+        pool.SetValue(field.name, valueOfField(field));
     }
     // The amounts in words; a record without a usable Amount gets neither.
     const int amount = query.fieldIndex(QStringLiteral("Amount"));

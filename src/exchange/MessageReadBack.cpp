@@ -64,7 +64,7 @@ QString keyBefore(const QString &work, int markerColumn)
     return QString();
 }
 
-bool isLine(const QString &line, const char16_t *text)
+bool isLine(QStringView line, const char16_t *text)
 {
     qsizetype end = line.size();
     while (end > 0 && line[end - 1] == u' ')
@@ -92,17 +92,21 @@ bool endsItsLine(const QString &work, int markerColumn)
 
 // The lines of the text strictly between its first "YZYZ" line and its last
 // "NNNN" line: what the envelope reader should collect.
-qsizetype envelopeLineCount(const QStringList &lines)
+qsizetype envelopeLineCount(const QString &text)
 {
-    const qsizetype first = envelopeStartOf(lines);
+    qsizetype count = 0;
+    qsizetype first = -1;
     qsizetype last = -1;
-    for (qsizetype i = first + 1; first >= 0 && i < lines.size(); ++i) {
-        if (isLine(lines[i], u"NNNN"))
-            last = i;
-    }
+    TMetaParser::ForEachLine(text, [&](QStringView line) {
+        if (first < 0 && isLine(line, u"YZYZ"))
+            first = count;
+        else if (first >= 0 && isLine(line, u"NNNN"))
+            last = count;
+        ++count;
+    });
     if (first < 0)
         return 0;
-    return (last < 0 ? lines.size() : last) - first - 1;
+    return (last < 0 ? count : last) - first - 1;
 }
 
 // The field whose value holds the text, else the text itself.
@@ -132,9 +136,9 @@ void checkEncoding(const QList<TTemplateField> &fields, const QStringList &value
 }
 
 void checkEnvelope(const QList<TTemplateField> &fields, const QStringList &values,
-                   const QStringList &lines, const TMetaParser &parser)
+                   const QString &message, const TMetaParser &parser)
 {
-    if (parser.size() == envelopeLineCount(lines))
+    if (parser.size() == envelopeLineCount(message))
         return;
     for (const char16_t *stop : {u"NNNN", u"YZYZ"}) {
         const QString text = QString::fromUtf16(stop);
@@ -302,9 +306,8 @@ void CheckMessageReadBack(const QStringList &picture, const QStringList &fieldVa
         return;
 
     const QString travelled = fromCp1251(toCp1251(message));
-    const QStringList lines = TMetaParser::splitLines(travelled);
-    const TMetaParser parser(lines);
-    checkEnvelope(fields, fieldValues, lines, parser);
+    const TMetaParser parser = TMetaParser::fromText(travelled);
+    checkEnvelope(fields, fieldValues, travelled, parser);
     const KeysFound found(parser, readBack->searched);
     checkKeys(*readBack, fieldValues, found);
     checkValues(*readBack, fieldValues, parser, found);

@@ -1,45 +1,64 @@
 #include "exchange/MetaParser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-QStringView withoutTrailingBlanks(QStringView line)
+// The end of a line's text before the blanks that fill it out, found eight
+// characters at a time: an envelope line is mostly such blanks.
+qsizetype contentEnd(QStringView line)
 {
+    static constexpr char16_t blanks[8] = {u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' '};
     qsizetype end = line.size();
+    while (end >= 8 && std::memcmp(line.data() + end - 8, blanks, sizeof blanks) == 0)
+        end -= 8;
     while (end > 0 && line[end - 1] == u' ')
         --end;
-    return line.first(end);
+    return end;
 }
 
+QStringView withoutTrailingBlanks(QStringView line)
+{
+    return line.first(contentEnd(line));
+}
 
 } // namespace
 
-QStringList TMetaParser::splitLines(const QString &text)
+void TMetaParser::ForEachLine(QStringView text, const std::function<void(QStringView)> &take)
 {
     // CR LF, LF and CR each end a line; a final line end does not start
     // another line.
-    QStringList lines;
-    const QStringView all(text);
     qsizetype start = 0;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const QChar c = all[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(all.sliced(start, i - start).toString());
-        if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    qsizetype cr = text.indexOf(u'\r');
+    qsizetype lf = text.indexOf(u'\n');
+    while (cr >= 0 || lf >= 0) {
+        const qsizetype i = cr < 0 ? lf : lf < 0 ? cr : qMin(cr, lf);
+        take(text.sliced(start, i - start));
+        start = i + (i == cr && lf == i + 1 ? 2 : 1);
+        if (cr >= 0 && cr < start)
+            cr = text.indexOf(u'\r', start);
+        if (lf >= 0 && lf < start)
+            lf = text.indexOf(u'\n', start);
     }
-    if (start < all.size())
-        lines.append(all.sliced(start).toString());
+    if (start < text.size())
+        take(text.sliced(start));
+}
+
+QStringList TMetaParser::splitLines(const QString &text)
+{
+    QStringList lines;
+    ForEachLine(text, [&](QStringView line) { lines.append(line.toString()); });
     return lines;
 }
 
 TMetaParser TMetaParser::fromText(const QString &text)
 {
-    return TMetaParser(splitLines(text));
+    TMetaParser parser;
+    bool inside = false;
+    ForEachLine(text, [&](QStringView line) { parser.loadLine(line, inside); });
+    return parser;
 }
 
 void TMetaParser::LoadEnvelope(const QStringList &lines)
@@ -47,26 +66,30 @@ void TMetaParser::LoadEnvelope(const QStringList &lines)
     clear();
     m_envelopeFound = false;
     bool inside = false;
-    for (const QString &raw : lines) {
-        const QStringView text = withoutTrailingBlanks(raw);
-        if (text == QLatin1StringView("YZYZ")) {
-            m_envelopeFound = true;
-            inside = true;
-            continue;
-        }
-        if (!inside)
-            continue;
-        if (text == QLatin1StringView("NNNN")) {
-            inside = false;
-            continue;
-        }
-        QString line;
-        line.reserve(qMax<qsizetype>(text.size(), EnvelopeLineWidth));
-        line.append(text);
-        if (line.size() < EnvelopeLineWidth)
-            line.resize(EnvelopeLineWidth, QLatin1Char(' '));
-        append(line);
+    for (const QString &raw : lines)
+        loadLine(raw, inside);
+}
+
+void TMetaParser::loadLine(QStringView raw, bool &inside)
+{
+    const QStringView text = withoutTrailingBlanks(raw);
+    if (text == QLatin1StringView("YZYZ")) {
+        m_envelopeFound = true;
+        inside = true;
+        return;
     }
+    if (!inside)
+        return;
+    if (text == QLatin1StringView("NNNN")) {
+        inside = false;
+        return;
+    }
+    QString line;
+    line.reserve(qMax<qsizetype>(text.size(), EnvelopeLineWidth));
+    line.append(text);
+    if (line.size() < EnvelopeLineWidth)
+        line.resize(EnvelopeLineWidth, QLatin1Char(' '));
+    append(line);
 }
 
 QString TMetaParser::EnvelopeText() const
@@ -99,6 +122,9 @@ QList<TMetaParser::KeyPlace> TMetaParser::FindKeys(const QStringList &keys) cons
         qsizetype first = 0;
         qsizetype end = 0;
         bool read = false;
+        quint64 ascii[2] = {0, 0}; // the ASCII characters of its text, a bit each
+
+        bool mayHold(char16_t c) const { return c >= 128 || (ascii[c >> 6] >> (c & 63)) & 1; }
     };
     std::vector<Line> lines(static_cast<size_t>(size()));
     for (qsizetype i = 0; i < size(); ++i) {
@@ -106,12 +132,15 @@ QList<TMetaParser::KeyPlace> TMetaParser::FindKeys(const QStringList &keys) cons
         Line &info = lines[size_t(i)];
         while (info.first < text.size() && text[info.first] == u' ')
             ++info.first;
-        info.end = text.size();
-        while (info.end > 0 && text[info.end - 1] == u' ')
-            --info.end;
+        info.end = qMax(info.first, contentEnd(text));
         info.read = !text.startsWith(QLatin1Char(';')) &&
                     std::any_of(text.cbegin() + info.first, text.cend(),
                                 [](QChar c) { return !c.isSpace(); });
+        for (qsizetype c = info.first; c < info.end; ++c) {
+            const char16_t u = text[c].unicode();
+            if (u < 128)
+                info.ascii[u >> 6] |= quint64(1) << (u & 63);
+        }
     }
 
     QList<KeyPlace> places(keys.size());
@@ -135,7 +164,8 @@ QList<TMetaParser::KeyPlace> TMetaParser::FindKeys(const QStringList &keys) cons
         const bool blankEnd = key.back() == u' ';
         for (qsizetype i = 0; i < size() && place.line == 0; ++i) {
             const Line &info = lines[size_t(i)];
-            if (!info.read)
+            // A line without the key's last character is passed over at once.
+            if (!info.read || (!blankEnd && !info.mayHold(key.back().unicode())))
                 continue;
             const QStringView text = QStringView(at(i)).first(blankEnd ? at(i).size() : info.end);
             if (const qsizetype found = indexOfKey(text, key); found >= 0)
@@ -213,11 +243,13 @@ QString TMetaParser::ReadValue(int line, int column) const
         return text[c] == u'\\' && c + 1 < text.size() &&
                (text[c + 1] == u'+' || text[c + 1] == u'|');
     };
-    // Most values hold no escaped stop and are taken whole.
+    // Most values hold no escaped stop and are taken whole; the blanks that
+    // fill the line out hold no stop and would be trimmed off anyway.
+    const qsizetype last = contentEnd(text);
     qsizetype end = start;
-    while (end < text.size() && !IsFieldStop(text[end]) && !escapedStop(end))
+    while (end < last && !IsFieldStop(text[end]) && !escapedStop(end))
         ++end;
-    if (end == text.size() || IsFieldStop(text[end]))
+    if (end >= last || IsFieldStop(text[end]))
         return QStringView(text).sliced(start, end - start).trimmed().toString();
     QString value = text.mid(start, end - start);
     for (qsizetype c = end; c < text.size(); ++c) {
