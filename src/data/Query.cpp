@@ -528,17 +528,36 @@ bool TableRecord::hasColumn(const QString &column) const
     return m_columns.contains(column, Qt::CaseInsensitive);
 }
 
-void TableRecord::setValue(const QString &column, const QVariant &value)
+FieldKind TableRecord::columnKind(const QString &column)
 {
     if (!hasColumn(column))
         throw DbError(QStringLiteral("no such column: %1.%2").arg(m_table, column));
+    if (m_kinds.isEmpty()) {
+        // The table's name is one the engine knows (its columns were read),
+        // so it cannot change the statement.
+        Query query(*m_database,
+                    QStringLiteral("SELECT * FROM [") + m_table + QStringLiteral("] WHERE 1=0"));
+        query.open();
+        for (const FieldDef &def : query.fieldDefs())
+            m_kinds.insert(def.name.toLower(), def.kind);
+    }
+    return m_kinds.value(column.toLower(), FieldKind::Text);
+}
+
+void TableRecord::setValue(const QString &column, const QVariant &value)
+{
+    const auto declared = std::find_if(m_columns.cbegin(), m_columns.cend(), [&](const QString &c) {
+        return c.compare(column, Qt::CaseInsensitive) == 0;
+    });
+    if (declared == m_columns.cend())
+        throw DbError(QStringLiteral("no such column: %1.%2").arg(m_table, column));
     for (auto &entry : m_values) {
-        if (entry.first.compare(column, Qt::CaseInsensitive) == 0) {
+        if (entry.first == *declared) {
             entry.second = value;
             return;
         }
     }
-    m_values.append({column, value});
+    m_values.append({*declared, value});
 }
 
 qint64 TableRecord::insert()

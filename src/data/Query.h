@@ -3,6 +3,7 @@
 #include "data/Database.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -128,7 +129,11 @@ public:
     QString table() const { return m_table; }
     // Whether the table has such a column (without regard to case).
     bool hasColumn(const QString &column) const;
-    // Sets a column's value; throws DbError for an unknown column.
+    // The kind of value a column holds, as a query of the table reads it
+    // (read once per record object); throws DbError for an unknown column.
+    FieldKind columnKind(const QString &column);
+    // Sets a column's value under the name the table declares; throws
+    // DbError for an unknown column.
     void setValue(const QString &column, const QVariant &value);
     // Appends the row; returns its new key.
     qint64 insert();
@@ -139,6 +144,7 @@ private:
     Database *m_database;
     QString m_table;
     QStringList m_columns;
+    QHash<QString, FieldKind> m_kinds; // lower-case name -> kind; read by columnKind
     QList<QPair<QString, QVariant>> m_values;
     QString m_insertSql;                    // the statement m_insert was prepared from
     std::shared_ptr<sqlite3_stmt> m_insert; // finalized with the last copy
