@@ -3,7 +3,6 @@
 #include "data/Database.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -135,16 +134,22 @@ public:
     // Sets a column's value under the name the table declares; throws
     // DbError for an unknown column.
     void setValue(const QString &column, const QVariant &value);
+    // Forgets the values set, so the object serves another row.
+    void clearValues() { m_values.clear(); }
     // Appends the row; returns its new key.
     qint64 insert();
     // Writes the values to the rows whose keyColumn equals key; returns the count.
     int update(const QString &keyColumn, const QVariant &key);
 
 private:
+    // The index of a column in m_columns (without regard to case); -1 if absent.
+    qsizetype columnIndex(const QString &column) const;
+
     Database *m_database;
     QString m_table;
     QStringList m_columns;
-    QHash<QString, FieldKind> m_kinds; // lower-case name -> kind; read by columnKind
+    QStringList m_declared;   // the declared type of each of m_columns, when the engine gives it
+    QList<FieldKind> m_kinds; // the kind of each of m_columns, once known
     QList<QPair<QString, QVariant>> m_values;
     QString m_insertSql;                    // the statement m_insert was prepared from
     std::shared_ptr<sqlite3_stmt> m_insert; // finalized with the last copy

@@ -107,16 +107,17 @@ bool readPaymentEntry(const XmlNode &entry, const QString &account, TMetaDocumen
     return true;
 }
 
-} // namespace
-
-qint64 WritePaymentDocument(qint64 documentId, qint64 accountId, const TMetaDocument &record)
+// WritePaymentDocument through row, a TableRecord of Documents that serves
+// every payment of a list.
+qint64 writePaymentDocument(TableRecord &row, qint64 documentId, qint64 accountId,
+                            const TMetaDocument &record)
 {
     // A document never moves to another account: one kept elsewhere is left
     // as it is, and the payment becomes a document of this account.
     if (documentId != 0 && ScalarInt(QStringLiteral("select AccountID from documents where ID=") +
                                      IntToText(documentId)) != accountId)
         documentId = 0;
-    TableRecord row(QStringLiteral("Documents"));
+    row.clearValues();
     SetPaymentColumns(row, accountId, record, PaymentSource::BankList);
     // A document of the client keeps its direction: an order stays the
     // client's own, counted in its numbering, whatever the bank's list says.
@@ -126,6 +127,14 @@ qint64 WritePaymentDocument(qint64 documentId, qint64 accountId, const TMetaDocu
     // client's numbering and is never sent.
     row.setValue(QStringLiteral("Direction"), 1);
     return row.insert();
+}
+
+} // namespace
+
+qint64 WritePaymentDocument(qint64 documentId, qint64 accountId, const TMetaDocument &record)
+{
+    TableRecord row(QStringLiteral("Documents"));
+    return writePaymentDocument(row, documentId, accountId, record);
 }
 
 QString ApplyPaymentList(const QString &xml, InboxNotices &notices)
@@ -145,6 +154,7 @@ QString ApplyPaymentList(const QString &xml, InboxNotices &notices)
     }
     int created = 0, updated = 0, skipped = 0;
     TMetaDocument record;
+    TableRecord row(QStringLiteral("Documents"));
     for (const XmlNode &entry : root.children) {
         QString reason;
         if (!readPaymentEntry(entry, account, record, reason)) {
@@ -180,7 +190,7 @@ QString ApplyPaymentList(const QString &xml, InboxNotices &notices)
                 IntToText(accountId));
         try {
             DbSavepoint part;
-            const qint64 written = WritePaymentDocument(documentId, accountId, record);
+            const qint64 written = writePaymentDocument(row, documentId, accountId, record);
             part.release();
             (written == documentId ? updated : created) += 1;
         } catch (const DbError &error) {
