@@ -162,6 +162,12 @@ public:
         }
         if (!m_stmt)
             throw DbError(QStringLiteral("empty statement"), sql);
+        const int parameters = sqlite3_bind_parameter_count(m_stmt);
+        m_parameters.reserve(parameters);
+        for (int p = 1; p <= parameters; ++p) {
+            const char *raw = sqlite3_bind_parameter_name(m_stmt, p);
+            m_parameters.append(raw ? QString::fromUtf8(raw + 1) : QString());
+        }
         const int columns = sqlite3_column_count(m_stmt);
         m_fields.resize(columns);
         m_declared.resize(columns);
@@ -177,13 +183,13 @@ public:
     PreparedStatement &operator=(const PreparedStatement &) = delete;
 
     // Binds every :parameter of the statement from the list, names compared
-    // without regard to case; a parameter with no value is an error.
+    // without regard to case; a parameter with no value is an error. A
+    // statement run before starts again (also one left by an error).
     void bind(const QList<QPair<QString, QVariant>> &bindings)
     {
-        const int parameterCount = sqlite3_bind_parameter_count(m_stmt);
-        for (int p = 1; p <= parameterCount; ++p) {
-            const char *raw = sqlite3_bind_parameter_name(m_stmt, p);
-            const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
+        sqlite3_reset(m_stmt);
+        for (int p = 1; p <= int(m_parameters.size()); ++p) {
+            const QString &name = m_parameters[p - 1];
             const auto binding = std::find_if(bindings.begin(), bindings.end(), [&](const auto &b) {
                 return b.first.compare(name, Qt::CaseInsensitive) == 0;
             });
@@ -225,6 +231,7 @@ private:
     sqlite3 *m_db;
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
+    QStringList m_parameters; // the :parameters' names without the colon, in order
     std::vector<FieldDef> m_fields;
     QStringList m_declared; // the declared types, empty for computed columns
     bool m_kindsKnown = false;
@@ -332,10 +339,22 @@ Query::Query(Database &database, const QString &sql, const QString &name)
 {
 }
 
+Query::~Query() = default;
+Query::Query(Query &&) noexcept = default;
+Query &Query::operator=(Query &&) noexcept = default;
+
 void Query::setSql(const QString &sql)
 {
     close();
     m_sql = sql;
+    m_prepared.reset();
+}
+
+void Query::setKeepPrepared(bool keep)
+{
+    m_keepPrepared = keep;
+    if (!keep)
+        m_prepared.reset();
 }
 
 void Query::bind(const QString &name, const QVariant &value)
@@ -384,7 +403,12 @@ void Query::run(bool collectRows)
             m_lastInsertId = rows.lastInsertId;
         return;
     }
-    PreparedStatement statement(*m_database, m_sql, m_jet);
+    std::unique_ptr<PreparedStatement> own;
+    if (!m_keepPrepared || !m_prepared)
+        own = std::make_unique<PreparedStatement>(*m_database, m_sql, m_jet);
+    PreparedStatement &statement = own ? *own : *m_prepared;
+    if (m_keepPrepared && own)
+        m_prepared = std::move(own);
     statement.bind(m_bindings);
     const int columns = statement.columnCount();
     while (statement.step()) {
