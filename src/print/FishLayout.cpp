@@ -24,8 +24,6 @@ int rest(int n)
     return n - n / 2;
 }
 
-constexpr qsizetype kWidthCacheSize = 4096;
-
 bool isLineBreak(QChar c)
 {
     return c == u'\r' || c == u'\n';
@@ -41,6 +39,40 @@ bool hasLineBreak(const QString &text)
 bool isRgb(int color)
 {
     return (quint32(color) & 0xFF000000u) == 0;
+}
+
+// QPainter takes a pen or brush as a change of state even when it is the one
+// it has; the PDF engine then writes it into the page again.
+void setPen(QPainter &painter, const QPen &pen)
+{
+    if (painter.pen() != pen)
+        painter.setPen(pen);
+}
+
+// The pens of texts drawn from glyphs and of the fills under them (none).
+// Both cosmetic: the PDF engine starts its whole graphics state again when a
+// pen changes between one it can stroke natively and one it cannot (no pen
+// is one of those), which between every text and its background would
+// double the page. Neither pen strokes anything: a text is filled with the
+// pen's colour, whatever its width.
+QPen glyphPen(const QColor &color)
+{
+    QPen pen(color);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+QPen noPen()
+{
+    QPen pen(Qt::NoPen);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+void setBrush(QPainter &painter, const QBrush &brush)
+{
+    if (painter.brush() != brush)
+        painter.setBrush(brush);
 }
 
 // The widths of a text's prefixes in one font, each as
@@ -163,40 +195,37 @@ const TFishReturn *TFishInfo::value(int fieldIndex) const
     return &m_data->returns[size_t(fieldIndex)];
 }
 
-int TFishInfo::textWidth(int font, const QString &text)
+std::shared_ptr<const ShapedText> TFishInfo::shape(int font, const QString &text)
 {
-    if (text.isEmpty())
-        return 0;
-    const QPair<int, QString> key(font, text);
-    const auto it = m_widths.constFind(key);
-    if (it != m_widths.constEnd())
-        return *it;
-    // A long job brings ever new texts (names, amounts), each measured once;
-    // the ones that come back (captions, statuses, dates) are found again
-    // soon, so a small table started again when full keeps the memory flat.
-    if (m_widths.size() >= kWidthCacheSize)
-        m_widths.clear();
-    const int w = metrics(font).horizontalAdvance(text);
-    m_widths.insert(key, w);
-    return w;
+    return m_shapedTexts.shape(font, this->font(font), metrics(font), m_device, text);
 }
 
 void TFishInfo::drawText(int x, int baseline, const TFishPart &part)
 {
     const TFishFont &f = fishFont(part.m_font);
     const int color = part.m_color >= 0 ? part.m_color : f.color;
-    m_painter->setFont(font(part.m_font));
-    m_painter->setPen(isRgb(color) ? ColorFromWindows(color) : QColor(Qt::black));
-    if (isRgb(f.background)) {
-        m_painter->setBackgroundMode(Qt::OpaqueMode);
-        m_painter->setBackground(ColorFromWindows(f.background));
+    const QColor ink = isRgb(color) ? ColorFromWindows(color) : QColor(Qt::black);
+    if (part.m_shaped && part.m_shaped->drawnByGlyphs()) {
+        // The painter keeps its pen and brush between texts: the page then
+        // holds the state once, not again for every text.
+        const ShapedText &shaped = *part.m_shaped;
+        if (isRgb(f.background)) {
+            setPen(*m_painter, noPen());
+            setBrush(*m_painter, ColorFromWindows(f.background));
+            m_painter->drawRect(shaped.cell.translated(x, baseline));
+        }
+        setPen(*m_painter, glyphPen(ink));
+        m_painter->drawGlyphRun(QPointF(x, baseline), shaped.glyphs);
     } else {
+        m_painter->setFont(font(part.m_font));
+        m_painter->setPen(ink);
+        if (isRgb(f.background)) {
+            m_painter->setBackgroundMode(Qt::OpaqueMode);
+            m_painter->setBackground(ColorFromWindows(f.background));
+        }
+        m_painter->drawText(QPoint(x, baseline), part.m_text);
         m_painter->setBackgroundMode(Qt::TransparentMode);
     }
-    m_painter->drawText(QPoint(x, baseline), part.m_text);
-    m_painter->setPen(Qt::black);
-    m_painter->setBackground(Qt::white);
-    m_painter->setBackgroundMode(Qt::TransparentMode);
     if (m_operations)
         m_operations->push_back(
             {m_page, FishDrawOp::Kind::Text,
@@ -212,27 +241,46 @@ void TFishInfo::drawPicture(const QRect &box, const QImage &picture)
         m_operations->push_back({m_page, FishDrawOp::Kind::Picture, box, {}});
 }
 
-void TFishInfo::drawLine(int x1, int y1, int x2, int y2)
+void TFishInfo::addBorderLine(int x1, int y1, int x2, int y2)
 {
     // The end point is not drawn, as with a line of the printer canvas.
-    m_painter->setPen(QPen(Qt::black, 1));
     if (x1 == x2 && y2 > y1)
-        m_painter->drawLine(x1, y1, x2, y2 - 1);
+        m_borderLines.emplace_back(x1, y1, x2, y2 - 1);
     else if (y1 == y2 && x2 > x1)
-        m_painter->drawLine(x1, y1, x2 - 1, y2);
+        m_borderLines.emplace_back(x1, y1, x2 - 1, y2);
     if (m_operations)
         m_operations->push_back(
             {m_page, FishDrawOp::Kind::Line, QRect(x1, y1, x2 - x1, y2 - y1), {}});
 }
 
-void TFishInfo::fillRect(int left, int top, int right, int bottom)
+void TFishInfo::addBorderBar(int left, int top, int right, int bottom)
 {
     const QRect box(left, top, right - left, bottom - top);
     if (box.width() <= 0 || box.height() <= 0)
         return;
-    m_painter->fillRect(box, Qt::black);
+    m_borderBars.push_back(box);
     if (m_operations)
         m_operations->push_back({m_page, FishDrawOp::Kind::Rect, box, {}});
+}
+
+void TFishInfo::drawBorders()
+{
+    // Each line and bar is a path of its own: a viewer draws a lone thin
+    // rectangle or line at least one dot wide, which it would not do for one
+    // path of many.
+    if (!m_borderBars.empty()) {
+        setPen(*m_painter, noPen());
+        setBrush(*m_painter, QBrush(Qt::black));
+        for (const QRect &bar : m_borderBars)
+            m_painter->drawRect(bar);
+        m_borderBars.clear();
+    }
+    if (!m_borderLines.empty()) {
+        setPen(*m_painter, QPen(Qt::black, 1));
+        for (const QLine &line : m_borderLines)
+            m_painter->drawLine(line);
+        m_borderLines.clear();
+    }
 }
 
 TFishInfoPrint::TFishInfoPrint(QPagedPaintDevice &device, QPainter &painter,
@@ -405,7 +453,8 @@ void TFishText::Measure(TFishInfo &info, int width)
             const QFontMetrics &fm = info.metrics(run.m_font);
             ascent = fm.ascent();
             descent = fm.descent();
-            w = info.textWidth(run.m_font, run.m_text);
+            run.m_shaped = info.shape(run.m_font, run.m_text);
+            w = run.m_shaped->width;
         }
         run.m_ascent = ascent;
         run.m_descent = descent;
@@ -441,7 +490,8 @@ void TFishText::Measure(TFishInfo &info, int width)
         next.m_fieldIndex = run.m_fieldIndex == -1 ? -1 : -2;
         next.m_color = run.m_color;
         run.m_text.truncate(k);
-        run.m_width = info.textWidth(run.m_font, run.m_text);
+        run.m_shaped = info.shape(run.m_font, run.m_text);
+        run.m_width = run.m_shaped->width;
         used += run.m_width;
         m_lines.insert(m_lines.begin() + qsizetype(i) + 1, std::move(next));
         finishLine(i);
@@ -580,9 +630,9 @@ void TFishTable::Draw(TFishInfo &info)
             const int top = e + m_rowY[size_t(i)];
             const int bottom = e + m_rowY[size_t(i) + 1];
             if (g == 1)
-                info.drawLine(x, top, x, bottom);
+                info.addBorderLine(x, top, x, bottom);
             else
-                info.fillRect(x - half(g), top, x + rest(g), bottom);
+                info.addBorderBar(x - half(g), top, x + rest(g), bottom);
         }
 
     auto overhang = [&](int line, int boundary) {
@@ -607,10 +657,11 @@ void TFishTable::Draw(TFishInfo &info)
             const int left = m_columnX[size_t(j)] + a - half(l);
             const int right = m_columnX[size_t(j) + 1] + a + rest(r);
             if (g == 1)
-                info.drawLine(left, y, right, y);
+                info.addBorderLine(left, y, right, y);
             else
-                info.fillRect(left, y, right, y + g);
+                info.addBorderBar(left, y, right, y + g);
         }
+    info.drawBorders();
     info.m_lastBorder = uniformBottomBorder();
 }
 

@@ -1,0 +1,89 @@
+#include "print/ShapedText.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QTextLayout>
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype kShapedTextsKept = 4096;
+
+// A text laid out left to right on one line, with no character a layout
+// treats in its own way (breaks, tabs, soft hyphens, direction marks), so
+// that its glyphs, advance and cell are those QPainter::drawText gives it.
+bool drawableByGlyphs(const QFont &font, const QString &text)
+{
+    if (font.underline() || font.strikeOut() || font.overline())
+        return false;
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || c.isSurrogate())
+            return true;
+        switch (c.direction()) {
+        case QChar::DirL:
+        case QChar::DirEN:
+        case QChar::DirES:
+        case QChar::DirET:
+        case QChar::DirCS:
+        case QChar::DirNSM:
+        case QChar::DirBN:
+        case QChar::DirWS:
+        case QChar::DirON:
+            return false;
+        default:
+            return true;
+        }
+    });
+}
+
+// The glyphs of a text that drawableByGlyphs allows, shaped for the device:
+// false when the layout does not give one line of one font's glyphs.
+bool shapeGlyphs(const QFont &font, QPaintDevice *device, const QString &text, ShapedText &out)
+{
+    QTextLayout layout(text, font, device);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid() || line.textLength() != text.size())
+        return false;
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    if (runs.size() != 1)
+        return false;
+    // The layout places the baseline at the line's ascent; the glyphs are
+    // kept from the baseline (positions are multiples of 1/64, so exact).
+    const qreal ascent = line.ascent();
+    QList<QPointF> positions = runs.front().positions();
+    for (QPointF &p : positions)
+        p.ry() -= ascent;
+    out.glyphs = runs.front();
+    out.glyphs.setPositions(positions);
+    const qreal advance = line.cursorToX(int(text.size()));
+    out.width = qRound(advance);
+    out.cell = QRectF(0, -ascent, advance, ascent + line.descent());
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const ShapedText> ShapedTexts::shape(int fontNumber, const QFont &font,
+                                                     const QFontMetrics &metrics,
+                                                     QPaintDevice *device, const QString &text)
+{
+    static const auto empty = std::make_shared<const ShapedText>();
+    if (text.isEmpty())
+        return empty;
+    const QPair<int, QString> key(fontNumber, text);
+    const auto it = m_texts.constFind(key);
+    if (it != m_texts.constEnd())
+        return *it;
+    if (m_texts.size() >= kShapedTextsKept)
+        m_texts.clear();
+    auto shaped = std::make_shared<ShapedText>();
+    if (!device || !drawableByGlyphs(font, text) || !shapeGlyphs(font, device, text, *shaped)) {
+        shaped->glyphs = QGlyphRun();
+        shaped->width = metrics.horizontalAdvance(text);
+    }
+    m_texts.insert(key, shaped);
+    return shaped;
+}

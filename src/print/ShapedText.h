@@ -1,0 +1,50 @@
+#pragma once
+
+// Texts of a print job shaped once: the layout measures a text and the page
+// draws it from the same glyphs, and a text that comes back (captions,
+// statuses, dates) is found again instead of shaped again.
+
+#include <QGlyphRun>
+#include <QHash>
+#include <QPair>
+#include <QRectF>
+#include <QString>
+#include <memory>
+
+class QFont;
+class QFontMetrics;
+class QPaintDevice;
+
+// One text shaped in one font for one device.
+struct ShapedText
+{
+    // The advance in whole pixels, as QFontMetrics::horizontalAdvance gives it.
+    int width = 0;
+    // The glyphs, placed from the start of the baseline. Empty when the text
+    // is to be drawn as text (QPainter::drawText): it has control characters,
+    // right-to-left letters or glyphs of several fonts, or the font draws lines
+    // (underline, strike-out) of its own.
+    QGlyphRun glyphs;
+    // The text's cell from the start of the baseline: the exact advance, the
+    // font's ascent above and descent below; an opaque background fills it.
+    QRectF cell;
+
+    bool drawnByGlyphs() const { return !glyphs.isEmpty(); }
+};
+
+// The shaped texts of one print job, by font number and text. A long job
+// brings ever new texts (names, amounts), each shaped once; the ones that come
+// back are found again soon, so a small table started again when full keeps
+// the memory flat. A text taken from it stays valid after the table lets it go.
+class ShapedTexts
+{
+public:
+    // The text in the font (fontNumber names the font in the table); the
+    // device is the one the text is measured and drawn for. Never null.
+    std::shared_ptr<const ShapedText> shape(int fontNumber, const QFont &font,
+                                            const QFontMetrics &metrics, QPaintDevice *device,
+                                            const QString &text);
+
+private:
+    QHash<QPair<int, QString>, std::shared_ptr<const ShapedText>> m_texts;
+};
