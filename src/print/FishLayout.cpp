@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
+#include <optional>
 #include <climits>
 #include <cmath>
 
@@ -77,7 +78,8 @@ void setBrush(QPainter &painter, const QBrush &brush)
 
 // The widths of a text's prefixes in one font, each as
 // QFontMetrics::horizontalAdvance(text, n) measures it. That call shapes the
-// whole text again for every n; here the text is shaped once and a prefix's
+// whole text again for every n; here the text is shaped once (or its layout
+// is taken from the shaping that measured the whole text) and a prefix's
 // width is where a cursor after it stands. Texts with control characters
 // (line breaks, tabs), which a layout treats in its own way, are measured by
 // the font's metrics.
@@ -85,18 +87,24 @@ class PrefixWidths
 {
 public:
     PrefixWidths(const QFont &font, const QFontMetrics &metrics, QPaintDevice *device,
-                 const QString &text)
-        : m_metrics(metrics), m_text(text), m_layout(text, font, device)
+                 const QString &text, const QTextLayout *shaped)
+        : m_metrics(metrics), m_text(text)
     {
+        if (shaped) {
+            m_line = shaped->lineAt(0);
+            m_shaped = m_line.isValid() && m_line.textLength() == text.size();
+            return;
+        }
         const bool plain = device && std::none_of(text.begin(), text.end(), [](QChar c) {
             return c.unicode() < 0x20 || c == QChar::LineSeparator ||
                    c == QChar::ParagraphSeparator;
         });
         if (!plain)
             return;
-        m_layout.beginLayout();
-        m_line = m_layout.createLine();
-        m_layout.endLayout();
+        QTextLayout &layout = m_layout.emplace(text, font, device);
+        layout.beginLayout();
+        m_line = layout.createLine();
+        layout.endLayout();
         m_shaped = m_line.isValid() && m_line.textLength() == text.size();
     }
 
@@ -105,10 +113,14 @@ public:
         return m_shaped ? qRound(m_line.cursorToX(n)) : m_metrics.horizontalAdvance(m_text, n);
     }
 
+    // A prefix length whose width is near x, to start the search from; 0
+    // when there is no layout to ask.
+    int near(int x) const { return m_shaped ? m_line.xToCursor(x) : 0; }
+
 private:
     const QFontMetrics &m_metrics;
     const QString &m_text;
-    QTextLayout m_layout;
+    std::optional<QTextLayout> m_layout;
     QTextLine m_line;
     bool m_shaped = false;
 };
@@ -342,10 +354,12 @@ bool TFishText::printsNothing(const TFishData *data) const
 // Characters of text that fit into room pixels (see Measure): the line ends at
 // a line break, or after the last blank before the first character that does
 // not fit. Widths grow with the prefix, so the first overflowing prefix is found
-// by halving instead of measuring every prefix.
+// by halving instead of measuring every prefix, and the layout's own guess of
+// the prefix that fits narrows the range first.
 int TFishText::breakPosition(const TFishInfo &info, int font, const QString &text, int room) const
 {
-    const PrefixWidths width(info.font(font), info.metrics(font), info.m_device, text);
+    const PrefixWidths width(info.font(font), info.metrics(font), info.m_device, text,
+                             info.shapedLayout(font, text));
     const int length = int(text.size());
     int lineBreak = length + 1; // 1-based position of the first line break
     for (int p = 1; p <= length; ++p)
@@ -354,6 +368,19 @@ int TFishText::breakPosition(const TFishInfo &info, int font, const QString &tex
             break;
         }
     int lo = 1, hi = lineBreak; // first p in [1, lineBreak) whose prefix is too wide
+    // The guess and its neighbour on the other side of the room; as widths
+    // grow with the prefix, each answer narrows the range soundly.
+    if (const int g = width.near(room); g >= lo && g < hi) {
+        if (width(g) > room) {
+            hi = g;
+            if (g - 1 >= lo && width(g - 1) <= room)
+                lo = g;
+        } else {
+            lo = g + 1;
+            if (g + 1 < hi && width(g + 1) > room)
+                hi = g + 1;
+        }
+    }
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
         if (width(mid) > room)

@@ -255,6 +255,11 @@ public:
     // A text shaped in a font: its advance and glyphs; a text the job shaped
     // lately is not shaped again (shaping is costly). Never null.
     std::shared_ptr<const ShapedText> shape(int font, const QString &text);
+    // The layout the last shape call made of this text, or null (see ShapedTexts).
+    const QTextLayout *shapedLayout(int font, const QString &text) const
+    {
+        return m_shapedTexts.lastLayout(font, text);
+    }
 
     // Draws a run's text at the start of its baseline, from the glyphs its
     // layout shaped when it has them.

@@ -37,14 +37,11 @@ bool drawableByGlyphs(const QFont &font, const QString &text)
     });
 }
 
-// The glyphs of a text that drawableByGlyphs allows, shaped for the device:
-// false when the layout does not give one line of one font's glyphs.
-bool shapeGlyphs(const QFont &font, QPaintDevice *device, const QString &text, ShapedText &out)
+// The glyphs of a text that drawableByGlyphs allows, from its layout on one
+// line: false when the layout does not give one line of one font's glyphs.
+bool shapeGlyphs(const QTextLayout &layout, const QString &text, ShapedText &out)
 {
-    QTextLayout layout(text, font, device);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
+    const QTextLine line = layout.lineAt(0);
     if (!line.isValid() || line.textLength() != text.size())
         return false;
     const QList<QGlyphRun> runs = line.glyphRuns();
@@ -66,6 +63,17 @@ bool shapeGlyphs(const QFont &font, QPaintDevice *device, const QString &text, S
 
 } // namespace
 
+ShapedTexts::ShapedTexts() = default;
+
+ShapedTexts::~ShapedTexts() = default;
+
+const QTextLayout *ShapedTexts::lastLayout(int fontNumber, const QString &text) const
+{
+    return m_lastLayout && m_lastKey.first == fontNumber && m_lastKey.second == text
+               ? m_lastLayout.get()
+               : nullptr;
+}
+
 std::shared_ptr<const ShapedText> ShapedTexts::shape(int fontNumber, const QFont &font,
                                                      const QFontMetrics &metrics,
                                                      QPaintDevice *device, const QString &text)
@@ -80,7 +88,15 @@ std::shared_ptr<const ShapedText> ShapedTexts::shape(int fontNumber, const QFont
     if (m_texts.size() >= kShapedTextsKept)
         m_texts.clear();
     auto shaped = std::make_shared<ShapedText>();
-    if (!device || !drawableByGlyphs(font, text) || !shapeGlyphs(font, device, text, *shaped)) {
+    m_lastLayout.reset();
+    if (device && drawableByGlyphs(font, text)) {
+        m_lastLayout = std::make_unique<QTextLayout>(text, font, device);
+        m_lastLayout->beginLayout();
+        m_lastLayout->createLine();
+        m_lastLayout->endLayout();
+        m_lastKey = key;
+    }
+    if (!m_lastLayout || !shapeGlyphs(*m_lastLayout, text, *shaped)) {
         shaped->glyphs = QGlyphRun();
         shaped->width = metrics.horizontalAdvance(text);
     }

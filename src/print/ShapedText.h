@@ -14,6 +14,7 @@
 class QFont;
 class QFontMetrics;
 class QPaintDevice;
+class QTextLayout;
 
 // One text shaped in one font for one device.
 struct ShapedText
@@ -39,12 +40,23 @@ struct ShapedText
 class ShapedTexts
 {
 public:
+    ShapedTexts();
+    ~ShapedTexts();
+    ShapedTexts(const ShapedTexts &) = delete;
+    ShapedTexts &operator=(const ShapedTexts &) = delete;
+
     // The text in the font (fontNumber names the font in the table); the
     // device is the one the text is measured and drawn for. Never null.
     std::shared_ptr<const ShapedText> shape(int fontNumber, const QFont &font,
                                             const QFontMetrics &metrics, QPaintDevice *device,
                                             const QString &text);
+    // The one-line layout the last shape call made for this text in this
+    // font, or null: a text too long for its line is measured prefix by
+    // prefix on it instead of being shaped again. Valid until the next call.
+    const QTextLayout *lastLayout(int fontNumber, const QString &text) const;
 
 private:
     QHash<QPair<int, QString>, std::shared_ptr<const ShapedText>> m_texts;
+    QPair<int, QString> m_lastKey;
+    std::unique_ptr<QTextLayout> m_lastLayout;
 };
