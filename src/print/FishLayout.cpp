@@ -212,6 +212,11 @@ std::shared_ptr<const ShapedText> TFishInfo::shape(int font, const QString &text
     return m_shapedTexts.shape(font, this->font(font), metrics(font), m_device, text);
 }
 
+std::shared_ptr<const ShapedText> TFishInfo::shapeForDrawing(int font, const QString &text)
+{
+    return m_shapedTexts.shapeForDrawing(font, this->font(font), metrics(font), m_device, text);
+}
+
 void TFishInfo::drawText(int x, int baseline, const TFishPart &part)
 {
     const TFishFont &f = fishFont(part.m_font);
@@ -491,12 +496,15 @@ void TFishText::Measure(TFishInfo &info, int width)
 
         const bool lineBreak = !run.m_isPicture && hasLineBreak(run.m_text);
         if (run.m_isPicture || run.m_text.isEmpty() || (limit >= used + w && !lineBreak)) {
+            if (!run.m_isPicture)
+                run.m_shaped = info.shapeForDrawing(run.m_font, run.m_text);
             used += w;
             curX += w;
             continue;
         }
         int k = breakPosition(info, run.m_font, run.m_text, limit - used);
         if (k >= run.m_text.size()) { // the whole text fits after all
+            run.m_shaped = info.shapeForDrawing(run.m_font, run.m_text);
             used += w;
             curX += w;
             continue;
@@ -517,7 +525,7 @@ void TFishText::Measure(TFishInfo &info, int width)
         next.m_fieldIndex = run.m_fieldIndex == -1 ? -1 : -2;
         next.m_color = run.m_color;
         run.m_text.truncate(k);
-        run.m_shaped = info.shape(run.m_font, run.m_text);
+        run.m_shaped = info.shapeForDrawing(run.m_font, run.m_text);
         run.m_width = run.m_shaped->width;
         used += run.m_width;
         m_lines.insert(m_lines.begin() + qsizetype(i) + 1, std::move(next));

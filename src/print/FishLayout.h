@@ -252,9 +252,11 @@ public:
     const QFontMetrics &metrics(int index) const;
     const TFishFont &fishFont(int index) const;
     const TFishReturn *value(int fieldIndex) const;
-    // A text shaped in a font: its advance and glyphs; a text the job shaped
-    // lately is not shaped again (shaping is costly). Never null.
+    // A text shaped in a font: its advance; a text the job shaped lately is
+    // not shaped again (shaping is costly). Never null. shapeForDrawing also
+    // takes its glyphs, for a text that is going to be drawn.
     std::shared_ptr<const ShapedText> shape(int font, const QString &text);
+    std::shared_ptr<const ShapedText> shapeForDrawing(int font, const QString &text);
     // The layout the last shape call made of this text, or null (see ShapedTexts).
     const QTextLayout *shapedLayout(int font, const QString &text) const
     {

@@ -37,16 +37,30 @@ bool drawableByGlyphs(const QFont &font, const QString &text)
     });
 }
 
-// The glyphs of a text that drawableByGlyphs allows, from its layout on one
-// line: false when the layout does not give one line of one font's glyphs.
-bool shapeGlyphs(const QTextLayout &layout, const QString &text, ShapedText &out)
+// The width and cell of a text that drawableByGlyphs allows, from its
+// layout on one line: false when the line does not hold the whole text.
+bool measureLine(const QTextLayout &layout, const QString &text, ShapedText &out)
 {
     const QTextLine line = layout.lineAt(0);
     if (!line.isValid() || line.textLength() != text.size())
         return false;
+    const qreal ascent = line.ascent();
+    const qreal advance = line.cursorToX(int(text.size()));
+    out.width = qRound(advance);
+    out.cell = QRectF(0, -ascent, advance, ascent + line.descent());
+    out.glyphsPending = true;
+    return true;
+}
+
+// The glyphs of a measured text when they are all of one font; else none,
+// and the text is drawn as text.
+void takeGlyphs(const QTextLayout &layout, ShapedText &out)
+{
+    out.glyphsPending = false;
+    const QTextLine line = layout.lineAt(0);
     const QList<QGlyphRun> runs = line.glyphRuns();
     if (runs.size() != 1)
-        return false;
+        return;
     // The layout places the baseline at the line's ascent; the glyphs are
     // kept from the baseline (positions are multiples of 1/64, so exact).
     const qreal ascent = line.ascent();
@@ -55,10 +69,6 @@ bool shapeGlyphs(const QTextLayout &layout, const QString &text, ShapedText &out
         p.ry() -= ascent;
     out.glyphs = runs.front();
     out.glyphs.setPositions(positions);
-    const qreal advance = line.cursorToX(int(text.size()));
-    out.width = qRound(advance);
-    out.cell = QRectF(0, -ascent, advance, ascent + line.descent());
-    return true;
 }
 
 } // namespace
@@ -74,13 +84,23 @@ const QTextLayout *ShapedTexts::lastLayout(int fontNumber, const QString &text) 
                : nullptr;
 }
 
-std::shared_ptr<const ShapedText> ShapedTexts::shape(int fontNumber, const QFont &font,
-                                                     const QFontMetrics &metrics,
-                                                     QPaintDevice *device, const QString &text)
+const QTextLayout &ShapedTexts::layOut(int fontNumber, const QFont &font, QPaintDevice *device,
+                                      const QString &text)
 {
-    static const auto empty = std::make_shared<const ShapedText>();
-    if (text.isEmpty())
-        return empty;
+    if (const QTextLayout *last = lastLayout(fontNumber, text))
+        return *last;
+    m_lastLayout = std::make_unique<QTextLayout>(text, font, device);
+    m_lastLayout->beginLayout();
+    m_lastLayout->createLine();
+    m_lastLayout->endLayout();
+    m_lastKey = {fontNumber, text};
+    return *m_lastLayout;
+}
+
+std::shared_ptr<ShapedText> ShapedTexts::entry(int fontNumber, const QFont &font,
+                                               const QFontMetrics &metrics, QPaintDevice *device,
+                                               const QString &text)
+{
     const QPair<int, QString> key(fontNumber, text);
     const auto it = m_texts.constFind(key);
     if (it != m_texts.constEnd())
@@ -88,18 +108,32 @@ std::shared_ptr<const ShapedText> ShapedTexts::shape(int fontNumber, const QFont
     if (m_texts.size() >= kShapedTextsKept)
         m_texts.clear();
     auto shaped = std::make_shared<ShapedText>();
-    m_lastLayout.reset();
-    if (device && drawableByGlyphs(font, text)) {
-        m_lastLayout = std::make_unique<QTextLayout>(text, font, device);
-        m_lastLayout->beginLayout();
-        m_lastLayout->createLine();
-        m_lastLayout->endLayout();
-        m_lastKey = key;
-    }
-    if (!m_lastLayout || !shapeGlyphs(*m_lastLayout, text, *shaped)) {
-        shaped->glyphs = QGlyphRun();
+    const bool byGlyphs = device && drawableByGlyphs(font, text);
+    if (!byGlyphs || !measureLine(layOut(fontNumber, font, device, text), text, *shaped))
         shaped->width = metrics.horizontalAdvance(text);
-    }
     m_texts.insert(key, shaped);
+    return shaped;
+}
+
+std::shared_ptr<const ShapedText> ShapedTexts::shape(int fontNumber, const QFont &font,
+                                                     const QFontMetrics &metrics,
+                                                     QPaintDevice *device, const QString &text)
+{
+    static const auto empty = std::make_shared<const ShapedText>();
+    if (text.isEmpty())
+        return empty;
+    return entry(fontNumber, font, metrics, device, text);
+}
+
+std::shared_ptr<const ShapedText> ShapedTexts::shapeForDrawing(int fontNumber, const QFont &font,
+                                                               const QFontMetrics &metrics,
+                                                               QPaintDevice *device,
+                                                               const QString &text)
+{
+    if (text.isEmpty())
+        return shape(fontNumber, font, metrics, device, text);
+    const std::shared_ptr<ShapedText> shaped = entry(fontNumber, font, metrics, device, text);
+    if (shaped->glyphsPending)
+        takeGlyphs(layOut(fontNumber, font, device, text), *shaped);
     return shaped;
 }

@@ -29,6 +29,9 @@ struct ShapedText
     // The text's cell from the start of the baseline: the exact advance, the
     // font's ascent above and descent below; an opaque background fills it.
     QRectF cell;
+    // Measured on a layout whose glyphs are not taken yet (a text that is
+    // only measured, as one too long for its line, never needs them).
+    bool glyphsPending = false;
 
     bool drawnByGlyphs() const { return !glyphs.isEmpty(); }
 };
@@ -45,18 +48,30 @@ public:
     ShapedTexts(const ShapedTexts &) = delete;
     ShapedTexts &operator=(const ShapedTexts &) = delete;
 
-    // The text in the font (fontNumber names the font in the table); the
-    // device is the one the text is measured and drawn for. Never null.
+    // The text in the font (fontNumber names the font in the table), with
+    // its width; the device is the one the text is measured and drawn for.
+    // Never null.
     std::shared_ptr<const ShapedText> shape(int fontNumber, const QFont &font,
                                             const QFontMetrics &metrics, QPaintDevice *device,
                                             const QString &text);
+    // The same with its glyphs, for a text that is going to be drawn; cheap
+    // right after shape was called for it.
+    std::shared_ptr<const ShapedText> shapeForDrawing(int fontNumber, const QFont &font,
+                                                      const QFontMetrics &metrics,
+                                                      QPaintDevice *device, const QString &text);
     // The one-line layout the last shape call made for this text in this
     // font, or null: a text too long for its line is measured prefix by
     // prefix on it instead of being shaped again. Valid until the next call.
     const QTextLayout *lastLayout(int fontNumber, const QString &text) const;
 
 private:
-    QHash<QPair<int, QString>, std::shared_ptr<const ShapedText>> m_texts;
+    std::shared_ptr<ShapedText> entry(int fontNumber, const QFont &font,
+                                      const QFontMetrics &metrics, QPaintDevice *device,
+                                      const QString &text);
+    const QTextLayout &layOut(int fontNumber, const QFont &font, QPaintDevice *device,
+                              const QString &text);
+
+    QHash<QPair<int, QString>, std::shared_ptr<ShapedText>> m_texts;
     QPair<int, QString> m_lastKey;
     std::unique_ptr<QTextLayout> m_lastLayout;
 };
