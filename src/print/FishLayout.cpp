@@ -50,26 +50,6 @@ void setPen(QPainter &painter, const QPen &pen)
         painter.setPen(pen);
 }
 
-// The pens of texts drawn from glyphs and of the fills under them (none).
-// Both cosmetic: the PDF engine starts its whole graphics state again when a
-// pen changes between one it can stroke natively and one it cannot (no pen
-// is one of those), which between every text and its background would
-// double the page. Neither pen strokes anything: a text is filled with the
-// pen's colour, whatever its width.
-QPen glyphPen(const QColor &color)
-{
-    QPen pen(color);
-    pen.setCosmetic(true);
-    return pen;
-}
-
-QPen noPen()
-{
-    QPen pen(Qt::NoPen);
-    pen.setCosmetic(true);
-    return pen;
-}
-
 void setBrush(QPainter &painter, const QBrush &brush)
 {
     if (painter.brush() != brush)
@@ -223,15 +203,15 @@ void TFishInfo::drawText(int x, int baseline, const TFishPart &part)
     const int color = part.m_color >= 0 ? part.m_color : f.color;
     const QColor ink = isRgb(color) ? ColorFromWindows(color) : QColor(Qt::black);
     if (part.m_shaped && part.m_shaped->drawnByGlyphs()) {
-        // The painter keeps its pen and brush between texts: the page then
-        // holds the state once, not again for every text.
+        // Pen and brush are set only when they change: the PDF engine writes
+        // each change into the page.
         const ShapedText &shaped = *part.m_shaped;
         if (isRgb(f.background)) {
-            setPen(*m_painter, noPen());
+            setPen(*m_painter, QPen(Qt::NoPen));
             setBrush(*m_painter, ColorFromWindows(f.background));
             m_painter->drawRect(shaped.cell.translated(x, baseline));
         }
-        setPen(*m_painter, glyphPen(ink));
+        setPen(*m_painter, QPen(ink));
         m_painter->drawGlyphRun(QPointF(x, baseline), shaped.glyphs);
     } else {
         m_painter->setFont(font(part.m_font));
@@ -286,7 +266,7 @@ void TFishInfo::drawBorders()
     // rectangle or line at least one dot wide, which it would not do for one
     // path of many.
     if (!m_borderBars.empty()) {
-        setPen(*m_painter, noPen());
+        setPen(*m_painter, QPen(Qt::NoPen));
         setBrush(*m_painter, QBrush(Qt::black));
         for (const QRect &bar : m_borderBars)
             m_painter->drawRect(bar);
