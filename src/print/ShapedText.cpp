@@ -45,7 +45,10 @@ bool measureLine(const QTextLayout &layout, const QString &text, ShapedText &out
     if (!line.isValid() || line.textLength() != text.size())
         return false;
     const qreal ascent = line.ascent();
-    const qreal advance = line.cursorToX(int(text.size()));
+    // The line's advance leaves out blanks at its end; only then is the
+    // cursor after the text asked (which walks the line again).
+    const qreal advance = text.back().isSpace() ? line.cursorToX(int(text.size()))
+                                                : line.horizontalAdvance();
     out.width = qRound(advance);
     out.cell = QRectF(0, -ascent, advance, ascent + line.descent());
     out.glyphsPending = true;
