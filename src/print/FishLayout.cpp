@@ -203,17 +203,20 @@ void TFishInfo::drawText(int x, int baseline, const TFishPart &part)
     const int color = part.m_color >= 0 ? part.m_color : f.color;
     const QColor ink = isRgb(color) ? ColorFromWindows(color) : QColor(Qt::black);
     if (part.m_shaped && part.m_shaped->drawnByGlyphs()) {
-        // Pen and brush are set only when they change: the PDF engine writes
-        // each change into the page.
-        const ShapedText &shaped = *part.m_shaped;
-        if (isRgb(f.background)) {
-            setPen(*m_painter, QPen(Qt::NoPen));
-            setBrush(*m_painter, ColorFromWindows(f.background));
-            m_painter->drawRect(shaped.cell.translated(x, baseline));
-        }
-        setPen(*m_painter, QPen(ink));
-        m_painter->drawGlyphRun(QPointF(x, baseline), shaped.glyphs);
+        const QPointF origin(x, baseline);
+        const QRectF cell = part.m_shaped->cell.translated(origin);
+        const QColor background =
+            isRgb(f.background) ? ColorFromWindows(f.background) : QColor();
+        if (background.isValid() &&
+            std::any_of(m_pendingTexts.begin(), m_pendingTexts.end(),
+                        [&cell](const PendingText &t) { return t.reach.intersects(cell); }))
+            drawPendingTexts();
+        // A glyph's ink stays within a line's height of its text's cell.
+        const qreal margin = metrics(part.m_font).height();
+        m_pendingTexts.push_back({origin, part.m_shaped, ink, background,
+                                  cell.adjusted(-margin, -margin, margin, margin)});
     } else {
+        drawPendingTexts();
         m_painter->setFont(font(part.m_font));
         m_painter->setPen(ink);
         if (isRgb(f.background)) {
@@ -230,8 +233,28 @@ void TFishInfo::drawText(int x, int baseline, const TFishPart &part)
              part.m_text});
 }
 
+void TFishInfo::drawPendingTexts()
+{
+    if (m_pendingTexts.empty())
+        return;
+    // Pen and brush are set only when they change: the PDF engine writes
+    // each change into the page.
+    setPen(*m_painter, QPen(Qt::NoPen));
+    for (const PendingText &t : m_pendingTexts)
+        if (t.background.isValid()) {
+            setBrush(*m_painter, t.background);
+            m_painter->drawRect(t.shaped->cell.translated(t.origin));
+        }
+    for (const PendingText &t : m_pendingTexts) {
+        setPen(*m_painter, QPen(t.ink));
+        m_painter->drawGlyphRun(t.origin, t.shaped->glyphs);
+    }
+    m_pendingTexts.clear();
+}
+
 void TFishInfo::drawPicture(const QRect &box, const QImage &picture)
 {
+    drawPendingTexts();
     if (!picture.isNull() && box.width() > 0 && box.height() > 0)
         m_painter->drawImage(box, picture);
     if (m_operations)
@@ -262,6 +285,7 @@ void TFishInfo::addBorderBar(int left, int top, int right, int bottom)
 
 void TFishInfo::drawBorders()
 {
+    drawPendingTexts();
     // Each line and bar is a path of its own: a viewer draws a lone thin
     // rectangle or line at least one dot wide, which it would not do for one
     // path of many.

@@ -264,8 +264,15 @@ public:
     }
 
     // Draws a run's text at the start of its baseline, from the glyphs its
-    // layout shaped when it has them.
+    // layout shaped when it has them. Such texts are kept until
+    // drawPendingTexts, which draws their backgrounds first and then their
+    // glyphs, setting the pen twice instead of twice a text; a text whose
+    // background comes near a kept one is drawn after the kept ones, so no
+    // background covers a text drawn before it that it would not have covered.
     void drawText(int x, int baseline, const TFishPart &part);
+    // Draws the kept texts; called at the end of every object, before borders,
+    // pictures, texts drawn as text and page breaks.
+    void drawPendingTexts();
     void drawPicture(const QRect &box, const QImage &picture);
     // Border lines of one pixel (the end point is not drawn) and thicker bars
     // are gathered and drawn together by drawBorders, with the pen and brush
@@ -296,6 +303,15 @@ protected:
     ShapedTexts m_shapedTexts;
     std::vector<QLine> m_borderLines;
     std::vector<QRect> m_borderBars;
+    struct PendingText
+    {
+        QPointF origin;                       // the start of the baseline
+        std::shared_ptr<const ShapedText> shaped;
+        QColor ink;
+        QColor background;                    // invalid: none
+        QRectF reach;                         // the cell with a margin of a line
+    };
+    std::vector<PendingText> m_pendingTexts;
 };
 
 class TFishInfoPrint : public TFishInfo
