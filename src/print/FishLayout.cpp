@@ -7,11 +7,12 @@
 
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
-#include <optional>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -245,9 +246,36 @@ void TFishInfo::drawPendingTexts()
             setBrush(*m_painter, t.background);
             m_painter->drawRect(t.shaped->cell.translated(t.origin));
         }
-    for (const PendingText &t : m_pendingTexts) {
-        setPen(*m_painter, QPen(t.ink));
-        m_painter->drawGlyphRun(t.origin, t.shaped->glyphs);
+    // Neighbouring texts of one font and colour go out as one run of glyphs,
+    // each glyph where its own text put it.
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    for (size_t first = 0; first < m_pendingTexts.size();) {
+        const PendingText &lead = m_pendingTexts[first];
+        const QRawFont rawFont = lead.shaped->glyphs.rawFont();
+        size_t end = first + 1;
+        while (end < m_pendingTexts.size() && m_pendingTexts[end].ink == lead.ink &&
+               m_pendingTexts[end].shaped->glyphs.rawFont() == rawFont)
+            ++end;
+        setPen(*m_painter, QPen(lead.ink));
+        if (end == first + 1) {
+            m_painter->drawGlyphRun(lead.origin, lead.shaped->glyphs);
+        } else {
+            indexes.clear();
+            positions.clear();
+            for (size_t i = first; i < end; ++i) {
+                const QGlyphRun &glyphs = m_pendingTexts[i].shaped->glyphs;
+                indexes += glyphs.glyphIndexes();
+                for (const QPointF &p : glyphs.positions())
+                    positions.append(p + m_pendingTexts[i].origin);
+            }
+            QGlyphRun run;
+            run.setRawFont(rawFont);
+            run.setGlyphIndexes(indexes);
+            run.setPositions(positions);
+            m_painter->drawGlyphRun(QPointF(0, 0), run);
+        }
+        first = end;
     }
     m_pendingTexts.clear();
 }

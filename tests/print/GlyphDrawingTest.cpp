@@ -1,6 +1,7 @@
-// Texts drawn from the glyphs their layout shaped read and look as the same
-// texts drawn by QPainter::drawText at the same places: poppler extracts the
-// same words at the same boxes and renders the same pixels.
+// Texts drawn from the glyphs their layout shaped (and several texts of a
+// table row drawn as one run of glyphs) read and look as the same texts drawn
+// by QPainter::drawText at the same places: poppler extracts the same words at
+// the same boxes and renders the same pixels.
 #include "FishTestSupport.h"
 
 #include <QPainter>
@@ -99,9 +100,17 @@ TEST(glyphDrawing, TextsReadAndLookAsDrawnAsText)
                               .arg(i == 4 ? QStringLiteral("right") : QStringLiteral("left"))
                               .arg(name);
         }
+        // A table row of short texts too: its cells' texts go out together.
+        const QString row = QStringLiteral(R"(,{"table": {"rows": 1, "columns": 4, "borders": 0,
+            "columnWidths": [2000, 3000, 4000, 3000], "cells": [
+            {"row": 0, "column": 0, "paragraphs": [{"runs": [{"field": "T4"}]}]},
+            {"row": 0, "column": 1, "paragraphs": [{"runs": [{"field": "T2"}]}]},
+            {"row": 0, "column": 2, "paragraphs": [{"runs": [{"field": "T1"}]}]},
+            {"row": 0, "column": 3, "paragraphs": [{"align": "right", "runs": [{"field": "T4"}]}]}
+            ]}})");
         const QByteArray json =
             QStringLiteral(R"({"fonts": [%1], "sections": [{"name": "P", "objects": [%2]}]})")
-                .arg(QString::fromLatin1(font.font), paragraphs)
+                .arg(QString::fromLatin1(font.font), paragraphs + row)
                 .toUtf8();
         auto fish = std::make_unique<TFishProcessor>();
         fish->LoadFromTemplate(templateFromJson(json.constData()));
