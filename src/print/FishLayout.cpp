@@ -206,13 +206,13 @@ void TFishInfo::drawText(int x, int baseline, const TFishPart &part)
     if (part.m_shaped && part.m_shaped->drawnByGlyphs()) {
         const QPointF origin(x, baseline);
         const QRectF cell = part.m_shaped->cell.translated(origin);
-        const QColor background =
-            isRgb(f.background) ? ColorFromWindows(f.background) : QColor();
+        const QColor background = isRgb(f.background) ? ColorFromWindows(f.background) : QColor();
         if (background.isValid() &&
             std::any_of(m_pendingTexts.begin(), m_pendingTexts.end(),
                         [&cell](const PendingText &t) { return t.reach.intersects(cell); }))
             drawPendingTexts();
-        // A glyph's ink stays within a line's height of its text's cell.
+        // A glyph's ink is taken to stay within a line's height of its
+        // text's cell (accents, descenders, slanted letters all do).
         const qreal margin = metrics(part.m_font).height();
         m_pendingTexts.push_back({origin, part.m_shaped, ink, background,
                                   cell.adjusted(-margin, -margin, margin, margin)});

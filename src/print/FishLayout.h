@@ -265,10 +265,10 @@ public:
 
     // Draws a run's text at the start of its baseline, from the glyphs its
     // layout shaped when it has them. Such texts are kept until
-    // drawPendingTexts, which draws their backgrounds first and then their
-    // glyphs, setting the pen twice instead of twice a text; a text whose
-    // background comes near a kept one is drawn after the kept ones, so no
-    // background covers a text drawn before it that it would not have covered.
+    // drawPendingTexts, which fills their backgrounds first and then draws
+    // their glyphs, so the pen changes twice for all of them, not for each;
+    // a text whose background comes near a kept one is drawn after the kept
+    // ones, so no background covers a text it would not have covered.
     void drawText(int x, int baseline, const TFishPart &part);
     // Draws the kept texts; called at the end of every object, before borders,
     // pictures, texts drawn as text and page breaks.
@@ -305,11 +305,11 @@ protected:
     std::vector<QRect> m_borderBars;
     struct PendingText
     {
-        QPointF origin;                       // the start of the baseline
+        QPointF origin; // the start of the baseline
         std::shared_ptr<const ShapedText> shaped;
         QColor ink;
-        QColor background;                    // invalid: none
-        QRectF reach;                         // the cell with a margin of a line
+        QColor background; // invalid: none
+        QRectF reach;      // the cell with a margin of a line
     };
     std::vector<PendingText> m_pendingTexts;
 };

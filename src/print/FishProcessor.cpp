@@ -349,8 +349,8 @@ void TFishProcessor::drawEntry(TFishData *entry)
 
 void TFishProcessor::endJob(bool finished)
 {
-    if (m_job && finished)
-        m_job->info->drawPendingTexts();
+    if (m_job)
+        m_job->info->drawPendingTexts(); // what was laid out is on the page
     if (m_job && finished && !m_job->shared)
         m_job->ownPainter.end();
     m_job.reset(); // a painter of its own that was not ended ends here

@@ -47,8 +47,8 @@ bool measureLine(const QTextLayout &layout, const QString &text, ShapedText &out
     const qreal ascent = line.ascent();
     // The line's advance leaves out blanks at its end; only then is the
     // cursor after the text asked (which walks the line again).
-    const qreal advance = text.back().isSpace() ? line.cursorToX(int(text.size()))
-                                                : line.horizontalAdvance();
+    const qreal advance =
+        text.back().isSpace() ? line.cursorToX(int(text.size())) : line.horizontalAdvance();
     out.width = qRound(advance);
     out.cell = QRectF(0, -ascent, advance, ascent + line.descent());
     out.glyphsPending = true;
@@ -88,7 +88,7 @@ const QTextLayout *ShapedTexts::lastLayout(int fontNumber, const QString &text) 
 }
 
 const QTextLayout &ShapedTexts::layOut(int fontNumber, const QFont &font, QPaintDevice *device,
-                                      const QString &text)
+                                       const QString &text)
 {
     if (const QTextLayout *last = lastLayout(fontNumber, text))
         return *last;

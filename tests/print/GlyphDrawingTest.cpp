@@ -37,10 +37,10 @@ QStringList wordBoxes(const QString &pdf)
 QByteArray pagePixels(const QString &pdf)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"),
-                                               QStringLiteral("-gray"), QStringLiteral("-f"),
-                                               QStringLiteral("1"), QStringLiteral("-l"),
-                                               QStringLiteral("1"), pdf});
+    process.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"),
+                   QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                   QStringLiteral("1"), pdf});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return "<pdftoppm failed>";
     return process.readAllStandardOutput();
@@ -52,7 +52,7 @@ TEST(glyphDrawing, TextsReadAndLookAsDrawnAsText)
     // breaks over lines, a right-aligned amount, and texts the engine leaves
     // to drawText (a tab, right-to-left letters, another script's font).
     const QStringList texts = {
-        QStringLiteral("Платёжное поручение № 17 «ООО Вектор» — 1 234,56 ₽"),
+        QStringLiteral("Платёж № 17 «ООО Вектор» — 1 234,56 ₽"),
         QStringLiteral("office fluffy affluent fiords ffl"),
         QStringLiteral("AVATAR To Wa Ty LT Yo Av"),
         QStringLiteral("ИП Иванов Иван Иванович, получатель платежа по договору поставки "
@@ -67,19 +67,22 @@ TEST(glyphDrawing, TextsReadAndLookAsDrawnAsText)
         const char *font; // the template's font
         QFont qfont;
     } fonts[] = {
-        {R"({"face": "Arial", "size": 11})", [] {
+        {R"({"face": "Arial", "size": 11})",
+         [] {
              QFont f(QStringLiteral("Arial"));
              f.setPointSize(11);
              return f;
          }()},
-        {R"({"face": "Times New Roman", "size": 9, "style": "bold italic"})", [] {
+        {R"({"face": "Times New Roman", "size": 9, "style": "bold italic"})",
+         [] {
              QFont f(QStringLiteral("Times New Roman"));
              f.setPointSize(9);
              f.setWeight(QFont::Bold);
              f.setItalic(true);
              return f;
          }()},
-        {R"({"face": "Arial", "size": 10, "style": "underline"})", [] {
+        {R"({"face": "Arial", "size": 10, "style": "underline"})",
+         [] {
              QFont f(QStringLiteral("Arial"));
              f.setPointSize(10);
              f.setUnderline(true);
