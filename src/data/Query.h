@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+struct sqlite3;
 struct sqlite3_stmt;
 class PreparedStatement; // Query.cpp: what Query and QueryCursor read through
 struct PgRows;
@@ -215,6 +216,10 @@ private:
     bool m_pgLastBatch = false; // the batch being read ends the result
     bool m_atEnd = false;
 };
+
+// Finalizes the statements Query keeps prepared on a SQLite connection; the
+// connection calls it before it closes.
+void ForgetPreparedStatements(sqlite3 *handle);
 
 // Storage form of a date/time in the database: 'yyyy-mm-dd hh:nn:ss'.
 QString storedDateTimeText(const QDateTime &value);
