@@ -78,7 +78,8 @@ void fill(Database &db)
 void rawQuery(const char *sql)
 {
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(static_cast<SqliteEngine &>(g_db->engine()).handle(), sql, -1, &stmt, nullptr);
+    sqlite3_prepare_v2(static_cast<SqliteEngine &>(g_db->engine()).handle(), sql, -1, &stmt,
+                       nullptr);
     const int columns = sqlite3_column_count(stmt);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c)

@@ -67,8 +67,8 @@ void AllowWrites(const QString &table)
     Database &database = Database::current();
     const QString name = QStringLiteral("refuse_") + table.toLower();
     if (database.engineName() == u"PostgreSQL") {
-        database.engine().executeNative(QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION %1()")
-                                        .arg(name, table.toLower()));
+        database.engine().executeNative(
+            QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION %1()").arg(name, table.toLower()));
         return;
     }
     database.executeScript(QStringLiteral("DROP TRIGGER %1").arg(name));
