@@ -35,6 +35,18 @@ struct DbRows
     qint64 lastInsertId = 0; // the key the connection gave last; 0 for none
 };
 
+// A statement ready to run, again and again with new values (a Query that
+// keeps it prepared). Lives no longer than its engine.
+class DbStatement
+{
+public:
+    virtual ~DbStatement() = default;
+    // Runs it with its :parameters bound (names without regard to case; one
+    // without a value throws); collectRows: keep the rows. A run after one
+    // that failed starts afresh. Throws DbError.
+    virtual DbRows run(const DbBindings &bindings, bool collectRows) = 0;
+};
+
 // A statement read row by row (QueryCursor).
 class DbCursor
 {
@@ -86,11 +98,10 @@ public:
     // The file (its full path), or the connection string.
     virtual QString path() const = 0;
 
-    // Runs one statement with its :parameters bound (names without regard
-    // to case; one without a value throws). jet: the text is in the Jet
-    // dialect; else see Query::setJetDialect. collectRows: keep the rows.
-    virtual DbRows run(const QString &sql, const DbBindings &bindings, bool jet,
-                       bool collectRows) = 0;
+    // Makes a statement ready to run. jet: the text is in the Jet dialect;
+    // else see Query::setJetDialect. Throws DbError for one the engine
+    // cannot read.
+    virtual std::unique_ptr<DbStatement> prepare(const QString &sql, bool jet) = 0;
     // A statement in the Jet dialect, without parameters, read as asked;
     // firstRows: the rows the caller reads first (at least 1).
     virtual std::unique_ptr<DbCursor> openCursor(const QString &sql, int firstRows) = 0;

@@ -51,6 +51,22 @@ private:
     bool m_lastBatch = false; // the batch being read ends the result
 };
 
+// A statement translated and sent anew at each run (the server plans it
+// each time; a kept one saves nothing worth the bookkeeping here).
+class PgStatement final : public DbStatement
+{
+public:
+    PgStatement(PgConnection &pg, const QString &sql) : m_pg(pg), m_sql(sql) {}
+    DbRows run(const DbBindings &bindings, bool collectRows) override
+    {
+        return m_pg.run(m_sql, bindings, collectRows);
+    }
+
+private:
+    PgConnection &m_pg;
+    QString m_sql;
+};
+
 class PgInsert final : public DbInsert
 {
 public:
@@ -146,11 +162,11 @@ void PgEngine::setPasswordPrompt(std::function<QString()> prompt)
     PgConnection::setDefaultPasswordPrompt(std::move(prompt));
 }
 
-DbRows PgEngine::run(const QString &sql, const DbBindings &bindings, bool jet, bool collectRows)
+std::unique_ptr<DbStatement> PgEngine::prepare(const QString &sql, bool jet)
 {
     if (!jet)
         refuseJetPieces(sql);
-    return m_pg->run(sql, bindings, collectRows);
+    return std::make_unique<PgStatement>(*m_pg, sql);
 }
 
 std::unique_ptr<DbCursor> PgEngine::openCursor(const QString &sql, int firstRows)

@@ -129,10 +129,22 @@ Query::Query(Database &database, const QString &sql, const QString &name)
 {
 }
 
+Query::~Query() = default;
+Query::Query(Query &&) noexcept = default;
+Query &Query::operator=(Query &&) noexcept = default;
+
 void Query::setSql(const QString &sql)
 {
     close();
     m_sql = sql;
+    m_prepared.reset();
+}
+
+void Query::setKeepPrepared(bool keep)
+{
+    m_keepPrepared = keep;
+    if (!keep)
+        m_prepared.reset();
 }
 
 void Query::bind(const QString &name, const QVariant &value)
@@ -171,7 +183,13 @@ int Query::exec()
 
 void Query::run(bool collectRows)
 {
-    DbRows rows = m_database->engine().run(m_sql, m_bindings, m_jet, collectRows);
+    std::unique_ptr<DbStatement> own;
+    if (!m_keepPrepared || !m_prepared)
+        own = m_database->engine().prepare(m_sql, m_jet);
+    DbStatement &statement = own ? *own : *m_prepared;
+    if (m_keepPrepared && own)
+        m_prepared = std::move(own);
+    DbRows rows = statement.run(m_bindings, collectRows);
     m_fields = std::move(rows.fields);
     m_cells = std::move(rows.cells);
     m_rowCount = rows.rowCount;

@@ -12,6 +12,7 @@
 
 class DbCursor;
 class DbInsert;
+class DbStatement;
 
 // What a column holds, taken from its declared type in the schema (or, for a
 // computed view column, from the stored value).
@@ -53,6 +54,9 @@ class Query
 public:
     explicit Query(const QString &sql, const QString &name = {});
     Query(Database &database, const QString &sql, const QString &name = {});
+    ~Query();
+    Query(Query &&) noexcept;
+    Query &operator=(Query &&) noexcept;
 
     QString sql() const { return m_sql; }
     void setSql(const QString &sql);
@@ -65,6 +69,10 @@ public:
     // a Jet rule would read otherwise than SQLite (a double-quoted token, &,
     // a #date#, LIKE, TOP, DISTINCTROW) throws DbError there.
     void setJetDialect(bool jet) { m_jet = jet; }
+    // A statement run many times with new values (rows written one after the
+    // other) keeps its compiled form between runs on SQLite instead of being
+    // compiled for each. The Query must then go before its database closes.
+    void setKeepPrepared(bool keep);
 
     // Binds a value to :name (without the colon). QDate and QDateTime are
     // stored as 'yyyy-mm-dd hh:nn:ss', bool as 0/1.
@@ -113,6 +121,8 @@ private:
     size_t m_row = 0;
     bool m_open = false;
     bool m_jet = true;
+    bool m_keepPrepared = false;
+    std::unique_ptr<DbStatement> m_prepared; // with m_keepPrepared
     int m_rowsAffected = 0;
     qint64 m_lastInsertId = 0;
 };

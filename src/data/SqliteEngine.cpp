@@ -188,6 +188,36 @@ private:
     int m_file;
 };
 
+// A compiled statement, run again with new values.
+class SqlitePrepared final : public DbStatement
+{
+public:
+    SqlitePrepared(sqlite3 *db, const QString &sql, bool jet) : m_db(db), m_statement(db, sql, jet)
+    {
+    }
+    DbRows run(const DbBindings &bindings, bool collectRows) override
+    {
+        m_statement.bind(bindings);
+        DbRows rows;
+        const int columns = m_statement.columnCount();
+        while (m_statement.step()) {
+            if (!collectRows)
+                continue;
+            for (int c = 0; c < columns; ++c)
+                rows.cells.push_back(m_statement.value(c));
+            ++rows.rowCount;
+        }
+        rows.fields = m_statement.fields();
+        rows.rowsAffected = columns == 0 ? sqlite3_changes(m_db) : 0;
+        rows.lastInsertId = sqlite3_last_insert_rowid(m_db);
+        return rows;
+    }
+
+private:
+    sqlite3 *m_db;
+    SqliteStatement m_statement;
+};
+
 // A statement read step by step; the connection keeps a read transaction
 // while a row is being read.
 class SqliteCursor final : public DbCursor
@@ -345,23 +375,9 @@ void SqliteEngine::configure(const Database::Options &options)
     }
 }
 
-DbRows SqliteEngine::run(const QString &sql, const DbBindings &bindings, bool jet, bool collectRows)
+std::unique_ptr<DbStatement> SqliteEngine::prepare(const QString &sql, bool jet)
 {
-    SqliteStatement statement(m_handle, sql, jet);
-    statement.bind(bindings);
-    DbRows rows;
-    const int columns = statement.columnCount();
-    while (statement.step()) {
-        if (!collectRows)
-            continue;
-        for (int c = 0; c < columns; ++c)
-            rows.cells.push_back(statement.value(c));
-        ++rows.rowCount;
-    }
-    rows.fields = statement.fields();
-    rows.rowsAffected = columns == 0 ? sqlite3_changes(m_handle) : 0;
-    rows.lastInsertId = sqlite3_last_insert_rowid(m_handle);
-    return rows;
+    return std::make_unique<SqlitePrepared>(m_handle, sql, jet);
 }
 
 std::unique_ptr<DbCursor> SqliteEngine::openCursor(const QString &sql, int)

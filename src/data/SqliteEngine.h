@@ -29,7 +29,7 @@ public:
     QString name() const override { return QStringLiteral("SQLite"); }
     QString path() const override { return m_path; }
 
-    DbRows run(const QString &sql, const DbBindings &bindings, bool jet, bool collectRows) override;
+    std::unique_ptr<DbStatement> prepare(const QString &sql, bool jet) override;
     std::unique_ptr<DbCursor> openCursor(const QString &sql, int firstRows) override;
     std::unique_ptr<DbInsert> prepareInsert(const QString &table,
                                             const QStringList &columns) override;

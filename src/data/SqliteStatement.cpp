@@ -121,6 +121,12 @@ SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql, bool jet) : m_
     }
     if (!m_stmt)
         throw DbError(QStringLiteral("empty statement"), sql);
+    const int parameters = sqlite3_bind_parameter_count(m_stmt);
+    m_parameters.reserve(parameters);
+    for (int p = 1; p <= parameters; ++p) {
+        const char *raw = sqlite3_bind_parameter_name(m_stmt, p);
+        m_parameters.append(raw ? QString::fromUtf8(raw + 1) : QString());
+    }
     const int columns = sqlite3_column_count(m_stmt);
     m_fields.resize(columns);
     m_declared.resize(columns);
@@ -139,10 +145,9 @@ SqliteStatement::~SqliteStatement()
 
 void SqliteStatement::bind(const DbBindings &bindings)
 {
-    const int parameterCount = sqlite3_bind_parameter_count(m_stmt);
-    for (int p = 1; p <= parameterCount; ++p) {
-        const char *raw = sqlite3_bind_parameter_name(m_stmt, p);
-        const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
+    sqlite3_reset(m_stmt);
+    for (int p = 1; p <= int(m_parameters.size()); ++p) {
+        const QString &name = m_parameters[p - 1];
         const auto binding = std::find_if(bindings.begin(), bindings.end(), [&](const auto &b) {
             return b.first.compare(name, Qt::CaseInsensitive) == 0;
         });

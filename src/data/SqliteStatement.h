@@ -27,7 +27,8 @@ public:
     SqliteStatement &operator=(const SqliteStatement &) = delete;
 
     // Binds every :parameter of the statement from the list, names compared
-    // without regard to case; a parameter with no value is an error.
+    // without regard to case; a parameter with no value is an error. A
+    // statement run before starts again (also one left by an error).
     void bind(const DbBindings &bindings);
     // Steps to the next row; false at the end, which also ends the read at
     // once (the connection keeps no read transaction). Throws DbError.
@@ -47,6 +48,7 @@ private:
     sqlite3 *m_db;
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
+    QStringList m_parameters; // the :parameters' names without the colon, in order
     std::vector<FieldDef> m_fields;
     QStringList m_declared; // the declared types, empty for computed columns
     bool m_kindsKnown = false;

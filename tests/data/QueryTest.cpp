@@ -108,4 +108,52 @@ TEST(QueryOutsideJet, ReadsAlikeOnBothEnginesOrIsRefused)
     }
 }
 
+// A statement kept compiled between runs writes each run's own values, also
+// after a run that failed, and reads rows again after a write; a new text
+// compiles anew.
+TEST(QueryKeptPrepared, EveryRunTakesItsOwnValues)
+{
+    TestInstallation installation;
+    Query insert(QStringLiteral("INSERT INTO BNKSEEK (VKEY,BIC,NAME) VALUES (:vkey,:bic,:name)"));
+    insert.setJetDialect(false);
+    insert.setKeepPrepared(true);
+    for (int i = 1; i <= 3; ++i) {
+        insert.bind(QStringLiteral("vkey"), QString::number(i));
+        insert.bind(QStringLiteral("bic"), QStringLiteral("04452500%1").arg(i));
+        insert.bind(QStringLiteral("name"),
+                    i == 2 ? QVariant() : QVariant(QStringLiteral("Банк %1").arg(i)));
+        EXPECT_EQ(insert.exec(), 1);
+    }
+    // A run whose value the engine refuses, then the next run as usual.
+    RefuseWrites(QStringLiteral("BNKSEEK"), QStringLiteral("INSERT"), QStringLiteral("отказ"),
+                 QStringLiteral("new.VKEY='4'"));
+    insert.bind(QStringLiteral("vkey"), QStringLiteral("4"));
+    EXPECT_THROW(insert.exec(), DbError);
+    insert.bind(QStringLiteral("vkey"), QStringLiteral("5"));
+    EXPECT_EQ(insert.exec(), 1);
+    AllowWrites(QStringLiteral("BNKSEEK"));
+
+    Query select(
+        QStringLiteral("SELECT VKEY,BIC,NAME FROM BNKSEEK WHERE VKEY>=:from ORDER BY VKEY"));
+    select.setJetDialect(false);
+    select.setKeepPrepared(true);
+    for (const auto &[from, rows] : {std::pair{QStringLiteral("1"), 4}, {QStringLiteral("3"), 2}}) {
+        select.bind(QStringLiteral("from"), from);
+        select.open();
+        EXPECT_EQ(select.recordCount(), rows) << from.toStdString();
+    }
+    select.first();
+    EXPECT_EQ(select.value(1).toString(), QStringLiteral("044525003"));
+    EXPECT_EQ(select.value(2).toString(), QStringLiteral("Банк 3"));
+    select.next();
+    EXPECT_EQ(select.value(1).toString(), QStringLiteral("044525003"));
+    EXPECT_EQ(select.value(0).toString(), QStringLiteral("5"));
+
+    insert.setSql(QStringLiteral("DELETE FROM BNKSEEK WHERE NAME IS NULL"));
+    EXPECT_EQ(insert.exec(), 1);
+    select.bind(QStringLiteral("from"), QStringLiteral("1"));
+    select.open();
+    EXPECT_EQ(select.recordCount(), 3);
+}
+
 } // namespace
