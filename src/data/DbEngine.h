@@ -98,7 +98,11 @@ public:
     // The file (its full path), or the connection string.
     virtual QString path() const = 0;
 
-    // Makes a statement ready to run. jet: the text is in the Jet dialect;
+    // Runs one statement with its :parameters bound (see DbStatement::run);
+    // an engine may keep it prepared for the next run of the same text.
+    virtual DbRows run(const QString &sql, const DbBindings &bindings, bool jet,
+                       bool collectRows) = 0;
+    // Makes a statement ready to run, owned by the caller. jet: the text is in the Jet dialect;
     // else see Query::setJetDialect. Throws DbError for one the engine
     // cannot read.
     virtual std::unique_ptr<DbStatement> prepare(const QString &sql, bool jet) = 0;

@@ -162,6 +162,11 @@ void PgEngine::setPasswordPrompt(std::function<QString()> prompt)
     PgConnection::setDefaultPasswordPrompt(std::move(prompt));
 }
 
+DbRows PgEngine::run(const QString &sql, const DbBindings &bindings, bool jet, bool collectRows)
+{
+    return prepare(sql, jet)->run(bindings, collectRows);
+}
+
 std::unique_ptr<DbStatement> PgEngine::prepare(const QString &sql, bool jet)
 {
     if (!jet)

@@ -27,6 +27,7 @@ public:
     QString name() const override { return QStringLiteral("PostgreSQL"); }
     QString path() const override { return m_conninfo; }
 
+    DbRows run(const QString &sql, const DbBindings &bindings, bool jet, bool collectRows) override;
     std::unique_ptr<DbStatement> prepare(const QString &sql, bool jet) override;
     std::unique_ptr<DbCursor> openCursor(const QString &sql, int firstRows) override;
     std::unique_ptr<DbInsert> prepareInsert(const QString &table,

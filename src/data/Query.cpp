@@ -183,13 +183,12 @@ int Query::exec()
 
 void Query::run(bool collectRows)
 {
-    std::unique_ptr<DbStatement> own;
-    if (!m_keepPrepared || !m_prepared)
-        own = m_database->engine().prepare(m_sql, m_jet);
-    DbStatement &statement = own ? *own : *m_prepared;
-    if (m_keepPrepared && own)
-        m_prepared = std::move(own);
-    DbRows rows = statement.run(m_bindings, collectRows);
+    // A Query that keeps its own statement runs that one; any other runs
+    // the one its connection may keep for the same text.
+    if (m_keepPrepared && !m_prepared)
+        m_prepared = m_database->engine().prepare(m_sql, m_jet);
+    DbRows rows = m_keepPrepared ? m_prepared->run(m_bindings, collectRows)
+                                 : m_database->engine().run(m_sql, m_bindings, m_jet, collectRows);
     m_fields = std::move(rows.fields);
     m_cells = std::move(rows.cells);
     m_rowCount = rows.rowCount;

@@ -12,6 +12,9 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <list>
+#include <optional>
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -188,7 +191,28 @@ private:
     int m_file;
 };
 
-// A compiled statement, run again with new values.
+// One run of a statement: its values bound, its rows stepped (and kept
+// when collectRows), the counts of the connection read after it.
+DbRows runStatement(sqlite3 *db, SqliteStatement &statement, const DbBindings &bindings,
+                    bool collectRows)
+{
+    statement.bind(bindings);
+    DbRows rows;
+    while (statement.step()) {
+        if (!collectRows)
+            continue;
+        const int columns = statement.columnCount();
+        for (int c = 0; c < columns; ++c)
+            rows.cells.push_back(statement.value(c));
+        ++rows.rowCount;
+    }
+    rows.fields = statement.fields();
+    rows.rowsAffected = statement.columnCount() == 0 ? sqlite3_changes(db) : 0;
+    rows.lastInsertId = sqlite3_last_insert_rowid(db);
+    return rows;
+}
+
+// A compiled statement of the caller's own, run again with new values.
 class SqlitePrepared final : public DbStatement
 {
 public:
@@ -197,20 +221,8 @@ public:
     }
     DbRows run(const DbBindings &bindings, bool collectRows) override
     {
-        m_statement.bind(bindings);
-        DbRows rows;
-        const int columns = m_statement.columnCount();
-        while (m_statement.step()) {
-            if (!collectRows)
-                continue;
-            for (int c = 0; c < columns; ++c)
-                rows.cells.push_back(m_statement.value(c));
-            ++rows.rowCount;
-        }
-        rows.fields = m_statement.fields();
-        rows.rowsAffected = columns == 0 ? sqlite3_changes(m_db) : 0;
-        rows.lastInsertId = sqlite3_last_insert_rowid(m_db);
-        return rows;
+        m_statement.rewind();
+        return runStatement(m_db, m_statement, bindings, collectRows);
     }
 
 private:
@@ -272,13 +284,87 @@ private:
 
 } // namespace
 
+// The statements the connection keeps prepared for their next run: a text
+// run again and again (a row looked up by a bound key, a template read)
+// costs far less to run than to prepare. Found by the text as given; a kept
+// statement holds no lock between runs. One in use (a statement run again
+// from inside its own run) is not handed out twice: the inner run prepares
+// its own.
+struct SqliteEngine::Cache
+{
+    static constexpr size_t Capacity = 32;
+
+    struct Entry
+    {
+        QString sql;
+        bool jet = true;
+        std::unique_ptr<SqliteStatement> statement;
+        bool busy = false;
+    };
+    std::list<Entry> entries; // the latest used first
+};
+
+namespace {
+
+// A statement of the connection's cache for one run, given back at its end.
+class StatementLease
+{
+public:
+    using Entries = std::list<SqliteEngine::Cache::Entry>;
+
+    StatementLease(sqlite3 *db, Entries &entries, const QString &sql, bool jet) : m_entries(entries)
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->busy || it->jet != jet || it->sql != sql)
+                continue;
+            m_entries.splice(m_entries.begin(), m_entries, it);
+            m_entry = m_entries.begin();
+            m_entry->busy = true;
+            m_entry->statement->rewind();
+            return;
+        }
+        auto statement = std::make_unique<SqliteStatement>(db, sql, jet);
+        if (m_entries.size() >= SqliteEngine::Cache::Capacity) {
+            auto last = std::find_if(m_entries.rbegin(), m_entries.rend(),
+                                     [](const SqliteEngine::Cache::Entry &e) { return !e.busy; });
+            if (last == m_entries.rend()) {
+                m_own = std::move(statement);
+                return;
+            }
+            m_entries.erase(std::next(last).base());
+        }
+        m_entries.push_front({sql, jet, std::move(statement), true});
+        m_entry = m_entries.begin();
+    }
+    ~StatementLease()
+    {
+        if (m_own)
+            return;
+        // Reset now, so that a statement stopped by an error keeps no read open.
+        m_entry->statement->rewind();
+        m_entry->busy = false;
+    }
+    StatementLease(const StatementLease &) = delete;
+    StatementLease &operator=(const StatementLease &) = delete;
+
+    SqliteStatement &statement() { return m_own ? *m_own : *m_entry->statement; }
+
+private:
+    Entries &m_entries;
+    Entries::iterator m_entry;
+    std::unique_ptr<SqliteStatement> m_own; // when every kept one is in use
+};
+
+} // namespace
+
 SqliteEngine::SqliteEngine(const QString &path, const QString &connectionName)
-    : m_path(path), m_connectionName(connectionName)
+    : m_path(path), m_connectionName(connectionName), m_cache(std::make_unique<Cache>())
 {
 }
 
 SqliteEngine::~SqliteEngine()
 {
+    m_cache.reset(); // the kept statements go before the connection closes
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -373,6 +459,12 @@ void SqliteEngine::configure(const Database::Options &options)
         sqlite3_free(error);
         throw DbError(text + QStringLiteral(": ") + m_path);
     }
+}
+
+DbRows SqliteEngine::run(const QString &sql, const DbBindings &bindings, bool jet, bool collectRows)
+{
+    StatementLease lease(m_handle, m_cache->entries, sql, jet);
+    return runStatement(m_handle, lease.statement(), bindings, collectRows);
 }
 
 std::unique_ptr<DbStatement> SqliteEngine::prepare(const QString &sql, bool jet)

@@ -23,12 +23,16 @@ public:
     static std::unique_ptr<SqliteEngine> create(const QString &path);
     ~SqliteEngine() override;
 
+    // The statements kept prepared for their next run (SqliteEngine.cpp).
+    struct Cache;
+
     // The engine's handle, for measurements against the engine itself.
     sqlite3 *handle() const { return m_handle; }
 
     QString name() const override { return QStringLiteral("SQLite"); }
     QString path() const override { return m_path; }
 
+    DbRows run(const QString &sql, const DbBindings &bindings, bool jet, bool collectRows) override;
     std::unique_ptr<DbStatement> prepare(const QString &sql, bool jet) override;
     std::unique_ptr<DbCursor> openCursor(const QString &sql, int firstRows) override;
     std::unique_ptr<DbInsert> prepareInsert(const QString &table,
@@ -63,4 +67,5 @@ private:
     QString m_path;
     QString m_connectionName;
     sqlite3 *m_handle = nullptr;
+    std::unique_ptr<Cache> m_cache; // finalized before the connection closes
 };

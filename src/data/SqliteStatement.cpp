@@ -127,8 +127,19 @@ SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql, bool jet) : m_
         const char *raw = sqlite3_bind_parameter_name(m_stmt, p);
         m_parameters.append(raw ? QString::fromUtf8(raw + 1) : QString());
     }
+    readColumns();
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void SqliteStatement::readColumns()
+{
+    m_prepared = sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
     const int columns = sqlite3_column_count(m_stmt);
-    m_fields.resize(columns);
+    m_fields.assign(columns, FieldDef{});
     m_declared.resize(columns);
     for (int c = 0; c < columns; ++c) {
         m_fields[c].name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
@@ -136,11 +147,18 @@ SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql, bool jet) : m_
         m_declared[c] = decl ? QString::fromUtf8(decl) : QString();
         m_fields[c].kind = kindFromDeclaredType(m_declared[c], SQLITE_TEXT);
     }
+    m_kindsKnown = false;
 }
 
-SqliteStatement::~SqliteStatement()
+void SqliteStatement::rewind()
 {
-    sqlite3_finalize(m_stmt);
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    for (size_t c = 0; c < m_fields.size(); ++c) {
+        if (m_declared[int(c)].isEmpty())
+            m_fields[c].kind = FieldKind::Text;
+    }
+    m_kindsKnown = false;
 }
 
 void SqliteStatement::bind(const DbBindings &bindings)
@@ -160,6 +178,11 @@ void SqliteStatement::bind(const DbBindings &bindings)
 bool SqliteStatement::step()
 {
     const int step = sqlite3_step(m_stmt);
+    // A kept statement is prepared again by the engine after the schema
+    // changed (a column added, a type altered): its columns are read anew,
+    // also when it gives no row (a probe of a column's type).
+    if (sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != m_prepared)
+        readColumns();
     if (step == SQLITE_DONE) {
         sqlite3_reset(m_stmt);
         return false;

@@ -26,6 +26,9 @@ public:
     SqliteStatement(const SqliteStatement &) = delete;
     SqliteStatement &operator=(const SqliteStatement &) = delete;
 
+    // Makes a statement that ran before ready to run again: no row, no
+    // binding, and what the computed columns hold decided afresh.
+    void rewind();
     // Binds every :parameter of the statement from the list, names compared
     // without regard to case; a parameter with no value is an error. A
     // statement run before starts again (also one left by an error).
@@ -45,9 +48,12 @@ public:
     qint64 insertRow(const QList<QVariant> &values);
 
 private:
+    void readColumns();
+
     sqlite3 *m_db;
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
+    int m_prepared = 0;       // the engine's count of preparations when the columns were read
     QStringList m_parameters; // the :parameters' names without the colon, in order
     std::vector<FieldDef> m_fields;
     QStringList m_declared; // the declared types, empty for computed columns

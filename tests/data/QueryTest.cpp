@@ -157,3 +157,47 @@ TEST(QueryKeptPrepared, EveryRunTakesItsOwnValues)
 }
 
 } // namespace
+
+// The same statement run again and again (the connection keeps it prepared)
+// reads what is there at each run: new values, a column added meanwhile, and
+// (on SQLite, where a computed column has no type) a computed column's kind
+// decided by each run's own first row.
+TEST(QueryRunAgain, ReadsTheDatabaseAsItIsNow)
+{
+    TestInstallation installation;
+    ExecSQL(QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES ('40702810900000000001')"));
+    const qint64 id = ScalarInt(QStringLiteral("SELECT MAX([ID]) FROM [Accounts]"));
+    const auto read = [&](const QString &sql, qint64 key) {
+        auto query = std::make_unique<Query>(sql);
+        query->bind(QStringLiteral("id"), key);
+        query->open();
+        return query;
+    };
+    const QString sql = QStringLiteral("SELECT * FROM [Accounts] WHERE [ID]=:id");
+
+    auto first = read(sql, id);
+    ASSERT_FALSE(first->eof());
+    EXPECT_FALSE(first->hasField(QStringLiteral("Extra")));
+
+    ExecSQL(QStringLiteral("UPDATE [Accounts] SET [Designation]='50702810900000000001'"));
+    ExecSQL(QStringLiteral("ALTER TABLE [Accounts] ADD [Extra] TEXT"));
+    ExecSQL(QStringLiteral("UPDATE [Accounts] SET [Extra]='new'"));
+    auto second = read(sql, id);
+    ASSERT_FALSE(second->eof());
+    EXPECT_EQ(second->field(QStringLiteral("Designation")).asString(),
+              QStringLiteral("50702810900000000001"));
+    ASSERT_TRUE(second->hasField(QStringLiteral("Extra")));
+    EXPECT_EQ(second->field(QStringLiteral("Extra")).asString(), QStringLiteral("new"));
+    EXPECT_EQ(second->fieldCount(), first->fieldCount() + 1);
+    auto none = read(sql, id + 1);
+    EXPECT_TRUE(none->eof());
+    EXPECT_EQ(none->fieldCount(), second->fieldCount());
+
+    if (Database::current().engineName() == u"PostgreSQL")
+        return;
+    const QString computed = QStringLiteral(
+        "SELECT CASE WHEN [ID]=:id THEN 1.5 ELSE 'text' END AS [Computed] FROM [Accounts]");
+    EXPECT_EQ(read(computed, id)->fieldDef(0).kind, FieldKind::Double);
+    EXPECT_EQ(read(computed, id + 1)->fieldDef(0).kind, FieldKind::Text);
+    EXPECT_EQ(read(computed, id)->fieldDef(0).kind, FieldKind::Double);
+}
