@@ -3,6 +3,7 @@
 // statements to the painted window (offscreen). The goal: under 200 ms.
 #include "app/Installation.h"
 #include "data/Database.h"
+#include "data/SqliteEngine.h"
 #include "data/Query.h"
 #include "modules/ui/dg_AccountChart.h"
 
@@ -55,7 +56,7 @@ void fill()
         "INSERT INTO Accounts (ID, Designation) VALUES (7, '40702810900000000001')"));
     DbTransaction transaction(*g_db);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(g_db->handle(),
+    sqlite3_prepare_v2(static_cast<SqliteEngine &>(g_db->engine()).handle(),
                        "INSERT INTO Documents (AccountID,DocClass,Sign,DocNumber,TheDate,"
                        "ComplyDate,Beneficiary,Amount,Status) VALUES (7,101,-1,?,?,?,"
                        "'ООО «Поставщик»',?,'Проведен')",
@@ -72,7 +73,7 @@ void fill()
         sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
-    sqlite3_prepare_v2(g_db->handle(),
+    sqlite3_prepare_v2(static_cast<SqliteEngine &>(g_db->engine()).handle(),
                        "INSERT INTO Statements (AccountID,Title,TheDate,Created,Statement) "
                        "VALUES (7,'Выписка',?,?,?)",
                        -1, &stmt, nullptr);

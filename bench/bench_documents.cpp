@@ -4,6 +4,7 @@
 #include "app/Installation.h"
 #include "app/MainData.h"
 #include "data/Database.h"
+#include "data/SqliteEngine.h"
 #include "data/Query.h"
 #include "documents/AccountBalance.h"
 #include "documents/DocumentQueue.h"
@@ -37,7 +38,7 @@ void fillDocuments(Database &db)
                                     "('40702810900000000001',1000000,'2024-12-30 00:00:00'),"
                                     "('40702810900000000003',1000000,'2024-06-30 00:00:00')"));
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db.handle(),
+    sqlite3_prepare_v2(static_cast<SqliteEngine &>(db.engine()).handle(),
                        "INSERT INTO Documents (AccountID,DocClass,Direction,Sign,DocNumber,TheDate,"
                        "Beneficiary,BeneficiaryAccount,Details,Amount,Status,IconName,OperType,"
                        "Queue) VALUES (1,101,?,?,?,?,'ООО «Поставщик»','40702810500000000002',"

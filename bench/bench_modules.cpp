@@ -7,9 +7,9 @@
 #include "app/Installation.h"
 #include "common/PgServer.h"
 #include "data/Database.h"
+#include "data/SqliteEngine.h"
 #include "documents/AccountBalance.h"
 #include "documents/DocumentTotals.h"
-#include "data/PgConnection.h"
 #include "data/Query.h"
 #include "modules/ModuleSql.h"
 #include "modules/RowModel.h"
@@ -40,7 +40,7 @@ std::map<std::pair<int, bool>, std::unique_ptr<Installation>> g_installations;
 // The same rows as the SQLite installation gets, made by the server itself.
 void fillPostgres(Database &db, int documents)
 {
-    db.pg().executeNative(
+    db.engine().executeNative(
         QStringLiteral("INSERT INTO documents (accountid,docclass,direction,sign,docnumber,thedate,"
                        "beneficiary,amount,status,color) SELECT 7,101,0,-1,1 + i % 999,"
                        "to_char(DATE '2024-01-01' + (i % 365), 'YYYY-MM-DD 00:00:00'),"
@@ -82,7 +82,7 @@ Database *installation(int documents, bool postgres)
         DbTransaction transaction(*slot->db);
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(
-            slot->db->handle(),
+            static_cast<SqliteEngine &>(slot->db->engine()).handle(),
             "INSERT INTO Documents (AccountID,DocClass,Direction,Sign,DocNumber,TheDate,"
             "Beneficiary,Amount,Status,Color) VALUES (7,101,0,-1,?,?,'ООО «Поставщик»',?,"
             "'Новый',3487029)",
@@ -189,7 +189,7 @@ void BM_InsertDocuments(benchmark::State &state)
              {"DocumentDaySums_Insert", "DocumentDaySums_Delete", "DocumentDaySums_Update"})
             Query(db, QStringLiteral("DROP TRIGGER %1%2")
                           .arg(QString::fromLatin1(trigger),
-                               db.isPostgres() ? QStringLiteral(" ON Documents") : QString()))
+                               db.engineName() == u"PostgreSQL" ? QStringLiteral(" ON Documents") : QString()))
                 .exec();
         Query(db, QStringLiteral("DROP TABLE DocumentDaySums")).exec();
     }

@@ -7,7 +7,7 @@
 #include "app/Installation.h"
 #include "common/PgServer.h"
 #include "data/Database.h"
-#include "data/PgConnection.h"
+#include "data/SqliteEngine.h"
 #include "data/Query.h"
 #include "data/SqlDialect.h"
 
@@ -40,7 +40,7 @@ Database *g_pg = nullptr;
 // The same rows as fill() gives, made by the server itself.
 void fillPostgres(Database &db)
 {
-    db.pg().executeNative(QStringLiteral(
+    db.engine().executeNative(QStringLiteral(
         "INSERT INTO documents (accountid,docclass,direction,sign,docnumber,thedate,beneficiary,"
         "amount,status,details) SELECT 1 + i % 10,101,0,CASE WHEN i % 3 = 0 THEN 1.0 ELSE -1.0 "
         "END,1 + i % 999,to_char(DATE '2022-01-01' + (i % 1095), 'YYYY-MM-DD 00:00:00'),"
@@ -53,7 +53,7 @@ void fill(Database &db)
 {
     DbTransaction transaction(db);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db.handle(),
+    sqlite3_prepare_v2(static_cast<SqliteEngine &>(db.engine()).handle(),
                        "INSERT INTO Documents (AccountID,DocClass,Direction,Sign,DocNumber,TheDate,"
                        "Beneficiary,Amount,Status,Details) VALUES (?,101,0,?,?,?,?,?,'Новый',?)",
                        -1, &stmt, nullptr);
@@ -78,7 +78,8 @@ void fill(Database &db)
 void rawQuery(const char *sql)
 {
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(g_db->handle(), sql, -1, &stmt, nullptr);
+    sqlite3_prepare_v2(static_cast<SqliteEngine &>(g_db->engine()).handle(), sql, -1, &stmt,
+                       nullptr);
     const int columns = sqlite3_column_count(stmt);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c)

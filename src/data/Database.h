@@ -2,24 +2,23 @@
 
 #include "data/DbError.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
-struct sqlite3;
-class PgConnection;
+class DbEngine;
 
 // One connection to an installation database: a SQLite file, or a
 // PostgreSQL database named by a connection string (see DatabaseUrl.h) for
 // several workstations sharing one installation.
 //
-// The file is opened through Qt SQL (QSQLITE) and statements run on the raw
-// engine handle, so the layer sees declared column types and the engine's own
-// error texts. Every connection gets the Jet-compatible functions like(),
-// upper() and lower() (Unicode case folding), has double-quoted string
-// literals switched off, a busy timeout, WAL journalling and FULL sync.
+// The connection speaks to its engine through one interface (DbEngine.h):
+// open() and create() pick the engine by the path, and nothing above them
+// asks which one it got. What each engine makes of a connection (SQLite's
+// Jet-compatible like()/upper()/lower(), WAL and FULL sync; PostgreSQL's
+// translated statements and shared writer lock) is written in its own
+// header, SqliteEngine.h and PgEngine.h.
 class Database
 {
 public:
@@ -61,11 +60,10 @@ public:
 
     // The file, or the connection string.
     QString path() const { return m_path; }
-    // The SQLite engine; nullptr on PostgreSQL.
-    sqlite3 *handle() const { return m_handle; }
-    bool isPostgres() const { return m_pg != nullptr; }
-    // The PostgreSQL connection; only when isPostgres().
-    PgConnection &pg() const { return *m_pg; }
+    // The engine the connection runs on; owned by the connection.
+    DbEngine &engine() const { return *m_engine; }
+    // "SQLite" or "PostgreSQL", for a message or a test.
+    QString engineName() const;
 
     // Runs a script of plain SQLite statements (no dialect translation):
     // the schema and the seed data of an installation. On PostgreSQL each
@@ -95,15 +93,10 @@ public:
     void ensureIndex(const QString &name, const QString &table, const QString &column);
 
 private:
-    Database(const QString &path, const QString &connectionName);
-    static std::unique_ptr<Database> connect(const QString &path, const char *mode,
-                                             const Options &options);
-    void configure(const Options &options);
+    explicit Database(std::unique_ptr<DbEngine> engine);
 
     QString m_path;
-    QString m_connectionName;
-    sqlite3 *m_handle = nullptr;
-    std::unique_ptr<PgConnection> m_pg;
+    std::unique_ptr<DbEngine> m_engine;
 };
 
 // Runs the enclosed statements in one transaction: committed by commit(),

@@ -1,10 +1,9 @@
 #include "data/DatabaseUrl.h"
 
 #include "data/DbError.h"
+#include "data/PgConnection.h"
 
 #include <QRegularExpression>
-
-#include <libpq-fe.h>
 
 namespace DatabaseUrl {
 
@@ -23,29 +22,18 @@ bool isConnectionString(const QString &text)
 
 bool holdsPassword(const QString &text)
 {
-    PQconninfoOption *options = PQconninfoParse(text.trimmed().toUtf8().constData(), nullptr);
-    if (!options)
-        return false;
     bool password = false;
-    for (PQconninfoOption *o = options; o->keyword; ++o) {
-        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
-            password = true;
-    }
-    PQconninfoFree(options);
+    PgConnection::readConnectionString(text, nullptr, &password);
     return password;
 }
 
 void checkConnectionString(const QString &text)
 {
-    char *error = nullptr;
-    PQconninfoOption *options = PQconninfoParse(text.trimmed().toUtf8().constData(), &error);
-    if (!options) {
-        const QString reason = error ? QString::fromUtf8(error).trimmed() : QString();
-        PQfreemem(error);
+    QString reason;
+    bool password = false;
+    if (!PgConnection::readConnectionString(text, &reason, &password))
         throw DbError(QStringLiteral("not a valid PostgreSQL connection string: ") + reason);
-    }
-    PQconninfoFree(options);
-    if (holdsPassword(text))
+    if (password)
         throw DbError(QStringLiteral(
             "the connection string holds a password; remove it and put the password into "
             "the PostgreSQL password file (~/.pgpass or the file named by PGPASSFILE), or "
@@ -56,9 +44,11 @@ QString displayName(const QString &text)
 {
     QString shown = text.trimmed();
     // user:secret@host in a URI, password=secret among keywords.
-    static const QRegularExpression uriPassword(QStringLiteral("^(postgres(?:ql)?://[^:@/]*):[^@/]*@"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression keyword(QStringLiteral("password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'|\\S*)"));
+    static const QRegularExpression uriPassword(
+        QStringLiteral("^(postgres(?:ql)?://[^:@/]*):[^@/]*@"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression keyword(
+        QStringLiteral("password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'|\\S*)"));
     shown.replace(uriPassword, QStringLiteral("\\1:***@"));
     shown.replace(keyword, QStringLiteral("password=***"));
     return shown;

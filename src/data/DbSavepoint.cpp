@@ -1,7 +1,7 @@
 #include "data/DbSavepoint.h"
 
 #include "data/Database.h"
-#include "data/PgConnection.h"
+#include "data/DbEngine.h"
 
 #include <atomic>
 
@@ -11,7 +11,7 @@ DbSavepoint::DbSavepoint(Database &database) : m_database(database)
         return;
     static std::atomic<int> counter{0};
     m_name = QStringLiteral("taliron_part_%1").arg(++counter);
-    run(QStringLiteral("SAVEPOINT ") + m_name);
+    m_database.engine().savepoint(m_name);
     m_active = true;
 }
 
@@ -24,7 +24,7 @@ DbSavepoint::~DbSavepoint()
     if (!m_active)
         return;
     try {
-        run(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(m_name));
+        m_database.engine().rollbackToSavepoint(m_name);
     } catch (const DbError &) {
         // The enclosing transaction fails at its next statement and is rolled back whole.
     }
@@ -35,13 +35,5 @@ void DbSavepoint::release()
     if (!m_active)
         return;
     m_active = false;
-    run(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
-}
-
-void DbSavepoint::run(const QString &sql)
-{
-    if (m_database.isPostgres())
-        m_database.pg().executeNative(sql);
-    else
-        m_database.executeScript(sql);
+    m_database.engine().releaseSavepoint(m_name);
 }

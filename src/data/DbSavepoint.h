@@ -23,8 +23,6 @@ public:
     void release();
 
 private:
-    void run(const QString &sql);
-
     Database &m_database;
     QString m_name;
     bool m_active = false;

@@ -3,6 +3,7 @@
 #include "data/DatabaseUrl.h"
 #include "data/DbError.h"
 #include "data/PgSchema.h"
+#include "data/PgValues.h"
 #include "data/SqlDialect.h"
 #include "data/SqlTokenizer.h"
 
@@ -14,17 +15,9 @@
 
 namespace {
 
-constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23,
-              kFloat4 = 700, kFloat8 = 701, kNumeric = 1700, kDate = 1082, kTimestamp = 1114,
-              kTimestampTz = 1184;
-
-struct Result
+void ignoreNotice(void *, const char *)
 {
-    PGresult *res = nullptr;
-    ~Result() { PQclear(res); }
-};
-
-void ignoreNotice(void *, const char *) {}
+}
 
 const char16_t *const kServerAway =
     u"Нет связи с сервером базы данных. Повторите команду, когда сервер снова будет доступен.";
@@ -48,11 +41,6 @@ QString connectionText(PGconn *conn)
                 : QStringLiteral("out of memory");
 }
 
-// The columns of the relations, by connection string and relation: read once
-// per program, not once per connection (a list opens a connection of its own).
-QMutex g_catalogMutex;
-QHash<QString, std::vector<PgConnection::Column>> g_catalog;
-
 // The engine's text on one line, as SQLite gives it: the message, then its
 // detail and hint; the echo of the statement with a caret under the fault is
 // left out (the statement is the error's detail).
@@ -72,136 +60,6 @@ QString resultError(PGresult *res, PGconn *conn)
     return text.simplified();
 }
 
-bool failed(PGresult *res)
-{
-    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
-}
-
-FieldKind kindOfOid(Oid type)
-{
-    switch (type) {
-    case kBool:
-        return FieldKind::Boolean;
-    case kBytea:
-        return FieldKind::Blob;
-    case kInt2:
-    case kInt4:
-    case kInt8:
-        return FieldKind::Integer;
-    case kFloat4:
-    case kFloat8:
-    case kNumeric:
-        return FieldKind::Double;
-    case kDate:
-    case kTimestamp:
-    case kTimestampTz:
-        return FieldKind::DateTime;
-    default:
-        return FieldKind::Text;
-    }
-}
-
-QVariant cellValue(PGresult *res, int row, int column, FieldKind kind)
-{
-    if (PQgetisnull(res, row, column))
-        return QVariant();
-    const char *raw = PQgetvalue(res, row, column);
-    const int length = PQgetlength(res, row, column);
-    switch (kind) {
-    case FieldKind::Integer: {
-        bool ok = false;
-        const qint64 value = QByteArray::fromRawData(raw, length).toLongLong(&ok);
-        if (ok)
-            return QVariant(value);
-        break;
-    }
-    case FieldKind::Boolean:
-        if (length == 1 && (raw[0] == 't' || raw[0] == 'f'))
-            return QVariant(raw[0] == 't');
-        return QVariant(QByteArray::fromRawData(raw, length).toDouble() != 0);
-    case FieldKind::Double:
-    case FieldKind::Money: {
-        bool ok = false;
-        const double value = QByteArray::fromRawData(raw, length).toDouble(&ok);
-        if (ok)
-            return QVariant(value);
-        break;
-    }
-    case FieldKind::Blob: {
-        size_t size = 0;
-        unsigned char *bytes =
-            PQunescapeBytea(reinterpret_cast<const unsigned char *>(raw), &size);
-        QByteArray data(reinterpret_cast<const char *>(bytes), qsizetype(size));
-        PQfreemem(bytes);
-        return QVariant(data);
-    }
-    default:
-        break;
-    }
-    return QVariant(QString::fromUtf8(raw, length));
-}
-
-// Parameter values in libpq's text form (bytea in binary).
-struct Parameters
-{
-    std::vector<QByteArray> data;
-    std::vector<const char *> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    std::vector<bool> nulls;
-    std::vector<Oid> untyped; // the server infers each type from its place (bytea excepted)
-
-    void add(const QVariant &value)
-    {
-        Oid type = 0;
-        int format = 0;
-        QByteArray bytes;
-        const bool null = value.isNull() || !value.isValid();
-        if (!null) {
-            switch (value.typeId()) {
-            case QMetaType::Bool:
-                bytes = value.toBool() ? "1" : "0";
-                break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long:
-            case QMetaType::Short:
-                bytes = QByteArray::number(value.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                bytes = QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-                break;
-            case QMetaType::QByteArray:
-                bytes = value.toByteArray();
-                type = kBytea;
-                format = 1;
-                break;
-            case QMetaType::QDate:
-                bytes = storedDateTimeText(value.toDate().startOfDay()).toUtf8();
-                break;
-            case QMetaType::QDateTime:
-                bytes = storedDateTimeText(value.toDateTime()).toUtf8();
-                break;
-            default:
-                bytes = value.toString().toUtf8();
-                break;
-            }
-        }
-        data.push_back(bytes);
-        lengths.push_back(int(bytes.size()));
-        formats.push_back(format);
-        untyped.push_back(type);
-        nulls.push_back(null);
-        values.assign(data.size(), nullptr);
-        for (size_t i = 0; i < data.size(); ++i) // the vector may have moved
-            values[i] = nulls[i] ? nullptr : data[i].isNull() ? "" : data[i].constData();
-    }
-};
-
 QString unquoted(const QString &name)
 {
     if (name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')) && name.size() >= 2)
@@ -210,26 +68,6 @@ QString unquoted(const QString &name)
 }
 
 } // namespace
-
-FieldKind PgFieldKind(const QString &typeName)
-{
-    const QString t = typeName.toLower();
-    if (t == u"jet_currency")
-        return FieldKind::Money;
-    if (t == u"jet_datetext" || t == u"date" || t.startsWith(u"timestamp"))
-        return FieldKind::DateTime;
-    if (t == u"jet_longtext")
-        return FieldKind::Memo;
-    if (t == u"jet_boolean" || t == u"bool")
-        return FieldKind::Boolean;
-    if (t == u"int2" || t == u"int4" || t == u"int8")
-        return FieldKind::Integer;
-    if (t == u"float4" || t == u"float8" || t == u"numeric")
-        return FieldKind::Double;
-    if (t == u"bytea")
-        return FieldKind::Blob;
-    return FieldKind::Text;
-}
 
 namespace {
 
@@ -263,8 +101,8 @@ PGresult *runPipeline(PGconn *conn, const std::vector<QByteArray> &statements, Q
     }
     bool sent = true;
     for (const QByteArray &statement : statements)
-        sent = sent && PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr,
-                                         nullptr, nullptr, 0);
+        sent = sent && PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr, nullptr,
+                                         nullptr, 0);
     sent = sent && PQpipelineSync(conn);
     PGresult *last = nullptr;
     QString failure = sent ? QString() : resultError(nullptr, conn);
@@ -330,6 +168,25 @@ void PgConnection::release(std::unique_ptr<PgConnection> connection)
     QMutexLocker lock(&g_idleMutex);
     if (int(g_idle.size()) < kIdleConnections)
         g_idle.push_back(std::move(connection));
+}
+
+bool PgConnection::readConnectionString(const QString &text, QString *reason, bool *password)
+{
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(text.trimmed().toUtf8().constData(), &error);
+    *password = false;
+    if (!options) {
+        if (reason)
+            *reason = error ? QString::fromUtf8(error).trimmed() : QString();
+        PQfreemem(error);
+        return false;
+    }
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            *password = true;
+    }
+    PQconninfoFree(options);
+    return true;
 }
 
 void PgConnection::setDefaultPasswordPrompt(std::function<QString()> prompt)
@@ -416,8 +273,7 @@ void PgConnection::reviveIfLost()
 {
     settle();
     if (m_lostInTransaction)
-        throw DbConnectionError(QString::fromUtf16(kTransactionLost),
-                                connectionText(m_conn));
+        throw DbConnectionError(QString::fromUtf16(kTransactionLost), connectionText(m_conn));
     if (PQstatus(m_conn) == CONNECTION_OK) {
         // A server that shuts down tells its idle connections so and closes
         // them; anything else that arrives unasked (a notice) is read and
@@ -480,8 +336,8 @@ void PgConnection::executeNative(const QString &sql)
 {
     reviveIfLost();
     const bool transaction = ownTransaction();
-    Result r{PQexec(m_conn, sql.toUtf8().constData())};
-    if (failed(r.res))
+    PgResult r{PQexec(m_conn, sql.toUtf8().constData())};
+    if (pgFailed(r.res))
         fail(r.res, sql, transaction);
 }
 
@@ -528,119 +384,7 @@ void PgConnection::rollback()
         PQclear(PQexec(m_conn, "ROLLBACK"));
 }
 
-void PgConnection::forgetCatalog()
-{
-    {
-        QMutexLocker lock(&g_catalogMutex);
-        g_catalog.clear();
-    }
-    m_columns.clear();
-    m_oids.clear();
-    m_identity.clear();
-}
-
-unsigned int PgConnection::relationOid(const QString &table)
-{
-    const QString key = table.toLower();
-    if (const auto it = m_oids.constFind(key); it != m_oids.cend())
-        return *it;
-    reviveIfLost();
-    const bool transaction = ownTransaction();
-    Parameters p;
-    p.add(SqlDialect::quotedName(table));
-    Result r{PQexecParams(m_conn, "SELECT to_regclass($1)::oid", 1, p.untyped.data(),
-                          p.values.data(), p.lengths.data(), p.formats.data(), 0)};
-    if (failed(r.res))
-        fail(r.res, QString(), transaction);
-    const unsigned int oid =
-        PQntuples(r.res) && !PQgetisnull(r.res, 0, 0) ? QByteArray(PQgetvalue(r.res, 0, 0)).toUInt()
-                                                      : 0;
-    if (oid)
-        m_oids.insert(key, oid);
-    return oid;
-}
-
-const std::vector<PgConnection::Column> &PgConnection::relationColumns(unsigned int oid)
-{
-    if (const auto it = m_columns.constFind(oid); it != m_columns.cend())
-        return *it;
-    // Another connection of this program to the same database read it already.
-    const QString sharedKey = m_conninfo + QLatin1Char('\n') + QString::number(oid);
-    {
-        QMutexLocker lock(&g_catalogMutex);
-        if (const auto it = g_catalog.constFind(sharedKey); it != g_catalog.cend())
-            return *m_columns.insert(oid, *it);
-    }
-    reviveIfLost();
-    const bool transaction = ownTransaction();
-    const QByteArray text = QByteArray::number(oid);
-    const char *values[] = {text.constData()};
-    Result r{PQexecParams(m_conn,
-                          "SELECT c.relname, a.attnum, a.attname, t.typname FROM pg_class c "
-                          "JOIN pg_attribute a ON a.attrelid = c.oid "
-                          "JOIN pg_type t ON t.oid = a.atttypid "
-                          "WHERE c.oid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped "
-                          "ORDER BY a.attnum",
-                          1, nullptr, values, nullptr, nullptr, 0)};
-    if (failed(r.res))
-        fail(r.res, QString(), transaction);
-    std::vector<Column> columns;
-    for (int row = 0; row < PQntuples(r.res); ++row) {
-        const QString relation = QString::fromUtf8(PQgetvalue(r.res, row, 0));
-        const int attnum = QByteArray(PQgetvalue(r.res, row, 1)).toInt();
-        const QString name = QString::fromUtf8(PQgetvalue(r.res, row, 2));
-        const QString schemaName = SchemaColumnName(relation, name);
-        if (attnum > int(columns.size()))
-            columns.resize(size_t(attnum));
-        columns[size_t(attnum - 1)] = {schemaName.isEmpty() ? name : schemaName,
-                                       PgFieldKind(QString::fromUtf8(PQgetvalue(r.res, row, 3)))};
-    }
-    {
-        QMutexLocker lock(&g_catalogMutex);
-        g_catalog.insert(sharedKey, columns);
-    }
-    return *m_columns.insert(oid, columns);
-}
-
-QStringList PgConnection::tableColumns(const QString &table)
-{
-    QStringList names;
-    const unsigned int oid = relationOid(table);
-    if (!oid)
-        return names;
-    for (const Column &column : relationColumns(oid)) {
-        if (!column.name.isEmpty())
-            names.append(column.name);
-    }
-    return names;
-}
-
-QString PgConnection::identityColumn(const QString &table)
-{
-    const QString key = table.toLower();
-    if (const auto it = m_identity.constFind(key); it != m_identity.cend())
-        return *it;
-    const unsigned int oid = relationOid(table);
-    QString column;
-    if (oid) {
-        reviveIfLost();
-        const bool transaction = ownTransaction();
-        const QByteArray text = QByteArray::number(oid);
-        const char *values[] = {text.constData()};
-        Result r{PQexecParams(m_conn,
-                              "SELECT attname FROM pg_attribute WHERE attrelid = $1::oid AND "
-                              "attnum > 0 AND attidentity <> '' ORDER BY attnum LIMIT 1",
-                              1, nullptr, values, nullptr, nullptr, 0)};
-        if (failed(r.res))
-            fail(r.res, QString(), transaction);
-        if (PQntuples(r.res))
-            column = QString::fromUtf8(PQgetvalue(r.res, 0, 0));
-    }
-    m_identity.insert(key, column);
-    return column;
-}
-
-PgRows PgConnection::run(const QString &sql, const PgBindings &bindings, bool collectRows)
+DbRows PgConnection::run(const QString &sql, const DbBindings &bindings, bool collectRows)
 {
     SqlDialect::Translation translation =
         SqlDialect::translate(sql, SqlDialect::Engine::PostgreSQL);
@@ -651,15 +395,15 @@ PgRows PgConnection::run(const QString &sql, const PgBindings &bindings, bool co
         if (const QString definition = PgSchema::definition(sql); !definition.isEmpty())
             translation.sql = definition;
     }
-    PgRows rows = execute(sql, translation, translation.sql, bindings, collectRows);
+    DbRows rows = execute(sql, translation, translation.sql, bindings, collectRows);
     // A table made again under an old name, or given a column, is read anew.
     if (schemaChange)
         forgetCatalog();
     return rows;
 }
 
-PgRows PgConnection::openCursor(const QString &sql, SqlDialect::Translation *translation,
-                               QString *cursor, int firstRows)
+DbRows PgConnection::openCursor(const QString &sql, SqlDialect::Translation *translation,
+                                QString *cursor, int firstRows)
 {
     *translation = SqlDialect::translate(sql, SqlDialect::Engine::PostgreSQL);
     if (!translation->parameters.isEmpty())
@@ -681,7 +425,7 @@ PgRows PgConnection::openCursor(const QString &sql, SqlDialect::Translation *tra
         (QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(name) + translation->sql).toUtf8());
     statements.push_back(QStringLiteral("FETCH %1 FROM %2").arg(firstRows).arg(name).toUtf8());
     QString error;
-    Result r{runPipeline(m_conn, statements, &error)};
+    PgResult r{runPipeline(m_conn, statements, &error)};
     if (!r.res) {
         if (PQstatus(m_conn) == CONNECTION_BAD)
             fail(nullptr, sql, transaction);
@@ -700,7 +444,7 @@ PgRows PgConnection::openCursor(const QString &sql, SqlDialect::Translation *tra
     return rowsOf(r.res, *translation, true);
 }
 
-PgRows PgConnection::fetch(const QString &cursor, const SqlDialect::Translation &translation,
+DbRows PgConnection::fetch(const QString &cursor, const SqlDialect::Translation &translation,
                            int rows)
 {
     settle();
@@ -740,11 +484,11 @@ void PgConnection::rememberSpellings(const SqlDialect::Translation &translation)
     }
 }
 
-PgRows PgConnection::execute(const QString &sql, const SqlDialect::Translation &translation,
-                             QString text, const PgBindings &bindings, bool collectRows)
+DbRows PgConnection::execute(const QString &sql, const SqlDialect::Translation &translation,
+                             QString text, const DbBindings &bindings, bool collectRows)
 {
     rememberSpellings(translation);
-    Parameters parameters;
+    PgParameters parameters;
     for (const QString &name : translation.parameters) {
         bool bound = false;
         for (const auto &binding : bindings) {
@@ -778,14 +522,14 @@ PgRows PgConnection::execute(const QString &sql, const SqlDialect::Translation &
     const int count = int(parameters.values.size());
     reviveIfLost();
     const bool transaction = ownTransaction();
-    Result r{PQexecParams(m_conn, utf8.constData(), count, parameters.untyped.data(),
-                          parameters.values.data(), parameters.lengths.data(),
-                          parameters.formats.data(), 0)};
-    if (failed(r.res))
+    PgResult r{PQexecParams(m_conn, utf8.constData(), count, parameters.untyped.data(),
+                            parameters.values.data(), parameters.lengths.data(),
+                            parameters.formats.data(), 0)};
+    if (pgFailed(r.res))
         fail(r.res, sql, transaction);
 
     if (returning) {
-        PgRows rows;
+        DbRows rows;
         rows.rowsAffected = QByteArray(PQcmdTuples(r.res)).toInt();
         if (PQntuples(r.res) > 0 && !PQgetisnull(r.res, 0, 0))
             rows.lastInsertId = QByteArray(PQgetvalue(r.res, 0, 0)).toLongLong();
@@ -794,10 +538,10 @@ PgRows PgConnection::execute(const QString &sql, const SqlDialect::Translation &
     return rowsOf(r.res, translation, collectRows);
 }
 
-PgRows PgConnection::rowsOf(PGresult *res, const SqlDialect::Translation &translation,
+DbRows PgConnection::rowsOf(PGresult *res, const SqlDialect::Translation &translation,
                             bool collectRows)
 {
-    PgRows rows;
+    DbRows rows;
     rows.rowsAffected = QByteArray(PQcmdTuples(res)).toInt();
     const int columns = PQnfields(res);
     if (columns > 0)
@@ -806,7 +550,7 @@ PgRows PgConnection::rowsOf(PGresult *res, const SqlDialect::Translation &transl
     for (int c = 0; c < columns; ++c) {
         FieldDef &field = rows.fields[size_t(c)];
         field.name = QString::fromUtf8(PQfname(res, c));
-        field.kind = kindOfOid(PQftype(res, c));
+        field.kind = pgKindOfOid(PQftype(res, c));
         const Oid table = PQftable(res, c);
         const int attnum = PQftablecol(res, c);
         const QString lower = field.name;
@@ -840,16 +584,16 @@ PgRows PgConnection::rowsOf(PGresult *res, const SqlDialect::Translation &transl
     rows.cells.reserve(size_t(rowCount) * size_t(columns));
     for (int row = 0; row < rowCount; ++row) {
         for (int c = 0; c < columns; ++c)
-            rows.cells.push_back(cellValue(res, row, c, rows.fields[size_t(c)].kind));
+            rows.cells.push_back(pgCellValue(res, row, c, rows.fields[size_t(c)].kind));
     }
     rows.rowCount = size_t(rowCount);
     return rows;
 }
 
-qint64 PgConnection::insert(const QString &table, const PgBindings &values)
+qint64 PgConnection::insert(const QString &table, const DbBindings &values)
 {
     QStringList names, params;
-    Parameters parameters;
+    PgParameters parameters;
     for (qsizetype i = 0; i < values.size(); ++i) {
         names.append(SqlDialect::quotedName(values[i].first));
         params.append(QStringLiteral("$%1").arg(i + 1));
@@ -864,10 +608,10 @@ qint64 PgConnection::insert(const QString &table, const PgBindings &values)
         sql += QStringLiteral(" RETURNING ") + SqlDialect::quotedName(identity);
     reviveIfLost();
     const bool transaction = ownTransaction();
-    Result r{PQexecParams(m_conn, sql.toUtf8().constData(), int(parameters.values.size()),
-                          parameters.untyped.data(), parameters.values.data(),
-                          parameters.lengths.data(), parameters.formats.data(), 0)};
-    if (failed(r.res))
+    PgResult r{PQexecParams(m_conn, sql.toUtf8().constData(), int(parameters.values.size()),
+                            parameters.untyped.data(), parameters.values.data(),
+                            parameters.lengths.data(), parameters.formats.data(), 0)};
+    if (pgFailed(r.res))
         fail(r.res, sql, transaction);
     if (!identity.isEmpty() && PQntuples(r.res) > 0 && !PQgetisnull(r.res, 0, 0))
         return QByteArray(PQgetvalue(r.res, 0, 0)).toLongLong();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Query.h"
+#include "data/DbEngine.h"
 #include "data/SqlDialect.h"
 
 #include <QHash>
@@ -15,18 +15,6 @@
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
-
-// The rows and counts of one statement run on PostgreSQL.
-struct PgRows
-{
-    std::vector<FieldDef> fields;
-    std::vector<QVariant> cells; // row after row
-    size_t rowCount = 0;
-    int rowsAffected = 0;
-    qint64 lastInsertId = 0;
-};
-
-using PgBindings = QList<QPair<QString, QVariant>>;
 
 // One libpq connection to an installation database on PostgreSQL. Statements
 // in the Jet dialect are translated for PostgreSQL; values come back in the
@@ -46,6 +34,10 @@ public:
     // The prompt connect() uses when its caller gives none (the command line
     // sets one once, so every command that opens a database can ask).
     static void setDefaultPasswordPrompt(std::function<QString()> prompt);
+    // How libpq reads a connection string: false, with libpq's reason in
+    // *reason (when given), for one it cannot read; *password: whether it
+    // holds a password.
+    static bool readConnectionString(const QString &text, QString *reason, bool *password);
     ~PgConnection();
     // Keeps a connection the program is done with for the next connect() to
     // the same database (a few at most; one in a transaction is rolled back).
@@ -65,9 +57,8 @@ public:
     // the transaction lost: nothing of it was written, every statement throws
     // until rollback(), and only then is the connection opened again.
 
-    // Runs one statement; jet: translate it from the Jet dialect first
-    // (otherwise only the names, literals and parameters are adapted).
-    PgRows run(const QString &sql, const PgBindings &bindings, bool collectRows);
+    // Runs one statement of the Jet dialect, translated for PostgreSQL.
+    DbRows run(const QString &sql, const DbBindings &bindings, bool collectRows);
     // Runs a script of several statements (the schema, the seed data).
     void executeScript(const QString &script);
     // Runs a text as it stands (PostgreSQL's own SQL).
@@ -86,7 +77,7 @@ public:
     // The autonumber column of a table, empty when it has none.
     QString identityColumn(const QString &table);
     // Inserts a row of the given columns and values; returns its new key.
-    qint64 insert(const QString &table, const PgBindings &values);
+    qint64 insert(const QString &table, const DbBindings &values);
     // Forgets what it read of the catalog (after the schema changed).
     void forgetCatalog();
 
@@ -96,9 +87,9 @@ public:
     // while cursors are open; PostgreSQL's readers never hold back a
     // writer); fetch reads the next rows; closeCursor ends it (and the
     // transaction with the last one).
-    PgRows openCursor(const QString &sql, SqlDialect::Translation *translation, QString *cursor,
+    DbRows openCursor(const QString &sql, SqlDialect::Translation *translation, QString *cursor,
                       int firstRows);
-    PgRows fetch(const QString &cursor, const SqlDialect::Translation &translation, int rows);
+    DbRows fetch(const QString &cursor, const SqlDialect::Translation &translation, int rows);
     void closeCursor(const QString &cursor);
 
     struct Column
@@ -108,12 +99,11 @@ public:
     };
 
 private:
-    PgRows execute(const QString &sql, const SqlDialect::Translation &translation, QString text,
-                   const PgBindings &bindings, bool collectRows);
+    DbRows execute(const QString &sql, const SqlDialect::Translation &translation, QString text,
+                   const DbBindings &bindings, bool collectRows);
     // The fields and (when collectRows) the rows of a result of a statement
     // translated as translation.
-    PgRows rowsOf(PGresult *res, const SqlDialect::Translation &translation,
-                  bool collectRows);
+    DbRows rowsOf(PGresult *res, const SqlDialect::Translation &translation, bool collectRows);
     // Keeps the spellings of the names a statement used (see m_spellings).
     void rememberSpellings(const SqlDialect::Translation &translation);
     explicit PgConnection(PGconn *conn) : m_conn(conn) {}

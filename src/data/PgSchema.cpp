@@ -195,7 +195,7 @@ namespace PgSchema {
 
 bool isEmpty(PgConnection &connection)
 {
-    const PgRows found = connection.run(
+    const DbRows found = connection.run(
         QStringLiteral("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
                        "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
                        "('r', 'v', 'm', 'p')"),

@@ -10,13 +10,9 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-class PreparedStatement; // Query.cpp: what Query and QueryCursor read through
-struct PgRows;
-namespace SqlDialect {
-struct Translation;
-}
+class DbCursor;
+class DbInsert;
+class DbStatement;
 
 // What a column holds, taken from its declared type in the schema (or, for a
 // computed view column, from the stored value).
@@ -66,7 +62,12 @@ public:
     void setSql(const QString &sql);
     QString name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
-    // Statements of our own written for SQLite itself skip the translation.
+    // false: the text is not Jet but SQL both engines read alike (plain or
+    // bracketed names, :parameters, single-quoted literals). SQLite runs it
+    // as written. PostgreSQL translates it as it does any statement, which
+    // only adapts names, parameters and functions in such a text; one that
+    // a Jet rule would read otherwise than SQLite (a double-quoted token, &,
+    // a #date#, LIKE, TOP, DISTINCTROW) throws DbError there.
     void setJetDialect(bool jet) { m_jet = jet; }
     // A statement run many times with new values (rows written one after the
     // other) keeps its compiled form between runs on SQLite instead of being
@@ -121,7 +122,7 @@ private:
     bool m_open = false;
     bool m_jet = true;
     bool m_keepPrepared = false;
-    std::unique_ptr<PreparedStatement> m_prepared; // SQLite, with m_keepPrepared
+    std::unique_ptr<DbStatement> m_prepared; // with m_keepPrepared
     int m_rowsAffected = 0;
     qint64 m_lastInsertId = 0;
 };
@@ -158,11 +159,10 @@ private:
     Database *m_database;
     QString m_table;
     QStringList m_columns;
-    QStringList m_declared;   // the declared type of each of m_columns, when the engine gives it
     QList<FieldKind> m_kinds; // the kind of each of m_columns, once known
     QList<QPair<QString, QVariant>> m_values;
-    QString m_insertSql;                    // the statement m_insert was prepared from
-    std::shared_ptr<sqlite3_stmt> m_insert; // finalized with the last copy
+    QStringList m_insertColumns;        // the columns m_insert was prepared for
+    std::shared_ptr<DbInsert> m_insert; // released with the last copy
 };
 
 // Query helpers over the current database. Every call makes and frees its own
@@ -216,21 +216,9 @@ public:
     bool atEnd() const { return m_atEnd; }
 
 private:
-    Database &m_database;
-    std::unique_ptr<PreparedStatement> m_statement; // SQLite
-    // PostgreSQL: a cursor on the server read in batches.
-    QString m_pgCursor;
-    std::shared_ptr<SqlDialect::Translation> m_pgTranslation;
-    std::shared_ptr<PgRows> m_pgRows; // the batch being read
-    std::vector<FieldDef> m_pgFields;
-    size_t m_pgRow = 0;
-    bool m_pgLastBatch = false; // the batch being read ends the result
+    std::unique_ptr<DbCursor> m_cursor; // the engine's own
     bool m_atEnd = false;
 };
-
-// Finalizes the statements Query keeps prepared on a SQLite connection; the
-// connection calls it before it closes.
-void ForgetPreparedStatements(sqlite3 *handle);
 
 // Storage form of a date/time in the database: 'yyyy-mm-dd hh:nn:ss'.
 QString storedDateTimeText(const QDateTime &value);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 class Database;
+class DbRowClaim;
 
 // A claim on one row for a long piece of work that must be done once among
 // all processes using one installation (sending an out-box message): the
@@ -27,15 +29,11 @@ public:
     RowClaim &operator=(const RowClaim &) = delete;
 
     // False when another process holds the row: leave it to that one.
-    bool held() const { return m_held; }
+    bool held() const { return m_claim != nullptr; }
 
     // The file of a SQLite database's claims.
     static QString claimsFilePath(const QString &databasePath);
 
 private:
-    Database &m_database;
-    qint64 m_key = 0;
-    bool m_held = false;
-    bool m_locked = false; // a PostgreSQL lock to give back
-    int m_claimsFile = -1; // the SQLite claims file holding the lock
+    std::unique_ptr<DbRowClaim> m_claim; // the engine's lock; none when not held
 };

@@ -6,7 +6,7 @@
 #include "app/MainData.h"
 #include "data/DataPool.h"
 #include "data/Database.h"
-#include "data/PgConnection.h"
+#include "data/DbEngine.h"
 
 TestInstallation::TestInstallation(const QStringList &seedFolders)
 {
@@ -45,8 +45,8 @@ void RefuseWrites(const QString &table, const QString &event, const QString &mes
 {
     Database &database = Database::current();
     const QString name = QStringLiteral("refuse_") + table.toLower();
-    if (database.isPostgres()) {
-        database.pg().executeNative(
+    if (database.engineName() == u"PostgreSQL") {
+        database.engine().executeNative(
             QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
                            "$$BEGIN RAISE EXCEPTION '%2'; END$$; "
                            "CREATE TRIGGER %1 BEFORE %3 ON %4 FOR EACH ROW %5 EXECUTE FUNCTION "
@@ -66,9 +66,9 @@ void AllowWrites(const QString &table)
 {
     Database &database = Database::current();
     const QString name = QStringLiteral("refuse_") + table.toLower();
-    if (database.isPostgres()) {
-        database.pg().executeNative(QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION %1()")
-                                        .arg(name, table.toLower()));
+    if (database.engineName() == u"PostgreSQL") {
+        database.engine().executeNative(
+            QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION %1()").arg(name, table.toLower()));
         return;
     }
     database.executeScript(QStringLiteral("DROP TRIGGER %1").arg(name));

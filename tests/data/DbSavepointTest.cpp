@@ -54,7 +54,7 @@ TEST(DbSavepoint, AnIndexIsMadeOnceOnDemand)
     TestInstallation inst;
     Database &database = Database::current();
     const QString exists =
-        database.isPostgres()
+        inst.isPostgres()
             ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'inbox_postid'")
             : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'InBox_PostID'");
     Query count(exists);

@@ -63,6 +63,51 @@ TEST(QueryAndCursor, ReadEveryKindOfColumnAlike)
     EXPECT_FALSE(again.next(row));
 }
 
+// A statement of our own outside the Jet dialect: text both engines read
+// alike gives the same rows on either; text that a Jet rule would rewrite is
+// run by SQLite as SQLite reads it and refused on PostgreSQL, never read
+// there as Jet (a quoted column name as a string, "%" as a literal).
+TEST(QueryOutsideJet, ReadsAlikeOnBothEnginesOrIsRefused)
+{
+    TestInstallation installation;
+    ExecSQL(QStringLiteral("INSERT INTO [Documents] ([AccountID],[DocClass],[DocNumber],"
+                           "[IconName]) VALUES (7,101,1,'OK'),(7,101,2,'ERR')"));
+    const auto firstValue = [](const QString &sql) {
+        Query query(sql);
+        query.setJetDialect(false);
+        query.bind(QStringLiteral("account"), 7);
+        query.open();
+        return query.eof() ? QVariant() : query.value(0);
+    };
+
+    EXPECT_EQ(firstValue(QStringLiteral("SELECT [DocNumber] FROM [Documents] WHERE "
+                                        "AccountID = :account AND IconName = 'ERR'")),
+              QVariant(qint64(2)));
+
+    const struct
+    {
+        const char *sql;
+        QVariant onSqlite; // invalid: SQLite refuses it as well
+    } jetPieces[] = {
+        {"SELECT \"DocNumber\" FROM Documents WHERE AccountID = :account ORDER BY ID",
+         QVariant(qint64(1))},
+        {"SELECT COUNT(*) FROM Documents WHERE AccountID = :account AND IconName LIKE 'E%'",
+         QVariant(qint64(1))},
+        {"SELECT DocNumber & 2 FROM Documents WHERE AccountID = :account ORDER BY ID",
+         QVariant(qint64(0))},
+        {"SELECT COUNT(*) FROM Documents WHERE AccountID = :account AND TheDate < #01/01/2030#",
+         QVariant()},
+        {"SELECT TOP 1 DocNumber FROM Documents WHERE AccountID = :account", QVariant()},
+    };
+    for (const auto &c : jetPieces) {
+        const QString sql = QString::fromUtf8(c.sql);
+        if (installation.isPostgres() || !c.onSqlite.isValid())
+            EXPECT_THROW(firstValue(sql), DbError) << c.sql;
+        else
+            EXPECT_EQ(firstValue(sql), c.onSqlite) << c.sql;
+    }
+}
+
 // A statement kept compiled between runs writes each run's own values, also
 // after a run that failed, and reads rows again after a write; a new text
 // compiles anew.
@@ -148,7 +193,7 @@ TEST(QueryRunAgain, ReadsTheDatabaseAsItIsNow)
     EXPECT_TRUE(none->eof());
     EXPECT_EQ(none->fieldCount(), second->fieldCount());
 
-    if (Database::current().isPostgres())
+    if (Database::current().engineName() == u"PostgreSQL")
         return;
     const QString computed = QStringLiteral(
         "SELECT CASE WHEN [ID]=:id THEN 1.5 ELSE 'text' END AS [Computed] FROM [Accounts]");

@@ -7,7 +7,7 @@
 #include "common/CurrencyClient.h"
 #include "common/TestInstallation.h"
 #include "data/Database.h"
-#include "data/PgConnection.h"
+#include "data/DbEngine.h"
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "documents/ui/pd_Currency.h"
@@ -213,8 +213,8 @@ TEST(RecordDialogNewId, ACertificateKeepsItsOwnIdWhenANewerOneIsWritten)
 {
     TestInstallation installation{DefaultSeedFolders()};
     Database &database = Database::current();
-    if (database.isPostgres())
-        database.pg().executeNative(QStringLiteral(
+    if (database.engineName() == u"PostgreSQL")
+        database.engine().executeNative(QStringLiteral(
             "CREATE FUNCTION other_station() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
             "IF NEW.clientname IS DISTINCT FROM 'другая' THEN "
             "INSERT INTO v138_spd (id, clientname) VALUES (NEW.id + 100, 'другая'); END IF; "
