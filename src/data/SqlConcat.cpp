@@ -145,8 +145,7 @@ QString ConcatRewriter::spanText(qsizetype from, qsizetype to, int nesting) cons
 }
 
 // The operands of the first chain of & at this level from token `from` on.
-bool ConcatRewriter::findChain(qsizetype from, qsizetype to,
-                               std::vector<Operand> *operands) const
+bool ConcatRewriter::findChain(qsizetype from, qsizetype to, std::vector<Operand> *operands) const
 {
     for (qsizetype i = from; i < to; ++i) {
         if (kind(i) == TokenKind::Open) {
@@ -161,8 +160,7 @@ bool ConcatRewriter::findChain(qsizetype from, qsizetype to,
 
 // The operands of the chain whose first & is token `amp`; false when an
 // operand is missing on either side (or the first begins before `from`).
-bool ConcatRewriter::chainFrom(qsizetype amp, qsizetype from,
-                               std::vector<Operand> *operands) const
+bool ConcatRewriter::chainFrom(qsizetype amp, qsizetype from, std::vector<Operand> *operands) const
 {
     const qsizetype first = operandLeft(prev(amp));
     if (first < from || first < 0)

@@ -115,7 +115,8 @@ bool unnamedAfter(const QString &jet, qsizetype at)
 bool selectAfter(const QString &jet, qsizetype at)
 {
     const SqlToken word = wordAt(jet, skipSpaces(jet, at));
-    return QStringView(jet).mid(word.start, word.end - word.start)
+    return QStringView(jet)
+               .mid(word.start, word.end - word.start)
                .compare(u"SELECT", Qt::CaseInsensitive) == 0;
 }
 
@@ -189,7 +190,8 @@ bool unquoted(QStringView literal, QString *text)
 void writeLikePattern(State &s, const QString &text)
 {
     if (s.rules.likeWithoutClasses() && hasLikeClass(text)) {
-        const qsizetype likeAt = s.out.lastIndexOf(QStringLiteral("ILIKE"), -1, Qt::CaseInsensitive);
+        const qsizetype likeAt =
+            s.out.lastIndexOf(QStringLiteral("ILIKE"), -1, Qt::CaseInsensitive);
         if (likeAt >= 0) {
             s.out.replace(likeAt, 5, QStringLiteral("SIMILAR TO"));
             s.out += singleQuoted(similarPattern(text)) + QStringLiteral(" ESCAPE '\\'");
@@ -269,7 +271,8 @@ qsizetype onTop(State &s, const SqlToken &top)
 {
     const SqlToken count = wordAt(s.jet, skipSpaces(s.jet, top.end));
     const QStringView digits = s.text(count);
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
         return -1;
     if (s.level().unionJoined)
         throw topInUnion(s);

@@ -172,8 +172,8 @@ const DialectRules &postgresRules()
     return rules;
 }
 
-qsizetype booleanComparison(const QString &jet, const QString &name, qsizetype start,
-                            qsizetype at, const DialectRules &rules, QString &out)
+qsizetype booleanComparison(const QString &jet, const QString &name, qsizetype start, qsizetype at,
+                            const DialectRules &rules, QString &out)
 {
     if (!isBooleanColumn(name))
         return at;

@@ -47,7 +47,7 @@ const DialectRules &postgresRules();
 // stored -1, so every true value matches); where the engine has no Boolean
 // columns, the column standing alone as a condition gets "<> 0". Returns
 // where the translation goes on: `at`, or past the comparison it wrote.
-qsizetype booleanComparison(const QString &jet, const QString &name, qsizetype start,
-                            qsizetype at, const DialectRules &rules, QString &out);
+qsizetype booleanComparison(const QString &jet, const QString &name, qsizetype start, qsizetype at,
+                            const DialectRules &rules, QString &out);
 
 } // namespace SqlDialect

@@ -58,20 +58,20 @@ QString translateDateLiteral(const QString &inner, bool *invalid)
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     QString ampm;
     if (const auto m = us.match(inner); m.hasMatch()) {
-        month = m.captured(1).toInt();
-        day = m.captured(2).toInt();
-        year = twoDigitYear(m.captured(3).toInt());
-        hour = m.captured(4).toInt();
-        minute = m.captured(5).toInt();
-        second = m.captured(6).toInt();
+        month = m.capturedView(1).toInt();
+        day = m.capturedView(2).toInt();
+        year = twoDigitYear(m.capturedView(3).toInt());
+        hour = m.capturedView(4).toInt();
+        minute = m.capturedView(5).toInt();
+        second = m.capturedView(6).toInt();
         ampm = m.captured(7).toUpper();
     } else if (const auto i = iso.match(inner); i.hasMatch()) {
-        year = i.captured(1).toInt();
-        month = i.captured(2).toInt();
-        day = i.captured(3).toInt();
-        hour = i.captured(4).toInt();
-        minute = i.captured(5).toInt();
-        second = i.captured(6).toInt();
+        year = i.capturedView(1).toInt();
+        month = i.capturedView(2).toInt();
+        day = i.capturedView(3).toInt();
+        hour = i.capturedView(4).toInt();
+        minute = i.capturedView(5).toInt();
+        second = i.capturedView(6).toInt();
     } else {
         return {};
     }
@@ -85,8 +85,9 @@ QString translateDateLiteral(const QString &inner, bool *invalid)
         *invalid = true;
         return {};
     }
-    return QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
-           time.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('\'');
+    // Years here run from 1 to 9999: four digits, as "yyyy" writes them.
+    return QString::asprintf("'%04d-%02d-%02d %02d:%02d:%02d'", year, month, day, hour, minute,
+                             second);
 }
 
 QString translateLikePattern(const QString &jet, bool *needEscape)
