@@ -166,8 +166,8 @@ def _last_top_close(header):
     return last
 
 
-_LABEL = re.compile(r'\b(?:(?:public|protected|private)(?:\s+(?:slots|Q_SLOTS))?|signals|Q_SIGNALS|Q_SLOTS)'
-                    r'\s*:(?!:)')
+_LABEL = re.compile(r'\b(?:(?:public|protected|private)(?:\s+(?:slots|Q_SLOTS))?'
+                    r'|signals|Q_SIGNALS|Q_SLOTS)\s*:(?!:)')
 _QUALIFIERS = re.compile(r'[\s\w&*<>:]*')
 
 
