@@ -16,19 +16,11 @@
 
 #include <QDateTime>
 #include <QTimer>
-#include <QUrl>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <memory>
 
 namespace {
-
-// Values held for the program's run, used on the main thread only.
-QString g_exchangeUser;
-QString g_exchangePassword;
-std::unique_ptr<taliron750Soap> g_proxy;
-// The session whose step is running; a step of another session waits.
-const TPostThread *g_stepOwner = nullptr;
 
 // A server that keeps answering "one more letter" must not hold the start for ever.
 constexpr int kMaxLettersPerFetch = 1000;
@@ -48,12 +40,6 @@ void showQueuedStatus(qint64 documentId, const QString &messageType)
     else
         SetRowStatus(documentId, RefTabDocuments, DocStatus::Queued(), QStringLiteral("OUTBOX"),
                      DocStatus::QueuedColor);
-}
-
-void readExchangeCredentials()
-{
-    g_exchangeUser = GetSetting(QStringLiteral("netuid"));
-    g_exchangePassword = GetSetting(QStringLiteral("netpass"));
 }
 
 QString base64Cp1251(const QString &text)
@@ -131,11 +117,6 @@ QString FetchWorkstationAddress()
     }
 }
 
-QString ConnectionErrorText()
-{
-    return QStringLiteral("Ошибка соединения с транспортным сервером банка");
-}
-
 bool ExchangeUi::SmsCode(const QString &description, int attempt, QString &code)
 {
     Q_UNUSED(description);
@@ -155,28 +136,14 @@ void ExchangeUi::ShowError(const QString &text)
     Log(text);
 }
 
-bool HasExchangeProxy()
+int TPostThread::FetchBankMail()
 {
-    return g_proxy != nullptr;
-}
-
-taliron750Soap &ExchangeProxy()
-{
-    if (!g_proxy)
-        throw TransportError(ConnectionErrorText(), QStringLiteral("no exchange proxy"));
-    return *g_proxy;
-}
-
-int FetchBankMail(ExchangeUi &ui)
-{
-    const QString netuid = GetSetting(QStringLiteral("netuid"));
-    const QString netpass = GetSetting(QStringLiteral("netpass"));
     int count = 0;
     for (int round = 0; round < kMaxLettersPerFetch; ++round) {
-        const taliron750Soap::DataResult letter = ExchangeProxy().taliron750_readmail(netuid, netpass);
+        const taliron750Soap::DataResult letter = proxy().taliron750_readmail(m_user, m_password);
         if (letter.result < 1)
             break;
-        QXmlStreamReader xml(UnscrambleFromBase64(letter.data, netpass));
+        QXmlStreamReader xml(UnscrambleFromBase64(letter.data, m_password));
         QString id, date, text;
         bool found = false;
         while (!found && xml.readNextStartElement()) {
@@ -195,7 +162,7 @@ int FetchBankMail(ExchangeUi &ui)
             }
         }
         if (!found) {
-            ui.Log(QStringLiteral("письмо банка без элемента mail пропущено"));
+            m_ui.Log(QStringLiteral("письмо банка без элемента mail пропущено"));
             continue;
         }
         // The look for the same letter and its insert are one writing
@@ -218,8 +185,33 @@ int FetchBankMail(ExchangeUi &ui)
         ++count;
     }
     if (count > 0)
-        ui.BankMailArrived(count);
+        m_ui.BankMailArrived(count);
     return count;
+}
+
+StartFailure TPostThread::connectToBank()
+{
+    try {
+        m_user = GetSetting(QStringLiteral("netuid"));
+        m_password = GetSetting(QStringLiteral("netpass"));
+        VpnConnect();
+        m_vpnUp = true;
+        m_proxy = CreateServiceProxy(false, ServiceEndpoint());
+        try {
+            m_proxy->Ver();
+        } catch (const std::exception &error) {
+            m_ui.Log(SessionErrorText(error));
+            m_ui.ShowError(ConnectionErrorText());
+            dropVpn();
+            return StartFailure::NoConnection;
+        }
+        FetchBankMail();
+        return StartFailure::None;
+    } catch (const std::exception &error) {
+        m_ui.ShowError(SessionErrorText(error));
+        dropVpn();
+        return StartFailure::Error;
+    }
 }
 
 TPostThread *StartExchange(bool send, bool receive, ExchangeUi &ui, StartFailure *failure,
@@ -232,57 +224,18 @@ TPostThread *StartExchange(bool send, bool receive, ExchangeUi &ui, StartFailure
         why = StartFailure::NoRight;
         return nullptr;
     }
-    bool vpnUp = false;
-    try {
-        readExchangeCredentials();
-        VpnConnect();
-        vpnUp = true;
-        const QString endpoint = ServiceEndpoint();
-        // A proxy is made once for the run; a changed server address (another
-        // database, edited settings) makes a new one.
-        if (!g_proxy || g_proxy->endpoint() != QUrl(endpoint)) {
-            g_proxy = CreateServiceProxy(false, endpoint);
-            try {
-                g_proxy->Ver();
-            } catch (const std::exception &error) {
-                ui.Log(QString::fromUtf8(error.what()));
-                ui.ShowError(ConnectionErrorText());
-                why = StartFailure::NoConnection;
-                VpnDisconnect();
-                return nullptr;
-            }
-        }
-        FetchBankMail(ui);
-    } catch (const AppError &error) {
-        ui.ShowError(error.detail().isEmpty() ? error.message()
-                                              : error.message() + QStringLiteral("\nПодробности: ") +
-                                                    error.detail());
-        why = StartFailure::Error;
-    } catch (const std::exception &error) {
-        ui.ShowError(QString::fromUtf8(error.what()));
-        why = StartFailure::Error;
-    }
-    if (why != StartFailure::None) {
-        if (vpnUp) {
-            try {
-                VpnDisconnect();
-            } catch (const std::exception &) {
-            }
-        }
+    // Owned here until it runs; one that does not run takes its VPN down.
+    auto session = std::make_unique<TPostThread>(ui, send, receive, receive);
+    why = session->connectToBank();
+    if (why != StartFailure::None || (!send && !receive))
         return nullptr;
-    }
-    if (!send && !receive) {
-        VpnDisconnect();
-        return nullptr;
-    }
-    auto *session = new TPostThread(ui, send, receive, receive, parent);
+    session->setParent(parent);
     session->start();
-    return session;
+    return session.release();
 }
 
 TPostThread *StartProcessingOnly(ExchangeUi &ui, QObject *parent)
 {
-    readExchangeCredentials();
     auto *session = new TPostThread(ui, false, false, true, parent);
     session->start();
     return session;
@@ -298,10 +251,44 @@ TPostThread::TPostThread(ExchangeUi &ui, bool sendStep, bool receiveStep, bool p
     connect(m_next, &QTimer::timeout, this, &TPostThread::runNext);
 }
 
+const TPostThread *TPostThread::s_stepOwner = nullptr;
+
 TPostThread::~TPostThread()
 {
-    if (g_stepOwner == this)
-        g_stepOwner = nullptr;
+    releaseStep();
+    // A session ended with its window's commands finds its ui gone: the VPN
+    // goes down without a word.
+    if (m_vpnUp) {
+        try {
+            VpnDisconnect();
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+void TPostThread::releaseStep()
+{
+    if (s_stepOwner == this)
+        s_stepOwner = nullptr;
+}
+
+void TPostThread::dropVpn()
+{
+    if (!m_vpnUp)
+        return;
+    m_vpnUp = false;
+    try {
+        VpnDisconnect();
+    } catch (const std::exception &error) {
+        m_ui.Log(SessionErrorText(error));
+    }
+}
+
+taliron750Soap &TPostThread::proxy()
+{
+    if (!m_proxy)
+        throw TransportError(ConnectionErrorText(), QStringLiteral("no exchange proxy"));
+    return *m_proxy;
 }
 
 QString TPostThread::ProtocolFor(bool sendStep, bool receiveStep)
@@ -348,7 +335,7 @@ void TPostThread::status(const QString &text, const QString &icon)
 void TPostThread::runNext()
 {
     // Steps of all sessions run one at a time: wait for another's to end.
-    if (g_stepOwner && g_stepOwner != this) {
+    if (waitsForStep()) {
         schedule(kRetryMs);
         return;
     }
@@ -378,16 +365,9 @@ void TPostThread::runNext()
             return;
         }
         runLetter(m_protocol.at(m_letter++));
-    } catch (const AppError &error) {
-        m_summary.failed = true;
-        m_summary.error = error.detail().isEmpty()
-                              ? error.message()
-                              : error.message() + QStringLiteral(": ") + error.detail();
-        m_ui.ShowError(m_summary.error);
-        finish();
     } catch (const std::exception &error) {
         m_summary.failed = true;
-        m_summary.error = QString::fromUtf8(error.what());
+        m_summary.error = SessionErrorText(error);
         m_ui.ShowError(m_summary.error);
         finish();
     }
@@ -436,7 +416,7 @@ void TPostThread::beginSend()
         schedule(0);
         return;
     }
-    g_stepOwner = this;
+    takeStep();
     m_ui.ShowGlyph(2);
     m_outIds.clear();
     Query ids(QStringLiteral("SELECT ID FROM [OutBox] ORDER BY ID"));
@@ -478,7 +458,7 @@ void TPostThread::endStep()
     m_ui.ShowStatus(QString(), QStringLiteral("CLEAR"));
     m_ui.ShowGlyph(-1);
     m_phase = Phase::Letters;
-    g_stepOwner = nullptr;
+    releaseStep();
     schedule(0);
 }
 
@@ -511,24 +491,21 @@ int TPostThread::SendOutBoxMessage(qint64 id)
         return 0;
     }
 
-    taliron750Soap &proxy = ExchangeProxy();
     QString session = QStringLiteral("x");
     int r = 0;
     if (bpay == 1)
         r = openConfirmedSession(item, session);
     if (bpay != 1 || r == 0)
         writeOutBoxMessage(item, session);
-    proxy.taliron750_closesession(g_exchangeUser, g_exchangePassword, session);
+    proxy().taliron750_closesession(m_user, m_password, session);
     return r == kCancelled ? kCancelled : (bpay == 1 ? r : 0);
 }
 
 int TPostThread::openConfirmedSession(const OutBoxMessage &item, QString &session)
 {
-    taliron750Soap &proxy = ExchangeProxy();
     const QString description = confirmationDescription(item.documentId);
-    const taliron750Soap::RequestSessionResult requested =
-        proxy.taliron750_requestsession(g_exchangeUser, g_exchangePassword, ProgramVersionText(),
-                                        WorkstationAddress(), base64Cp1251(description));
+    const taliron750Soap::RequestSessionResult requested = proxy().taliron750_requestsession(
+        m_user, m_password, ProgramVersionText(), WorkstationAddress(), base64Cp1251(description));
     int r = requested.result;
     session = requested.sessionID.isEmpty() ? QStringLiteral("x") : requested.sessionID;
     if (r != 0) {
@@ -542,7 +519,7 @@ int TPostThread::openConfirmedSession(const OutBoxMessage &item, QString &sessio
         QString code;
         if (!m_ui.SmsCode(description, attempt, code))
             return kCancelled;
-        r = proxy.taliron750_opensession(g_exchangeUser, g_exchangePassword, session, code);
+        r = proxy().taliron750_opensession(m_user, m_password, session, code);
         if (r == 0)
             return 0;
         m_ui.Log(QStringLiteral("код не принят (%1)").arg(r));
@@ -561,8 +538,8 @@ void TPostThread::writeOutBoxMessage(const OutBoxMessage &item, const QString &s
     // answer). A row taken back meanwhile is not written.
     if (!markWritten(item))
         return;
-    const taliron750Soap::WriteResult written = ExchangeProxy().taliron750_write(
-        g_exchangeUser, g_exchangePassword, session, item.reference, base64Cp1251(item.message));
+    const taliron750Soap::WriteResult written = proxy().taliron750_write(
+        m_user, m_password, session, item.reference, base64Cp1251(item.message));
     if (written.result != 0) {
         // The bank answered: it does not hold the message, the row waits queued.
         unmarkWritten(item);
@@ -625,12 +602,12 @@ void TPostThread::beginReceive()
     m_ui.ShowGlyph(1);
     taliron750Soap::DataResult list;
     try {
-        list = ExchangeProxy().taliron750_listforread(g_exchangeUser, g_exchangePassword);
+        list = proxy().taliron750_listforread(m_user, m_password);
     } catch (const std::exception &error) {
         // Not shown: the rest of the protocol is skipped.
-        m_ui.Log(QString::fromUtf8(error.what()));
         m_summary.failed = true;
-        m_summary.error = QString::fromUtf8(error.what());
+        m_summary.error = SessionErrorText(error);
+        m_ui.Log(m_summary.error);
         m_ui.ProgressReset();
         m_ui.ShowStatus(QString(), QStringLiteral("CLEAR"));
         schedule(0);
@@ -644,7 +621,7 @@ void TPostThread::beginReceive()
         schedule(0);
         return;
     }
-    g_stepOwner = this;
+    takeStep();
     ensurePostIdIndex();
     QString data = list.data;
     data.replace(QLatin1Char(' '), QLatin1Char('\n'));
@@ -704,8 +681,7 @@ void TPostThread::receiveItem()
 
 bool TPostThread::ReadMessage(int number, QString &text)
 {
-    const taliron750Soap::DataResult read =
-        ExchangeProxy().taliron750_read(g_exchangeUser, g_exchangePassword, number);
+    const taliron750Soap::DataResult read = proxy().taliron750_read(m_user, m_password, number);
     if (read.result != 0) {
         m_ui.Log(QStringLiteral("сообщение %1 не прочитано (%2)").arg(number).arg(read.result));
         return false; // stays at the bank
@@ -741,8 +717,7 @@ void TPostThread::StoreAndConfirm(const QList<QPair<int, QString>> &messages)
     m_summary.received += added;
     for (const auto &message : messages) {
         try {
-            ExchangeProxy().taliron750_confirmreading(g_exchangeUser, g_exchangePassword,
-                                                      message.first);
+            proxy().taliron750_confirmreading(m_user, m_password, message.first);
         } catch (const std::exception &error) {
             showError(error);
         }
@@ -751,16 +726,12 @@ void TPostThread::StoreAndConfirm(const QList<QPair<int, QString>> &messages)
 
 void TPostThread::showError(const std::exception &error)
 {
-    const auto *app = dynamic_cast<const AppError *>(&error);
-    if (app && !app->detail().isEmpty())
-        m_ui.ShowError(app->message() + QStringLiteral(": ") + app->detail());
-    else
-        m_ui.ShowError(app ? app->message() : QString::fromUtf8(error.what()));
+    m_ui.ShowError(SessionErrorText(error));
 }
 
 void TPostThread::processStep()
 {
-    g_stepOwner = this;
+    takeStep();
     m_ui.ShowGlyph(3);
     status(QStringLiteral("Обработка принятых сообщений"));
     const InboxReport report = ProcessInBox(m_ui);
@@ -769,24 +740,17 @@ void TPostThread::processStep()
     m_ui.ProgressReset();
     m_ui.ShowStatus(QString(), QStringLiteral("CLEAR"));
     m_ui.ShowGlyph(-1);
-    g_stepOwner = nullptr;
+    releaseStep();
 }
 
 void TPostThread::finish()
 {
-    if (g_stepOwner == this)
-        g_stepOwner = nullptr;
+    releaseStep();
     m_phase = Phase::Letters;
     m_ui.ProgressReset();
     m_ui.ShowStatus(QString(), QStringLiteral("CLEAR"));
     m_ui.ShowGlyph(-1);
-    if (m_send || m_receive) {
-        try {
-            VpnDisconnect();
-        } catch (const std::exception &error) {
-            m_ui.Log(QString::fromUtf8(error.what()));
-        }
-    }
+    dropVpn();
     m_running = false;
     emit finished(m_summary);
     if (m_autoDelete)

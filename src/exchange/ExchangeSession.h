@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/ExchangeErrors.h"
 #include "exchange/InboxProcessing.h"
 
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <memory>
 
 class taliron750Soap;
 
@@ -95,10 +97,17 @@ struct ExchangeSummary
 // The reason a session could not start.
 enum class StartFailure { None, NoRight, NoConnection, Error };
 
+// One exchange session. It owns what the session needs of the bank for its
+// lifetime: the client's name and password at the transport server (the
+// settings netuid and netpass, read at the start; the password goes only into
+// the calls, never into the log), the service proxy, and the VPN it brought
+// up. The next session reads and makes them afresh.
 class TPostThread : public QObject
 {
     Q_OBJECT
 public:
+    // A session with the asked steps and no connection to the bank yet
+    // (StartExchange makes one); a send or receive step then fails cleanly.
     TPostThread(ExchangeUi &ui, bool sendStep, bool receiveStep, bool processStep,
                 QObject *parent = nullptr);
     ~TPostThread() override;
@@ -125,6 +134,14 @@ public:
     // The protocol for the asked directions: "T.PROTOKOL" (default "S_RHD")
     // when both are asked, else "SRD".
     static QString ProtocolFor(bool sendStep, bool receiveStep);
+
+    // Reads netuid and netpass, brings the VPN up, makes the proxy for the
+    // installation's server and checks it answers, then fetches the bank's
+    // letters. Errors are shown through the ui; the VPN is down again on any.
+    StartFailure connectToBank();
+    // Fetches the bank's letters into the mail table; returns how many were
+    // stored (a letter already stored is not stored again). Throws AppError.
+    int FetchBankMail();
 
 signals:
     // After the last step: the VPN is down and the summary final.
@@ -171,8 +188,22 @@ private:
     // Stores the messages read in one commit, then confirms each to the bank.
     void StoreAndConfirm(const QList<QPair<int, QString>> &messages);
     void showError(const std::exception &error);
+    // The session's proxy; a TransportError when the session has none.
+    taliron750Soap &proxy();
+    void dropVpn();
+    // Steps of all sessions run one at a time: the session whose step runs.
+    bool waitsForStep() const { return s_stepOwner && s_stepOwner != this; }
+    void takeStep() { s_stepOwner = this; }
+    void releaseStep();
+
+    // The one thing the sessions of the program share: whose step runs now.
+    static const TPostThread *s_stepOwner;
 
     ExchangeUi &m_ui;
+    QString m_user;
+    QString m_password;
+    std::unique_ptr<taliron750Soap> m_proxy;
+    bool m_vpnUp = false;
     bool m_send, m_receive, m_process;
     bool m_pauses = true;
     bool m_autoDelete = true;
@@ -192,23 +223,13 @@ private:
     ExchangeSummary m_summary;
 };
 
-// The proxy of the exchange for the program's run (made by StartExchange).
-taliron750Soap &ExchangeProxy();
-bool HasExchangeProxy();
-
 // Starts a session as the main window's commands do: the exchange right,
-// the settings netuid/netpass, the VPN, the service check (once per run),
-// the bank's letters; then a session with the asked steps. Returns the
-// running session, or nullptr with the reason (errors already shown through
-// ui). The session deletes itself when it has finished.
+// then the session's connection (connectToBank: the settings netuid/netpass,
+// the VPN, the service check, the bank's letters); then the asked steps.
+// Returns the running session, or nullptr with the reason (errors already
+// shown through ui). The session deletes itself when it has finished.
 TPostThread *StartExchange(bool send, bool receive, ExchangeUi &ui,
                            StartFailure *failure = nullptr, QObject *parent = nullptr);
-// A session that only processes received messages: no right check, no VPN.
+// A session that only processes received messages: no right check, no VPN,
+// no connection to the bank.
 TPostThread *StartProcessingOnly(ExchangeUi &ui, QObject *parent = nullptr);
-
-// Fetches the bank's letters into the mail table; returns how many were
-// stored (a letter already stored is not stored again). Throws AppError.
-int FetchBankMail(ExchangeUi &ui);
-
-// The sentence for a service that cannot be reached at the start.
-QString ConnectionErrorText();

@@ -1,14 +1,12 @@
 #include "widgets/CommandRunner.h"
 
-#include "data/DbError.h"
-#include "data/TextUtils.h"
+#include "data/ErrorText.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -86,30 +84,8 @@ bool RunCommand(QWidget *parent, const std::function<void()> &command, const QSt
             busy.emplace();
         command();
         return true;
-    } catch (const DbConnectionError &e) {
-        // The server is away: its own sentence says what to do.
-        text = ErrorBoxText(e.sentence(), e.message());
-    } catch (const DbError &e) {
-        text = ErrorBoxText(sentence.isEmpty() ? QStringLiteral("Ошибка при работе с базой данных.")
-                                               : sentence,
-                            e.message());
-    } catch (const AppError &e) {
-        // A message of a library or a server (English) is only the detail.
-        const QString message = e.message();
-        const bool own = std::any_of(message.begin(), message.end(),
-                                     [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
-        text = sentence.isEmpty() && !own
-                   ? ErrorBoxText(QStringLiteral("Операция не выполнена."),
-                                  e.detail().isEmpty() ? e.message()
-                                                       : e.message() + QLatin1Char(' ') + e.detail())
-               : sentence.isEmpty()
-                   ? ErrorBoxText(e.message(), e.detail())
-                   : ErrorBoxText(sentence, e.detail().isEmpty()
-                                                ? e.message()
-                                                : e.message() + QLatin1Char(' ') + e.detail());
     } catch (const std::exception &e) {
-        text = ErrorBoxText(sentence.isEmpty() ? QStringLiteral("Операция не выполнена.") : sentence,
-                            QString::fromLocal8Bit(e.what()));
+        text = ErrorText(e, sentence, QStringLiteral("Операция не выполнена."));
     }
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(QMessageBox::Critical,

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/types.h>
 #include <memory>
@@ -238,6 +239,12 @@ TEST_F(ExchangeCli, ExitCodesForACancelledCodeAndASessionThatCannotStart)
     EXPECT_EQ(down.code, 1);
     EXPECT_TRUE(down.err.contains(QStringLiteral("Ошибка соединения с транспортным сервером банка")))
         << down.err.toStdString();
+    // The log says why on one line: the sentence, then the transport's own text.
+    const QStringList lines = down.out.split(QLatin1Char('\n'));
+    EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
+        return line.startsWith(QStringLiteral("Обмен с банком не выполнен")) &&
+               line.contains(QStringLiteral(" Подробности: "));
+    })) << down.out.toStdString();
     EXPECT_EQ(exchange({QStringLiteral("--receive"), QStringLiteral("--send")}).code, 2);
 }
 

@@ -6,7 +6,10 @@
 #include "app/MainData.h"
 #include "documents/DocumentQueue.h"
 #include "exchange/ExchangeSession.h"
+#include "exchange/HttpClient.h"
 #include "exchange/MailboxActions.h"
+#include "data/DbError.h"
+#include "data/InputError.h"
 #include "data/References.h"
 #include "documents/DataRecord.h"
 #include "documents/DocumentRules.h"
@@ -16,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -356,7 +360,14 @@ TEST_F(ExchangeSession, AServiceErrorEndsTheSessionCleanly)
                                           {QStringLiteral("mode"), QStringLiteral("soapfault")}});
     const ExchangeSummary summary = run(true, true);
     EXPECT_TRUE(summary.failed);
-    EXPECT_EQ(ui.errors.size(), 1);
+    ASSERT_EQ(ui.errors.size(), 1);
+    // The server's English text only under the Russian sentence, the same in
+    // the box and in the summary.
+    EXPECT_TRUE(ui.errors[0].startsWith(QStringLiteral("Обмен с банком не выполнен")))
+        << ui.errors[0].toStdString();
+    EXPECT_TRUE(ui.errors[0].contains(QStringLiteral("\n\nПодробности: SOAP fault")))
+        << ui.errors[0].toStdString();
+    EXPECT_EQ(summary.error, ui.errors[0]);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OutBox")), 1);
     EXPECT_FALSE(ui.log.contains(QStringLiteral("*RECEIVE")));
     EXPECT_TRUE(ui.statuses.last() == QStringLiteral("|CLEAR"));
@@ -415,6 +426,79 @@ TEST_F(ExchangeSession, NoConnectionAndNoRightDoNotStart)
     EXPECT_TRUE(run(true, true, &failure).failed);
     EXPECT_EQ(failure, StartFailure::NoConnection);
     EXPECT_TRUE(ui.errors.contains(ConnectionErrorText()));
+}
+
+// Each session makes its own connection and checks it: a service that went
+// away after a good session does not start the next one.
+TEST_F(ExchangeSession, EverySessionChecksTheServiceAtItsStart)
+{
+    EXPECT_FALSE(run(true, true).failed);
+    sim.control(QStringLiteral("fault"), {{QStringLiteral("operation"), QStringLiteral("Ver")},
+                                          {QStringLiteral("mode"), QStringLiteral("http500")}});
+    StartFailure failure = StartFailure::None;
+    EXPECT_TRUE(run(true, true, &failure).failed);
+    EXPECT_EQ(failure, StartFailure::NoConnection);
+    EXPECT_EQ(ui.errors, QStringList{ConnectionErrorText()});
+    // The transport's text is in the log, under the sentence.
+    EXPECT_TRUE(std::any_of(ui.log.cbegin(), ui.log.cend(), [](const QString &line) {
+        return line.startsWith(QStringLiteral("Обмен с банком не выполнен")) &&
+               line.contains(QStringLiteral("Подробности: HTTP status 500"));
+    })) << ui.log.join(QLatin1Char('\n')).toStdString();
+    // The transport password goes into the calls only, never into what is shown.
+    for (const QStringList *shown : {&ui.log, &ui.errors, &ui.statuses})
+        EXPECT_FALSE(shown->join(QLatin1Char('\n')).contains(kPassA));
+    // Back again, the next session runs.
+    EXPECT_FALSE(run(true, true).failed);
+}
+
+// One wording for whatever ended a step: the Russian sentence first, the
+// engine's, transport's or server's own text after "Подробности:".
+TEST(SessionErrorText, SaysWhatFailedAndGivesTheUnderlyingTextAsTheDetail)
+{
+    const QString kExchange = QStringLiteral("Обмен с банком не выполнен: сервер банка недоступен "
+                                             "или ответил ошибкой.");
+    const QString kDetails = QStringLiteral("\n\nПодробности: ");
+    struct Case
+    {
+        const char *what;
+        std::function<void()> raise;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"database",
+         [] { throw DbError(QStringLiteral("no such table: InBox"), QStringLiteral("SELECT 1")); },
+         QStringLiteral("Ошибка при работе с базой данных.") + kDetails +
+             QStringLiteral("no such table: InBox")},
+        {"server gone",
+         [] {
+             throw DbConnectionError(QStringLiteral("Нет связи с сервером базы данных."),
+                                     QStringLiteral("server closed the connection"));
+         },
+         QStringLiteral("Нет связи с сервером базы данных.") + kDetails +
+             QStringLiteral("server closed the connection")},
+        {"transport", [] { throw TransportError(QStringLiteral("HTTP status 500 (Internal)")); },
+         kExchange + kDetails + QStringLiteral("HTTP status 500 (Internal)")},
+        {"transport with its detail",
+         [] { throw TransportError(QStringLiteral("SOAP fault"), QStringLiteral("Server.Busy")); },
+         kExchange + kDetails + QStringLiteral("SOAP fault Server.Busy")},
+        {"the program's own",
+         [] { throw InputError(QStringLiteral("Нет счета 40702"), QStringLiteral("row 3")); },
+         QStringLiteral("Нет счета 40702") + kDetails + QStringLiteral("row 3")},
+        {"the program's own without detail",
+         [] { throw AppError(QStringLiteral("Ошибка приема: банк перечислил 1")); },
+         QStringLiteral("Ошибка приема: банк перечислил 1")},
+        {"a library's", [] { throw std::runtime_error("unexpected end of the archive"); },
+         kExchange + kDetails + QStringLiteral("unexpected end of the archive")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.raise();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::exception &error) {
+            EXPECT_EQ(SessionErrorText(error), c.shown);
+        }
+    }
 }
 
 } // namespace

@@ -40,8 +40,13 @@ public:
     QString codeCommand;
     bool askTerminal = false;
 
-    void Log(const QString &line) override { cliOut(line); }
-    void ShowError(const QString &text) override { cliOut(QStringLiteral("!! ") + text); }
+    // One line an entry, as the log window shows it: an error's sentence and
+    // its "Подробности:" joined.
+    void Log(const QString &line) override { cliOut(line.simplified()); }
+    void ShowError(const QString &text) override
+    {
+        cliOut(QStringLiteral("!! ") + text.simplified());
+    }
     void BankNotice(const QString &caption, const QString &text) override
     {
         cliOut(caption + QLatin1Char('\n') + text);

@@ -9,6 +9,7 @@
 #include "app/ui/dg_Login.h"
 #include "data/DatabaseUrl.h"
 #include "data/DbError.h"
+#include "data/ErrorText.h"
 #include "data/ProgramConfig.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
@@ -76,8 +77,8 @@ void TMainForm::SwitchToServerDatabase(const QString &proposed)
         std::unique_ptr<Database> opened;
         try {
             opened = Database::open(text, options);
-        } catch (const DbError &e) {
-            ShowAccessError(this, text, e.message());
+        } catch (const AppError &e) {
+            ShowAccessError(this, text, ErrorDetail(e));
             continue;
         }
         SwitchDatabase(text, std::move(opened));
@@ -116,7 +117,7 @@ void TMainForm::SwitchDatabase(const QString &path, std::unique_ptr<Database> op
             options.askPassword = ServerPasswordPrompt(this);
             dataModule.OpenDatabase(path, options);
         }
-    } catch (const DbError &) {
+    } catch (const AppError &) {
         if (Login(this, {}) != LoginResult::Accepted)
             HaltProcess();
         ApplyUser();
@@ -128,8 +129,8 @@ void TMainForm::SwitchDatabase(const QString &path, std::unique_ptr<Database> op
     try {
         ok = dataModule.CheckUser(dataModule.login().CurrentUser,
                                   dataModule.login().CurrentPassword);
-    } catch (const DbError &e) {
-        failure = e.message();
+    } catch (const AppError &e) {
+        failure = ErrorDetail(e);
     }
     if (!ok) {
         ShowAccessError(this, path, failure);
@@ -180,10 +181,9 @@ void TMainForm::CompressDatabase()
     CloseFixedModules();
     try {
         CloseAndCompactDatabase();
-    } catch (const DbError &e) {
-        QMessageBox::critical(
-            this, QStringLiteral("Сжатие базы данных"),
-            ErrorBoxText(QStringLiteral("Не удалось сжать базу данных."), e.message()));
+    } catch (const AppError &e) {
+        QMessageBox::critical(this, QStringLiteral("Сжатие базы данных"),
+                              ErrorText(e, QStringLiteral("Не удалось сжать базу данных."), {}));
     }
     if (Login(this, {}) != LoginResult::Accepted)
         HaltProcess();

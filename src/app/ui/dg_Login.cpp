@@ -7,6 +7,7 @@
 #include "app/ui/HelpWindow.h"
 #include "app/ui/dg_NewDatabase.h"
 #include "data/DatabaseUrl.h"
+#include "data/ErrorText.h"
 #include "data/TextUtils.h"
 #include "data/ProgramConfig.h"
 #include "widgets/FileDialog.h"
@@ -308,8 +309,8 @@ LoginResult Login(QWidget *parent, const QStringList &parameters)
             Database::Options options;
             options.askPassword = ServerPasswordPrompt(parent);
             data.OpenDatabase(path, options);
-        } catch (const DbError &e) {
-            ShowAccessError(parent, path, e.message());
+        } catch (const AppError &e) {
+            ShowAccessError(parent, path, ErrorDetail(e));
             failed = true;
             // A server that did not answer or a mistyped string: the dialog
             // stays for another try (a file keeps the old way: the end).
@@ -321,8 +322,8 @@ LoginResult Login(QWidget *parent, const QStringList &parameters)
                 data.login().CurrentUser = dialog.UserName();
                 data.login().CurrentPassword = dialog.Password();
                 accepted = data.CheckUser(data.login().CurrentUser, data.login().CurrentPassword);
-            } catch (const DbError &e) {
-                ShowAccessError(parent, path, e.message());
+            } catch (const AppError &e) {
+                ShowAccessError(parent, path, ErrorDetail(e));
                 return LoginResult::Failed;
             }
         }

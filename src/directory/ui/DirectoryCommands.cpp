@@ -1,6 +1,6 @@
 #include "directory/ui/DirectoryCommands.h"
 
-#include "data/DbError.h"
+#include "data/ErrorText.h"
 #include "data/ProgramConfig.h"
 #include "data/TextUtils.h"
 #include "directory/ed807.h"
@@ -69,10 +69,10 @@ bool runWithProgress(QWidget *parent, const std::function<void(DirectoryProgress
         return true;
     } catch (const DirectoryError &e) {
         QMessageBox::warning(parent, kCaption, e.message());
-    } catch (const DbError &e) {
-        QMessageBox::critical(
-            parent, kCaption,
-            ErrorBoxText(QStringLiteral("Ошибка при работе с базой данных."), e.message()));
+    } catch (const std::exception &e) {
+        // The database's, a download's or a file's failure, each in its own words.
+        QMessageBox::critical(parent, kCaption,
+                              ErrorText(e, {}, QStringLiteral("Операция не выполнена.")));
     }
     return false;
 }

@@ -1,9 +1,9 @@
 #include "documents/ui/DocControls.h"
 
-#include "data/DbError.h"
 #include "directory/ui/dg_SelectBIC.h"
 #include "documents/AccountKey.h"
 #include "documents/PaymentOrder.h"
+#include "widgets/CommandRunner.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -59,25 +59,15 @@ void ShowInnCheckState(QLineEdit *edit)
     edit->setToolTip(hint);
 }
 
-void ShowDbErrorBox(QWidget *parent, const DbError &error)
-{
-    QMessageBox::critical(parent, QStringLiteral("Ошибка"),
-                          QStringLiteral("Ошибка при работе с базой данных.\n\nПодробности: ") +
-                              error.message());
-}
-
 void ShowAccountKeyHint(QWidget *parent, const QString &account, const QString &bic)
 {
-    try {
-        QString hint = AccountKeyHint(account, bic);
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ключ"),
-                        hint.replace(QLatin1Char('\r'), QLatin1Char('\n')), QMessageBox::Ok,
-                        parent);
-        box.setObjectName(QStringLiteral("AccountKeyHint"));
-        box.exec();
-    } catch (const DbError &e) {
-        ShowDbErrorBox(parent, e);
-    }
+    QString hint;
+    if (!RunCommand(parent, [&] { hint = AccountKeyHint(account, bic); }))
+        return;
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ключ"),
+                    hint.replace(QLatin1Char('\r'), QLatin1Char('\n')), QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("AccountKeyHint"));
+    box.exec();
 }
 
 void BeneficiaryControls::makeBeneficiaryControls(QWidget *parent)

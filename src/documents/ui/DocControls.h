@@ -5,7 +5,6 @@
 #include <QPair>
 #include <QString>
 
-class DbError;
 class QAction;
 class QHBoxLayout;
 class QLineEdit;
@@ -24,8 +23,6 @@ inline const QColor kMaroon(0x80, 0, 0);
 // A taxpayer number edit: maroon with the expected check digits as its
 // tooltip when they disagree, black otherwise. A hint, never a refusal.
 void ShowInnCheckState(QLineEdit *edit);
-// The error box of a database error: the sentence, then "Подробности: ".
-void ShowDbErrorBox(QWidget *parent, const DbError &error);
 // The box "Ключ" with the key the account should have at that bank.
 void ShowAccountKeyHint(QWidget *parent, const QString &account, const QString &bic);
 

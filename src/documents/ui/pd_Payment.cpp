@@ -368,7 +368,7 @@ void TpdPayment::showEvent(QShowEvent *event)
         return;
     try {
         showAccountKeyState();
-    } catch (const DbError &) {
+    } catch (const AppError &) {
         // Only a hint: a directory that cannot be read leaves the colour as it is.
     }
     showInnState(edBeneficiaryINN);

@@ -253,20 +253,6 @@ void TExchangeCommands::ShowGlyph(int index)
     m_glyph->setVisible(index > 0);
 }
 
-QString ExchangeErrorText(const QString &text)
-{
-    // A message of the program is Russian; a bare text of the transport or
-    // the server (English) goes under a sentence, as its detail.
-    const bool russian = std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.script() == QChar::Script_Cyrillic;
-    });
-    if (russian || text.trimmed().isEmpty())
-        return text;
-    return ErrorBoxText(QStringLiteral("Обмен с банком не выполнен: сервер банка недоступен или "
-                                       "ответил ошибкой."),
-                        text);
-}
-
 void TExchangeCommands::ShowError(const QString &text)
 {
     const QString shown = ExchangeErrorText(text);

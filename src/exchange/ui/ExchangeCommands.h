@@ -79,11 +79,6 @@ private:
     int m_running = 0;
 };
 
-// The text an exchange failure shows: the program's own (Russian) message as
-// it is; an English text of the transport or the server ("HTTP status 500",
-// "Could not resolve host") under a Russian sentence, as "Подробности:".
-QString ExchangeErrorText(const QString &text);
-
 // Makes the exchange commands of the main window and connects its actions,
 // the new-mail pane, and the request for the workstation's address.
 void ConnectExchangeCommands(MainShell &main);

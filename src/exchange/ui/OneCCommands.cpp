@@ -1,6 +1,6 @@
 #include "exchange/ui/OneCCommands.h"
 
-#include "data/DbError.h"
+#include "data/ErrorText.h"
 #include "data/Settings.h"
 #include "exchange/ExchangeFileText.h"
 #include "exchange/IniDocuments.h"
@@ -191,14 +191,8 @@ bool ImportFrom1CFiles(QWidget *parent, const QStringList &paths)
         try {
             BusyCursor busy;
             result = ImportOneCFile(path);
-        } catch (const DbError &e) {
-            summary.append(failedText(path, e.message()));
-            ++done;
-            break;
-        } catch (const AppError &e) {
-            summary.append(failedText(path, e.detail().isEmpty()
-                                                ? e.message()
-                                                : e.message() + QLatin1Char(' ') + e.detail()));
+        } catch (const std::exception &e) {
+            summary.append(failedText(path, ErrorDetail(e)));
             ++done;
             break;
         }

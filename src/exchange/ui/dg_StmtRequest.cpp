@@ -4,6 +4,7 @@
 #include "data/Query.h"
 #include "data/TextUtils.h"
 #include "exchange/MailboxActions.h"
+#include "widgets/CommandRunner.h"
 #include "widgets/DateField.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 TdgStmtRequest::TdgStmtRequest(qint64 accountId, QWidget *parent) : QDialog(parent)
 {
@@ -68,11 +70,7 @@ TdgStmtRequest::TdgStmtRequest(qint64 accountId, QWidget *parent) : QDialog(pare
         m_account->setCurrentIndex(0);
     proposeDates();
     connect(m_account, &QComboBox::currentIndexChanged, this, [this] {
-        try {
-            proposeDates();
-        } catch (const DbError &e) {
-            QMessageBox::critical(this, windowTitle(), e.message());
-        }
+        RunCommand(this, [this] { proposeDates(); }, {}, windowTitle());
     });
 }
 
@@ -105,26 +103,24 @@ void TdgStmtRequest::accept()
         m_statement->setFocus();
         return;
     }
-    try {
-        QueueStatementRequest(account, m_from->date(), m_to->date(), m_statement->isChecked(),
-                              m_documents->isChecked());
-    } catch (const DbError &e) {
-        QMessageBox::critical(this, windowTitle(),
-                              QStringLiteral("Запрос не поставлен в очередь.\nПодробности: ") +
-                                  e.message());
-        return;
-    }
-    QDialog::accept();
+    const bool queued = RunCommand(
+        this,
+        [this, account] {
+            QueueStatementRequest(account, m_from->date(), m_to->date(), m_statement->isChecked(),
+                                  m_documents->isChecked());
+        },
+        QStringLiteral("Запрос не поставлен в очередь."), windowTitle());
+    if (queued)
+        QDialog::accept();
 }
 
 bool RequestStatementDialog(qint64 accountId, QWidget *parent)
 {
-    try {
-        TdgStmtRequest dialog(accountId, parent);
-        return dialog.exec() == QDialog::Accepted;
-    } catch (const DbError &e) {
-        QMessageBox::critical(parent, QStringLiteral("Запрос выписки по л.счету"),
-                              QStringLiteral("Подробности: ") + e.message());
+    // The dialog reads the accounts and the last statement as it opens.
+    std::unique_ptr<TdgStmtRequest> dialog;
+    if (!RunCommand(
+            parent, [&] { dialog = std::make_unique<TdgStmtRequest>(accountId, parent); }, {},
+            QStringLiteral("Запрос выписки по л.счету")))
         return false;
-    }
+    return dialog->exec() == QDialog::Accepted;
 }

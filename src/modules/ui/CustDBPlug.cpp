@@ -6,6 +6,7 @@
 #include "data/TextUtils.h"
 #include "print/FieldFunctions.h"
 #include "print/FishProcessor.h"
+#include "print/PrintDocument.h"
 #include "print/PrintJob.h"
 #include "print/ui/PrintProgress.h"
 
@@ -26,7 +27,7 @@ void TCustomDBPlugin::PrintRecord(qint64 id, QPagedPaintDevice &device)
 {
     const QByteArray fish = LoadPrintTemplate(PrintTemplateName);
     if (fish.isEmpty())
-        throw DbError(QStringLiteral("нет шаблона печати ") + PrintTemplateName);
+        throw PrintFormError(QStringLiteral("нет шаблона печати ") + PrintTemplateName);
     TFishProcessor processor;
     processor.OnReturnField = ReturnFieldValue;
     processor.LoadFromBytes(fish);

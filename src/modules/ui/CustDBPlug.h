@@ -30,7 +30,7 @@ public:
     // Prints every selected row (the current one when none is) on the device
     // as one job, each row's document on pages of its own, with the progress
     // of several ("Печать документов: N из M") and its cancel between them.
-    // Throws PrintCancelled, DbError, PrintFormError and other std::exception;
+    // Throws PrintCancelled, DbError, PrintFormError (no print form) and other std::exception;
     // a job that stops early is aborted and its file removed.
     void PrintSelectedOn(QPagedPaintDevice &device);
     void UpdateCommands() override;

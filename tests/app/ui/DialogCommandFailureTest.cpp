@@ -1,10 +1,12 @@
-// A dialog button whose work fails in the database shows one error box, takes
-// the hourglass away and leaves the dialog open: nothing reaches the event loop.
+// A dialog button whose work fails (in the database, or on a value that cannot
+// be used) shows one error box, takes the hourglass away and leaves the dialog
+// open: nothing reaches the event loop.
 #include "app/ui/dg_Settings.h"
 #include "common/TestInstallation.h"
 #include "data/Query.h"
 #include "directory/ui/dg_SelectBIC.h"
 #include "documents/ui/dg_Beneficiary.h"
+#include "exchange/ui/dg_StmtRequest.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -86,7 +88,25 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringLiteral("Documents")},
         FailingButton{"SelectBicFind", [] { ExecSQL(QStringLiteral("DROP VIEW v_bnkseek")); },
                       [] { return std::make_unique<TdgSelectBIC>(); }, "bFind", kDbSentence,
-                      QStringLiteral("v_bnkseek")}),
+                      QStringLiteral("v_bnkseek")},
+        // A value the bank's reader cannot carry is the user's to mend: the
+        // box names it, does not blame the database, and the dialog stays.
+        FailingButton{"StatementRequestWithAValueTheBankCannotRead", [] {},
+                      [] {
+                          TableRecord request(QStringLiteral("Templates"));
+                          request.setValue(QStringLiteral("SID"), QStringLiteral("STMTREQ"));
+                          request.setValue(
+                              QStringLiteral("Template"),
+                              QStringLiteral("SUBJECT: STMTREQ\r\nACCOUNT:<Originator>"));
+                          request.setValue(QStringLiteral("type"), 1);
+                          request.insert();
+                          ExecSQL(QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES "
+                                                 "('40702810\u4e2d')"));
+                          return std::make_unique<TdgStmtRequest>(
+                              ScalarInt(QStringLiteral("SELECT MAX([ID]) FROM [Accounts]")));
+                      },
+                      "bOK", QStringLiteral("Запрос не поставлен в очередь."),
+                      QStringLiteral("нельзя передать в банк")}),
     [](const ::testing::TestParamInfo<FailingButton> &row) {
         return std::string(row.param.name);
     });
