@@ -2,7 +2,11 @@
 // synthetic files of 50 000 and 100 000 entries, each replacing a directory
 // already loaded. Prints Google Benchmark's table, then the time and the peak
 // memory each import added to the process (the rows go to the database file,
-// so the peak must not grow with the file).
+// so the peak must not grow with the file), and the import of 50 000 entries
+// beside libxml2's own streaming parse of the same file (xmllint --stream),
+// timed in turns in the same run.
+#include "GoalRow.h"
+#include "ProcessFigures.h"
 #include "SourceDir.h"
 #include "app/Installation.h"
 #include "app/MainData.h"
@@ -12,10 +16,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -28,24 +38,12 @@ const QString kRealFile =
 // measuring interval.
 long peakKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
+    return processStatusKb("VmHWM:");
 }
 
 long currentKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
+    return processStatusKb("VmRSS:");
 }
 
 void resetPeak()
@@ -132,12 +130,91 @@ void BM_ImportSynthetic(benchmark::State &state)
               syntheticFile(int(state.range(0))));
 }
 
+// Reading alone, every entry handed to a sink that keeps nothing: the share of
+// the import that is not the database's.
+void BM_ReadSynthetic(benchmark::State &state)
+{
+    const QString path = syntheticFile(int(state.range(0)));
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        int bytes = 0;
+        const int banks = ReadEd807(file, path, [&bytes](const BankEntry &entry) {
+            bytes += int(entry.name.size() + entry.address.size());
+        });
+        benchmark::DoNotOptimize(bytes);
+        state.counters["banks"] = banks;
+    }
+}
+
+BENCHMARK(BM_ReadSynthetic)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImportRealFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ImportSynthetic)
     ->Arg(50000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// The CPU time of the child processes that ended, in ms.
+double childrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The import of 50 000 entries against `xmllint --stream` on the same file:
+// three turns of each, one after the other, so a machine busy with other work
+// weighs on both alike; the medians make the row.
+void compareWithXmllint()
+{
+    constexpr int Entries = 50000;
+    constexpr int Turns = 3;
+    const QString path = syntheticFile(Entries);
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    ImportDirectoryFile(path);
+    std::vector<double> importMs, importCpuMs, xmllintMs, xmllintCpuMs;
+    QElapsedTimer timer;
+    for (int turn = 0; turn < Turns; ++turn) {
+        if (!xmllint.isEmpty()) {
+            QProcess process;
+            process.setStandardOutputFile(QProcess::nullDevice());
+            const double childCpu = childrenCpuMs();
+            timer.start();
+            process.start(xmllint, {QStringLiteral("--stream"), QStringLiteral("--noout"), path});
+            const bool finished = process.waitForFinished(120000);
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            if (finished && process.exitStatus() == QProcess::NormalExit &&
+                process.exitCode() == 0) {
+                xmllintMs.push_back(ms);
+                xmllintCpuMs.push_back(childrenCpuMs() - childCpu);
+            }
+        }
+        const double cpu = processCpuMs();
+        timer.start();
+        ImportDirectoryFile(path);
+        importMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        importCpuMs.push_back(processCpuMs() - cpu);
+    }
+    std::printf("\nimport of %d entries against xmllint --stream on the same file, median of %d "
+                "turns (wall time, then CPU time: the machine may be busy with other work):\n",
+                Entries, Turns);
+    GoalRow row{"ed807-import-50000", medianOf(importMs), "ms", 0, {}, 0, 2.0};
+    GoalRow cpuRow{"ed807-import-50000-cpu", medianOf(importCpuMs), "ms", 0, {}, 0, 2.0};
+    if (xmllintMs.empty()) {
+        std::printf("the anchor xmllint-stream-50000 is missing: %s\n",
+                    xmllint.isEmpty() ? "no xmllint on PATH (libxml2-utils)"
+                                      : "xmllint --stream failed on the file");
+    } else {
+        row.anchor = "xmllint-stream-50000";
+        row.anchorValue = medianOf(xmllintMs);
+        cpuRow.anchor = "xmllint-stream-50000-cpu";
+        cpuRow.anchorValue = medianOf(xmllintCpuMs);
+    }
+    printGoalRow(row);
+    printGoalRow(cpuRow);
+}
 
 } // namespace
 
@@ -160,6 +237,10 @@ int main(int argc, char **argv)
         std::printf("%-34s %8d %9lld %10.3f %16ld\n", name.c_str(), f.banks,
                     static_cast<long long>(f.fileKb), f.seconds, f.peakAddedKb);
     std::printf("targets: real file under 0.5 s, 50 000 entries under 5 s\n");
+    compareWithXmllint();
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("Load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     TData::instance().CloseDatabase();
     g_dir = nullptr;
     return 0;

@@ -8,9 +8,13 @@
 #include "exchange/MessageBuilders.h"
 #include "exchange/TextTemplate.h"
 
+#include "GoalRow.h"
+#include "MedianReporter.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 
 namespace {
 
@@ -101,20 +105,25 @@ private:
     QList<qint64> m_ids;
 };
 
+// One message per iteration, document after document.
 void BM_BuildDocumentMessages(benchmark::State &state)
 {
     static Installation installation;
+    const QList<qint64> &ids = installation.ids();
     QString message;
+    qsizetype next = 0;
     for (auto _ : state) {
-        for (const qint64 id : installation.ids()) {
-            BuildDocumentMessage(id, QStringLiteral("RURPAY"), message);
-            benchmark::DoNotOptimize(message);
+        if (!BuildDocumentMessage(ids[next], QStringLiteral("RURPAY"), message)) {
+            state.SkipWithError("no message");
+            break;
         }
+        benchmark::DoNotOptimize(message);
+        next = (next + 1) % ids.size();
     }
-    state.counters["messages/s"] = benchmark::Counter(
-        double(installation.ids().size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["messages/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BuildDocumentMessages)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BuildDocumentMessages)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 } // namespace
 
@@ -122,7 +131,21 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
+    // CPU time: both are computation in this one thread, and the machine's
+    // other work stretches their wall-clock time alike.
+    const auto fill = summary.figures.find("BM_FillPaymentTemplate");
+    const auto build = summary.figures.find("BM_BuildDocumentMessages/min_time:2.000");
+    std::printf("\n(figures in CPU microseconds per message)\n");
+    if (fill != summary.figures.end())
+        printGoalRow({"message-fill", fill->second.cpuMs, "us", 30.0, {}, 0, 0});
+    if (build != summary.figures.end())
+        printGoalRow({"message-build", build->second.cpuMs, "us", 100.0, "message-fill",
+                      fill != summary.figures.end() ? fill->second.cpuMs : 0, 2.0});
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("Load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return 0;
 }

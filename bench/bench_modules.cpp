@@ -1,10 +1,14 @@
 // Opening a documents list: from the query to the first screen of rows, and
 // to the totals, for 1 000, 20 000 and 200 000 documents of one account, on a
 // SQLite file and (when a server can be started, see tests/common/PgServer.h)
-// on a PostgreSQL database of a private server on the same machine.
+// on a PostgreSQL database of a private server on the same machine; the
+// balance under the list (a statement at the start of the year), and what a
+// document write costs: 10 000 documents inserted one statement at a time.
 #include "app/Installation.h"
 #include "common/PgServer.h"
 #include "data/Database.h"
+#include "documents/AccountBalance.h"
+#include "documents/DocumentTotals.h"
 #include "data/PgConnection.h"
 #include "data/Query.h"
 #include "modules/ModuleSql.h"
@@ -13,6 +17,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <algorithm>
+#include "GoalRow.h"
 #include "MedianReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +49,15 @@ void fillPostgres(Database &db, int documents)
             .arg(documents - 1));
 }
 
+// Account 7 with its last statement at the start of the year, so that the
+// balance under the list adds the whole year's documents.
+void addAccount(Database &db)
+{
+    Query account(db, QStringLiteral("INSERT INTO Accounts (ID, Designation, Balance, BalanceDate) "
+                                     "VALUES (7, '40702810900000002857', 1000000, #01/01/2024#)"));
+    account.exec();
+}
+
 Database *installation(int documents, bool postgres)
 {
     auto &slot = g_installations[{documents, postgres}];
@@ -55,13 +69,16 @@ Database *installation(int documents, bool postgres)
         const QString connection = server->createDatabase();
         CreateInstallation(connection, QStringLiteral("Admin"), QStringLiteral("bench"), {});
         slot->db = Database::open(connection);
-        fillPostgres(*slot->db, documents);
+        addAccount(*slot->db);
+        if (documents > 0)
+            fillPostgres(*slot->db, documents);
     }
     if (!slot) {
         slot = std::make_unique<Installation>();
         const QString path = slot->dir.filePath(QStringLiteral("bench.db"));
         CreateInstallation(path, QStringLiteral("Admin"), QStringLiteral("bench"), {});
         slot->db = Database::open(path);
+        addAccount(*slot->db);
         DbTransaction transaction(*slot->db);
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(
@@ -87,6 +104,22 @@ Database *installation(int documents, bool postgres)
     return slot->db.get();
 }
 
+// The installation of a benchmark as the program's connection while it runs;
+// none (the benchmark skipped) when no PostgreSQL server can be started.
+struct CurrentInstallation
+{
+    CurrentInstallation(benchmark::State &state, int documents, bool postgres)
+        : db(installation(documents, postgres))
+    {
+        if (db)
+            Database::setCurrent(db);
+        else
+            state.SkipWithError("no PostgreSQL server");
+    }
+    ~CurrentInstallation() { Database::setCurrent(nullptr); }
+    Database *db;
+};
+
 ModuleSqlBuilder listSql()
 {
     ModuleSqlBuilder builder(QStringLiteral("v_Documents"));
@@ -98,12 +131,9 @@ ModuleSqlBuilder listSql()
 
 void BM_FirstScreen(benchmark::State &state)
 {
-    Database *db = installation(int(state.range(0)), state.range(1) != 0);
-    if (!db) {
-        state.SkipWithError("no PostgreSQL server");
+    const CurrentInstallation current(state, int(state.range(0)), state.range(1) != 0);
+    if (!current.db)
         return;
-    }
-    Database::setCurrent(db);
     for (auto _ : state) {
         RowModel model;
         const ModuleSqlBuilder list = listSql();
@@ -113,25 +143,71 @@ void BM_FirstScreen(benchmark::State &state)
                 benchmark::DoNotOptimize(model.data(model.index(row, column)));
         }
     }
-    Database::setCurrent(nullptr);
 }
 
 void BM_FirstScreenAndTotals(benchmark::State &state)
 {
-    Database *db = installation(int(state.range(0)), state.range(1) != 0);
-    if (!db) {
-        state.SkipWithError("no PostgreSQL server");
+    const CurrentInstallation current(state, int(state.range(0)), state.range(1) != 0);
+    if (!current.db)
         return;
-    }
-    Database::setCurrent(db);
     for (auto _ : state) {
         RowModel model;
         const ModuleSqlBuilder list = listSql();
         model.load(list.sql(), list.unorderedSql());
         benchmark::DoNotOptimize(model.data(model.index(0, 0)));
-        benchmark::DoNotOptimize(model.totals({QStringLiteral("Amount")}));
+        // The totals as the documents module reads them (TpiDocuments::ListTotals).
+        DocumentListScope scope;
+        scope.accountId = 7;
+        scope.from = QDate(2024, 1, 1);
+        scope.to = QDate(2024, 12, 31);
+        benchmark::DoNotOptimize(DocumentListAmount(scope));
     }
-    Database::setCurrent(nullptr);
+}
+
+void BM_Balance(benchmark::State &state)
+{
+    const CurrentInstallation current(state, int(state.range(0)), state.range(1) != 0);
+    if (!current.db)
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ComputeAccountBalance(7, QDate(2024, 12, 31)));
+}
+
+// 10 000 documents, each its own INSERT through the program's statements, in
+// one transaction (as an import writes them), into an installation of its own:
+// as it is, and without the triggers that keep the per-day sums (what they
+// add to a write).
+void BM_InsertDocuments(benchmark::State &state)
+{
+    const bool daySums = state.range(1) != 0;
+    const CurrentInstallation current(state, daySums ? 0 : -1, state.range(0) != 0);
+    if (!current.db)
+        return;
+    Database &db = *current.db;
+    if (!daySums && db.tableNames().contains(kDocumentDaySumsTable, Qt::CaseInsensitive)) {
+        for (const char *trigger :
+             {"DocumentDaySums_Insert", "DocumentDaySums_Delete", "DocumentDaySums_Update"})
+            Query(db, QStringLiteral("DROP TRIGGER %1%2")
+                          .arg(QString::fromLatin1(trigger),
+                               db.isPostgres() ? QStringLiteral(" ON Documents") : QString()))
+                .exec();
+        Query(db, QStringLiteral("DROP TABLE DocumentDaySums")).exec();
+    }
+    int number = 0;
+    for (auto _ : state) {
+        DbTransaction transaction(db);
+        for (int i = 0; i < 10000; ++i, ++number) {
+            Query insert(db, QStringLiteral(
+                                  "INSERT INTO Documents (AccountID,DocClass,Direction,Sign,DocNumber,"
+                                  "TheDate,Beneficiary,Amount,Status,Color) VALUES (7,101,0,-1,:n,:d,"
+                                  "'ООО «Поставщик»',:a,'Новый',3487029)"));
+            insert.bind(QStringLiteral("n"), 1 + number % 999);
+            insert.bind(QStringLiteral("d"), QDate(2024, 1, 1).addDays(number % 365));
+            insert.bind(QStringLiteral("a"), 100.0 + number % 5000);
+            insert.exec();
+        }
+        transaction.commit();
+    }
 }
 
 // Arguments: the documents, the engine (0 SQLite, 1 PostgreSQL). Each is
@@ -146,6 +222,19 @@ BENCHMARK(BM_FirstScreenAndTotals)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Balance)
+    ->ArgsProduct({{20000, 200000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+// Arguments: the engine, the per-day sums kept (1) or not (0). One batch per
+// repetition.
+BENCHMARK(BM_InsertDocuments)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -156,9 +245,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     MedianReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    std::map<std::string, double> ms;
-    for (const auto &[name, figure] : summary.figures)
+    std::map<std::string, double> ms, cpuMs;
+    for (const auto &[name, figure] : summary.figures) {
         ms[name] = figure.realMs;
+        cpuMs[name] = figure.cpuMs;
+    }
     std::printf("\nms per run (the median of the repetitions)");
     std::printf("\n%-10s %14s %14s %8s %14s %14s %8s\n", "documents", "screen SQLite",
                 "screen PG", "PG/SQL", "+totals SQLite", "+totals PG", "PG/SQL");
@@ -173,6 +264,27 @@ int main(int argc, char **argv)
         std::printf("SQLite growth 20 000 -> 200 000: %.1fx (first screen), %.1fx (with totals)\n",
                     ms["BM_FirstScreen/200000/0"] / ms["BM_FirstScreen/20000/0"],
                     ms["BM_FirstScreenAndTotals/200000/0"] / ms["BM_FirstScreenAndTotals/20000/0"]);
+    std::printf("balance under the list, 20 000 / 200 000: SQLite %.2f / %.2f ms, PG %.2f / %.2f ms\n",
+                ms["BM_Balance/20000/0"], ms["BM_Balance/200000/0"], ms["BM_Balance/20000/1"],
+                ms["BM_Balance/200000/1"]);
+    // SQLite runs the triggers in this process: its CPU time shows their cost
+    // apart from the disk.
+    for (const auto &[engine, key] : {std::pair{"SQLite", "0"}, std::pair{"PG", "1"}}) {
+        const std::string kept = std::string("BM_InsertDocuments/") + key + "/1/iterations:1";
+        const std::string bare = std::string("BM_InsertDocuments/") + key + "/0/iterations:1";
+        std::printf("10 000 documents inserted, %s: %.1f ms (CPU %.1f) with the per-day sums, "
+                    "%.1f ms (CPU %.1f) without\n",
+                    engine, ms[kept], cpuMs[kept], ms[bare], cpuMs[bare]);
+    }
+    const auto goal = [&ms](const char *name, const std::string &figure, const char *anchor,
+                            const std::string &anchorFigure, double ratioGoal) {
+        if (ms[figure] > 0)
+            printGoalRow({name, ms[figure], "ms", 20.0, anchor, ms[anchorFigure], ratioGoal});
+    };
+    goal("documents-totals-sqlite-200k", "BM_FirstScreenAndTotals/200000/0",
+         "documents-totals-sqlite-20k", "BM_FirstScreenAndTotals/20000/0", 1.5);
+    goal("documents-totals-pg-200k", "BM_FirstScreenAndTotals/200000/1", "documents-totals-pg-20k",
+         "BM_FirstScreenAndTotals/20000/1", 0);
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3)
         std::printf("Load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);

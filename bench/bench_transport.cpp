@@ -2,16 +2,24 @@
 // workstation's client in this process, taliron-banksim in its own. The
 // bare POST row sends the same 100 KB write envelope over a plain socket with
 // TCP_NODELAY on one kept-alive connection: the floor our client is held to.
+#include "GoalRow.h"
+#include "MedianReporter.h"
+
 #include "exchange/TransportService.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -41,12 +49,25 @@ struct Simulator
         const QString program =
             qEnvironmentVariable("TALIRON_BANKSIM", QCoreApplication::applicationDirPath() +
                                                         QStringLiteral("/../taliron-banksim"));
+        // The simulator logs a line for every request. Its log goes to a file:
+        // a pipe is read only while this process runs its event loop, which
+        // the bare row never does, and a full pipe stops the simulator in the
+        // middle of a request (the bare request then never got its answer).
+        const QString log = dir.filePath(QStringLiteral("banksim.log"));
+        process.setStandardOutputFile(log);
         process.start(program, {QStringLiteral("--config"), ini.fileName(),
                                 QStringLiteral("--state"), dir.filePath(QStringLiteral("state.db")),
                                 QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
-        if (!process.waitForStarted(10000) || !process.waitForReadyRead(10000))
+        if (!process.waitForStarted(10000))
             return false;
-        const QByteArray line = process.readLine().trimmed();
+        QByteArray line;
+        for (QElapsedTimer waited; !line.endsWith('\n') && waited.elapsed() < 10000;) {
+            QThread::msleep(20);
+            QFile file(log);
+            if (file.open(QIODevice::ReadOnly))
+                line = file.readLine();
+        }
+        line = line.trimmed();
         const QByteArray prefix = "listening on ";
         if (!line.startsWith(prefix))
             return false;
@@ -131,14 +152,15 @@ public:
 
     bool ok() const { return m_fd >= 0; }
 
-    // The HTTP status of the answer to the request; 0 on a broken connection.
+    // The HTTP status of the answer to the request; 0 on a broken connection,
+    // with what broke in failure().
     int post(const QByteArray &request)
     {
         for (qsizetype sent = 0; sent < request.size();) {
             const ssize_t n = ::send(m_fd, request.constData() + sent,
                                      size_t(request.size() - sent), MSG_NOSIGNAL);
             if (n <= 0)
-                return 0;
+                return fail("sending", sent);
             sent += n;
         }
         std::string answer;
@@ -148,7 +170,8 @@ public:
         while (headerEnd == std::string::npos || answer.size() < total) {
             const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
             if (n <= 0)
-                return 0;
+                return fail(n == 0 ? "closed by the server after" : "no answer in 10 s after",
+                            qsizetype(answer.size()));
             answer.append(buffer, std::size_t(n));
             if (headerEnd == std::string::npos) {
                 headerEnd = answer.find("\r\n\r\n");
@@ -167,8 +190,17 @@ public:
         return std::atoi(answer.c_str() + 9);
     }
 
+    const std::string &failure() const { return m_failure; }
+
 private:
+    int fail(const char *what, qsizetype bytes)
+    {
+        m_failure = std::string(what) + " " + std::to_string(bytes) + " bytes";
+        return 0;
+    }
+
     int m_fd = -1;
+    std::string m_failure;
 };
 
 void BM_BarePostWrite100K(benchmark::State &state)
@@ -194,19 +226,36 @@ void BM_BarePostWrite100K(benchmark::State &state)
         state.SkipWithError("cannot connect");
         return;
     }
+    double slowest = 0;
     for (auto _ : state) {
-        if (connection.post(request) != 200) {
-            state.SkipWithError("bare POST failed");
+        const auto start = std::chrono::steady_clock::now();
+        const int status = connection.post(request);
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+        if (status != 200) {
+            const std::string error =
+                "bare POST failed: " +
+                (status ? "HTTP " + std::to_string(status) : connection.failure()) +
+                " (request " + std::to_string(state.iterations() + 1) + " on its connection)";
+            state.SkipWithError(error.c_str());
             break;
         }
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * data.size());
+    state.counters["slowest_ms"] = slowest;
 }
 
+// The bare row runs three times over, each run on a connection of its own:
+// a request the server drops shows as a failed row.
 BENCHMARK(BM_Ver)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_BarePostWrite100K)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_Write100K)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BarePostWrite100K)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(3)
+    ->UseRealTime();
+BENCHMARK(BM_Write100K)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->UseRealTime();
 
 } // namespace
 
@@ -221,7 +270,20 @@ int main(int argc, char **argv)
     }
     g_simulator = simulator.get();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
+    // Wall-clock time: a write waits for the network and the bank.
+    const auto bare = summary.figures.find("BM_BarePostWrite100K/min_time:1.000");
+    const auto write = summary.figures.find("BM_Write100K/min_time:1.000");
+    std::printf("\n(medians of three runs, wall-clock milliseconds per write)\n");
+    if (bare != summary.figures.end())
+        printGoalRow({"bare-post-100k", bare->second.realMs, "ms", 0, {}, 0, 0});
+    if (write != summary.figures.end())
+        printGoalRow({"transport-write-100k", write->second.realMs, "ms", 0, "bare-post-100k",
+                      bare != summary.figures.end() ? bare->second.realMs : 0, 1.2});
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("Load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return 0;
 }

@@ -99,6 +99,85 @@ CREATE TABLE Documents (
 CREATE INDEX Documents_Account ON Documents (AccountID, TheDate);
 CREATE INDEX Documents_ReferenceID ON Documents (ReferenceID);
 
+-- The documents of each account summed by the date they carry: one row per
+-- account, date (as stored: midnight for the dates the program writes, so a
+-- row per day), direction (-1 for a document without one) and side (Credit 1
+-- for a positive Sign, the lists' "Приход"; 0 otherwise, "Расход"). The
+-- totals of a documents list and the balance under it add these rows, so
+-- their cost follows the days of the period, not the documents. The triggers
+-- below keep them in the transaction of every write of a document, whichever
+-- program or workstation makes it. Amounts are in ten-thousandths (money
+-- keeps four decimals), so adding and taking away stays exact: AmountUnits
+-- sums Amount, SignedUnits Amount*Sign. A document without an account or a
+-- date is in no list and no balance and is not counted. (The side is a cast
+-- of the comparison, not a CASE: the program reads a trigger up to its first
+-- END.)
+CREATE TABLE DocumentDaySums (
+  AccountID   INTEGER NOT NULL,
+  TheDate     DATETEXT NOT NULL,
+  Direction   INTEGER NOT NULL,
+  Credit      INTEGER NOT NULL,
+  DocCount    INTEGER NOT NULL,
+  AmountUnits INTEGER NOT NULL,
+  SignedUnits INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX DocumentDaySums_Key ON DocumentDaySums (AccountID, TheDate, Direction, Credit);
+
+CREATE TRIGGER DocumentDaySums_Insert AFTER INSERT ON Documents
+BEGIN
+  INSERT INTO DocumentDaySums (AccountID, TheDate, Direction, Credit, DocCount, AmountUnits, SignedUnits)
+  SELECT NEW.AccountID, NEW.TheDate, COALESCE(NEW.Direction, -1),
+         COALESCE(CAST(NEW.Sign > 0 AS INTEGER), 0), 1,
+         COALESCE(CAST(round(NEW.Amount * 10000) AS BIGINT), 0),
+         COALESCE(CAST(round(NEW.Amount * NEW.Sign * 10000) AS BIGINT), 0)
+  WHERE NEW.AccountID IS NOT NULL AND NEW.TheDate IS NOT NULL
+  ON CONFLICT (AccountID, TheDate, Direction, Credit) DO UPDATE SET
+    DocCount = DocumentDaySums.DocCount + excluded.DocCount,
+    AmountUnits = DocumentDaySums.AmountUnits + excluded.AmountUnits,
+    SignedUnits = DocumentDaySums.SignedUnits + excluded.SignedUnits;
+END;
+
+CREATE TRIGGER DocumentDaySums_Delete AFTER DELETE ON Documents
+BEGIN
+  UPDATE DocumentDaySums SET DocCount = DocCount - 1,
+    AmountUnits = AmountUnits - COALESCE(CAST(round(OLD.Amount * 10000) AS BIGINT), 0),
+    SignedUnits = SignedUnits - COALESCE(CAST(round(OLD.Amount * OLD.Sign * 10000) AS BIGINT), 0)
+  WHERE AccountID = OLD.AccountID AND TheDate = OLD.TheDate
+    AND Direction = COALESCE(OLD.Direction, -1)
+    AND Credit = COALESCE(CAST(OLD.Sign > 0 AS INTEGER), 0);
+  DELETE FROM DocumentDaySums
+  WHERE AccountID = OLD.AccountID AND TheDate = OLD.TheDate
+    AND Direction = COALESCE(OLD.Direction, -1)
+    AND Credit = COALESCE(CAST(OLD.Sign > 0 AS INTEGER), 0) AND DocCount = 0;
+END;
+
+-- A change of what the sums are kept by moves the document from its old row
+-- to its new one; other changes (status, icon, text) leave the sums alone.
+CREATE TRIGGER DocumentDaySums_Update AFTER UPDATE OF AccountID, TheDate, Direction, Sign, Amount
+ON Documents
+BEGIN
+  UPDATE DocumentDaySums SET DocCount = DocCount - 1,
+    AmountUnits = AmountUnits - COALESCE(CAST(round(OLD.Amount * 10000) AS BIGINT), 0),
+    SignedUnits = SignedUnits - COALESCE(CAST(round(OLD.Amount * OLD.Sign * 10000) AS BIGINT), 0)
+  WHERE AccountID = OLD.AccountID AND TheDate = OLD.TheDate
+    AND Direction = COALESCE(OLD.Direction, -1)
+    AND Credit = COALESCE(CAST(OLD.Sign > 0 AS INTEGER), 0);
+  DELETE FROM DocumentDaySums
+  WHERE AccountID = OLD.AccountID AND TheDate = OLD.TheDate
+    AND Direction = COALESCE(OLD.Direction, -1)
+    AND Credit = COALESCE(CAST(OLD.Sign > 0 AS INTEGER), 0) AND DocCount = 0;
+  INSERT INTO DocumentDaySums (AccountID, TheDate, Direction, Credit, DocCount, AmountUnits, SignedUnits)
+  SELECT NEW.AccountID, NEW.TheDate, COALESCE(NEW.Direction, -1),
+         COALESCE(CAST(NEW.Sign > 0 AS INTEGER), 0), 1,
+         COALESCE(CAST(round(NEW.Amount * 10000) AS BIGINT), 0),
+         COALESCE(CAST(round(NEW.Amount * NEW.Sign * 10000) AS BIGINT), 0)
+  WHERE NEW.AccountID IS NOT NULL AND NEW.TheDate IS NOT NULL
+  ON CONFLICT (AccountID, TheDate, Direction, Credit) DO UPDATE SET
+    DocCount = DocumentDaySums.DocCount + excluded.DocCount,
+    AmountUnits = DocumentDaySums.AmountUnits + excluded.AmountUnits,
+    SignedUnits = DocumentDaySums.SignedUnits + excluded.SignedUnits;
+END;
+
 CREATE TABLE DocEvents (
   ID          INTEGER PRIMARY KEY AUTOINCREMENT,
   DocumentID  INTEGER,

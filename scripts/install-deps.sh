@@ -11,11 +11,15 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6sql6-sqlite libsqlite3-dev libgl-dev
   qt6-httpserver-dev qt6-websockets-dev qt6-pdf-dev qt6-charts-dev
   libquazip1-qt6-dev libzxing-dev
+  # The bank directory's streaming XML parser.
+  libxml2-dev
   libcrypto++-dev libssl-dev libcurl4-openssl-dev
   fontconfig fonts-dejavu-core fonts-liberation iso-codes tango-icon-theme
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
   sqlite3 poppler-utils iputils-ping
+  # The anchor of the bank directory benchmark: libxml2's own streaming parse.
+  libxml2-utils
   libpq-dev postgresql
   clang
   libqt6opengl6-dev

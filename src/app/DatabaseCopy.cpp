@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/DatabaseUrl.h"
 #include "data/Query.h"
+#include "documents/DocumentTotals.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -94,6 +95,9 @@ void CopyDatabase(const QString &from, const QString &to,
             target->createSchema(InstallationSchema());
         QStringList targetTables = target->tableNames();
         for (const QString &table : source->tableNames()) {
+            // The target's own triggers sum the documents as they are copied.
+            if (table.compare(kDocumentDaySumsTable, Qt::CaseInsensitive) == 0)
+                continue;
             if (!targetTables.contains(table, Qt::CaseInsensitive))
                 throw DbError(QStringLiteral("the target has no table ") + table);
             qint64 largestKey = 0;

@@ -7,11 +7,20 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // Entry names fold ASCII letters only, so Cyrillic names keep their case.
+char16_t foldChar(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
 QString foldName(const QString &name)
 {
+    if (std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+        return name;
     QString folded = name;
     for (QChar &c : folded) {
         if (c >= u'A' && c <= u'Z')
@@ -120,29 +129,52 @@ QDateTime DataValue::toDateTime() const
     return QDateTime();
 }
 
+size_t TDataPool::FoldedHash::operator()(const QString &name) const
+{
+    size_t hash = 14695981039346656037u;
+    for (const QChar c : name)
+        hash = (hash ^ foldChar(c.unicode())) * 1099511628211u;
+    return hash;
+}
+
+bool TDataPool::FoldedEqual::operator()(const QString &a, const QString &b) const
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (foldChar(a[i].unicode()) != foldChar(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
 qsizetype TDataPool::indexOf(const QString &name) const
 {
-    const QString folded = foldName(name);
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].first == folded)
-            return i;
-    }
-    return -1;
+    const auto it = m_index.find(name);
+    return it == m_index.end() ? -1 : it->second;
 }
 
 void TDataPool::SetValue(const QString &name, const DataValue &value)
 {
     const qsizetype i = indexOf(name);
-    if (i >= 0)
+    if (i >= 0) {
         m_entries[i].second = value;
-    else
-        m_entries.append({foldName(name), value});
+        return;
+    }
+    m_entries.append({foldName(name), value});
+    m_index.emplace(m_entries.last().first, m_entries.size() - 1);
 }
 
 DataValue TDataPool::GetValue(const QString &name) const
 {
+    const DataValue *value = Find(name);
+    return value ? *value : DataValue();
+}
+
+const DataValue *TDataPool::Find(const QString &name) const
+{
     const qsizetype i = indexOf(name);
-    return i >= 0 ? m_entries[i].second : DataValue();
+    return i >= 0 ? &m_entries[i].second : nullptr;
 }
 
 bool TDataPool::Contains(const QString &name) const
@@ -184,8 +216,8 @@ TDataPool *TDataPoolStack::FindPool(const QString &name) const
 DataValue TDataPoolStack::Lookup(const QString &name) const
 {
     for (auto it = m_pools.rbegin(); it != m_pools.rend(); ++it) {
-        if ((*it)->Contains(name))
-            return (*it)->GetValue(name);
+        if (const DataValue *value = (*it)->Find(name))
+            return *value;
     }
     return DataValue();
 }
@@ -219,10 +251,16 @@ void FillPoolFromRecord(TDataPool &pool, const Query &query)
 {
     if (query.eof())
         return;
+    pool.Reserve(pool.Count() + query.fieldCount() + 2);
     for (int i = 0; i < query.fieldCount(); ++i) {
-        const Field field = query.field(i);
-        if (!field.isNull())
-            pool.SetValue(field.name, valueOfField(field));
+        // Most columns of a document are empty: they are passed over before
+        // a field is made of them.
+        QVariant value = query.value(i);
+        if (value.isNull())
+            continue;
+        const FieldDef &def = query.fieldDef(i);
+        const Field field{def.name, def.kind, std::move(value)};
+        pool.SetValue(field.name, valueOfField(field));
     }
     // The amounts in words; a record without a usable Amount gets neither.
     const int amount = query.fieldIndex(QStringLiteral("Amount"));

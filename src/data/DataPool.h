@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class Query;
@@ -63,17 +64,42 @@ public:
     void SetValue(const QString &name, const DataValue &value);
     // The entry's value, or the empty value when there is none.
     DataValue GetValue(const QString &name) const;
+    // The entry's value, or nullptr when there is none; good until the next
+    // change of the pool.
+    const DataValue *Find(const QString &name) const;
     bool Contains(const QString &name) const;
-    void Clear() { m_entries.clear(); }
+    void Clear()
+    {
+        m_entries.clear();
+        m_index.clear();
+    }
     int Count() const { return int(m_entries.size()); }
+    // Room for that many entries without growing.
+    void Reserve(int count)
+    {
+        m_entries.reserve(count);
+        m_index.reserve(size_t(count));
+    }
     // Entries in the order they were first set; names as folded.
     const QList<QPair<QString, DataValue>> &Entries() const { return m_entries; }
 
 private:
+    // Hash and equality of entry names as the pool compares them, without
+    // making a folded copy of the name looked for.
+    struct FoldedHash
+    {
+        size_t operator()(const QString &name) const;
+    };
+    struct FoldedEqual
+    {
+        bool operator()(const QString &a, const QString &b) const;
+    };
+
     qsizetype indexOf(const QString &name) const;
 
     QString m_name;
     QList<QPair<QString, DataValue>> m_entries;
+    std::unordered_map<QString, qsizetype, FoldedHash, FoldedEqual> m_index; // into m_entries
 };
 
 // A stack of pools searched from the top down; owns the pools on it.

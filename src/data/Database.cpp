@@ -4,6 +4,7 @@
 #include "data/DbSavepoint.h"
 #include "data/PgConnection.h"
 #include "data/PgSchema.h"
+#include "data/Query.h"
 #include "data/SqlDialect.h"
 
 #include <QAtomicInt>
@@ -169,6 +170,7 @@ Database::~Database()
     PgConnection::release(std::move(m_pg));
     if (m_connectionName.isEmpty())
         return;
+    ForgetPreparedStatements(m_handle);
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();

@@ -4,6 +4,7 @@
 #include "data/PgConnection.h"
 #include "data/Query.h"
 #include "data/SqlDialect.h"
+#include "data/SqlTokenizer.h"
 
 #include <QFile>
 #include <QHash>
@@ -107,15 +108,22 @@ CREATE OR REPLACE FUNCTION round(double precision, integer) RETURNS double preci
 
 using NameMap = QHash<QString, QHash<QString, QString>>;
 
+// The installation's schema script, compiled into the program.
+QString installationScript()
+{
+    QFile file(QStringLiteral(":/db/schema.sql"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 NameMap readSchemaNames()
 {
     NameMap names;
-    QFile file(QStringLiteral(":/db/schema.sql"));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString script = installationScript();
+    if (script.isEmpty())
         return names;
     Sqlite engine;
     try {
-        openSchema(engine, QString::fromUtf8(file.readAll()));
+        openSchema(engine, script);
         for (const QStringList &object : rows(engine.db, QStringLiteral(
                                                   "SELECT name FROM sqlite_master WHERE type IN "
                                                   "('table', 'view')"))) {
@@ -165,6 +173,24 @@ QString SchemaColumnName(const QString &table, const QString &column)
     return it == names.cend() ? QString() : it->value(column.toLower());
 }
 
+QStringList InstallationSchemaStatements(const QStringList &names)
+{
+    Sqlite engine;
+    openSchema(engine, installationScript());
+    QStringList statements;
+    QStringList missing = names;
+    for (const QStringList &object :
+         rows(engine.db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                                        "ORDER BY rowid"))) {
+        if (missing.removeAll(object[0]) > 0)
+            statements.append(object[1]);
+    }
+    if (!missing.isEmpty())
+        throw DbError(QStringLiteral("the installation schema has no ") +
+                      missing.join(QStringLiteral(", ")));
+    return statements;
+}
+
 namespace PgSchema {
 
 bool isEmpty(PgConnection &connection)
@@ -187,10 +213,82 @@ QString columnText(QString text)
     return text;
 }
 
+// The statements of a trigger's body, split at each ";" outside literals
+// and names (a CASE ... END inside a statement stays whole).
+QStringList bodyStatements(const QString &body)
+{
+    QStringList statements;
+    QString current;
+    for (const SqlToken &token : tokenizeSql(body)) {
+        if (token.kind != SqlTokenKind::Semicolon) {
+            current += body.mid(token.start, token.end - token.start);
+            continue;
+        }
+        if (!current.trimmed().isEmpty())
+            statements.append(current.trimmed());
+        current.clear();
+    }
+    if (!current.trimmed().isEmpty())
+        statements.append(current.trimmed());
+    return statements;
+}
+
+QString translated(const QString &jet)
+{
+    const SqlDialect::Translation translation =
+        SqlDialect::translate(jet, SqlDialect::Engine::PostgreSQL);
+    if (!translation.parameters.isEmpty())
+        throw DbError(QStringLiteral("a trigger's statement takes no parameters"), jet);
+    return translation.sql;
+}
+
+// A SQLite row trigger as PostgreSQL has one: a plpgsql function running the
+// same statements, and a row trigger calling it, made together by one DO
+// block (so that the text stays one statement). Empty for any other text.
+QString triggerDefinition(const QString &sqlite)
+{
+    static const QRegularExpression createTrigger(
+        QStringLiteral("^\\s*CREATE\\s+TRIGGER\\s+(IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)\\s+"
+                       "(BEFORE|AFTER)\\s+(.+?)\\s+ON\\s+(\\w+)\\s+(?:FOR\\s+EACH\\s+ROW\\s+)?"
+                       "(?:WHEN\\s+(.+?)\\s+)?BEGIN\\b(.*)\\bEND\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption |
+            QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = createTrigger.match(sqlite);
+    if (!match.hasMatch())
+        return {};
+    const QString name = SqlDialect::quotedName(match.captured(2));
+    const QString table = SqlDialect::quotedName(match.captured(5));
+    const bool before = match.captured(3).compare(QStringLiteral("BEFORE"), Qt::CaseInsensitive) == 0;
+    QString body;
+    for (const QString &statement : bodyStatements(match.captured(7)))
+        body += translated(statement) + QStringLiteral(";\n");
+    // A BEFORE trigger lets the row through as it is; an AFTER one's answer
+    // is not read.
+    body += before ? QStringLiteral("IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\nRETURN NEW;\n")
+                   : QStringLiteral("RETURN NULL;\n");
+    QString trigger = QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW ")
+                          .arg(name, match.captured(3).toUpper(),
+                               match.captured(4).simplified(), table);
+    if (!match.captured(6).isEmpty())
+        trigger += QStringLiteral("WHEN (%1) ").arg(translated(match.captured(6)));
+    trigger += QStringLiteral("EXECUTE FUNCTION %1();\n").arg(name);
+    if (!match.captured(1).isEmpty()) {
+        trigger = QStringLiteral("IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = '%1' AND "
+                                 "tgrelid = '%2'::regclass) THEN\n%3END IF;\n")
+                      .arg(match.captured(2).toLower(), table, trigger);
+    }
+    return QStringLiteral("DO $taliron_trigger$ BEGIN\n"
+                          "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+                          "$taliron_body$\nBEGIN\n%2END $taliron_body$;\n%3END $taliron_trigger$")
+        .arg(name, body, trigger);
+}
+
 } // namespace
 
 QString definition(const QString &jet)
 {
+    if (QString trigger = triggerDefinition(jet); !trigger.isEmpty())
+        return trigger;
     static const QRegularExpression createTable(
         QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?"),
         QRegularExpression::CaseInsensitiveOption);
@@ -251,6 +349,12 @@ void create(PgConnection &connection, const QString &sqliteSchema)
                                          .arg(SqlDialect::quotedName(name),
                                               tableColumns(engine.db, name).join(
                                                   QStringLiteral(",\n  "))));
+        } else if (type == u"trigger") {
+            const QString trigger = triggerDefinition(object[2]);
+            if (trigger.isEmpty())
+                throw DbError(QStringLiteral("the schema script: a trigger other than a row "
+                                             "trigger before or after a write: ") + name);
+            connection.executeNative(trigger);
         } else {
             connection.executeNative(
                 SqlDialect::translate(object[2], SqlDialect::Engine::PostgreSQL).sql);

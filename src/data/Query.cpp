@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <map>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -162,28 +165,39 @@ public:
         }
         if (!m_stmt)
             throw DbError(QStringLiteral("empty statement"), sql);
-        const int columns = sqlite3_column_count(m_stmt);
-        m_fields.resize(columns);
-        m_declared.resize(columns);
-        for (int c = 0; c < columns; ++c) {
-            m_fields[c].name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
-            const char *decl = sqlite3_column_decltype(m_stmt, c);
-            m_declared[c] = decl ? QString::fromUtf8(decl) : QString();
-            m_fields[c].kind = kindFromDeclaredType(m_declared[c], SQLITE_TEXT);
+        const int parameters = sqlite3_bind_parameter_count(m_stmt);
+        m_parameters.reserve(parameters);
+        for (int p = 1; p <= parameters; ++p) {
+            const char *raw = sqlite3_bind_parameter_name(m_stmt, p);
+            m_parameters.append(raw ? QString::fromUtf8(raw + 1) : QString());
         }
+        readColumns();
     }
     ~PreparedStatement() { sqlite3_finalize(m_stmt); }
+
+    // Makes a statement that ran before ready to run again: no row, no
+    // binding, and what the computed columns hold decided afresh.
+    void rewind()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        for (size_t c = 0; c < m_fields.size(); ++c) {
+            if (m_declared[int(c)].isEmpty())
+                m_fields[c].kind = FieldKind::Text;
+        }
+        m_kindsKnown = false;
+    }
     PreparedStatement(const PreparedStatement &) = delete;
     PreparedStatement &operator=(const PreparedStatement &) = delete;
 
     // Binds every :parameter of the statement from the list, names compared
-    // without regard to case; a parameter with no value is an error.
+    // without regard to case; a parameter with no value is an error. A
+    // statement run before starts again (also one left by an error).
     void bind(const QList<QPair<QString, QVariant>> &bindings)
     {
-        const int parameterCount = sqlite3_bind_parameter_count(m_stmt);
-        for (int p = 1; p <= parameterCount; ++p) {
-            const char *raw = sqlite3_bind_parameter_name(m_stmt, p);
-            const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
+        sqlite3_reset(m_stmt);
+        for (int p = 1; p <= int(m_parameters.size()); ++p) {
+            const QString &name = m_parameters[p - 1];
             const auto binding = std::find_if(bindings.begin(), bindings.end(), [&](const auto &b) {
                 return b.first.compare(name, Qt::CaseInsensitive) == 0;
             });
@@ -204,6 +218,10 @@ public:
         }
         if (step != SQLITE_ROW)
             throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), m_sql);
+        // A kept statement is prepared again by the engine after the schema
+        // changed (a column added by an update): its columns are read anew.
+        if (sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != m_prepared)
+            readColumns();
         if (!m_kindsKnown) {
             // A computed column has no declared type; its first value tells.
             for (int c = 0; c < columnCount(); ++c) {
@@ -222,13 +240,113 @@ public:
     QVariant value(int column) const { return columnValue(m_stmt, column, m_fields[column].kind); }
 
 private:
+    void readColumns()
+    {
+        m_prepared = sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        const int columns = sqlite3_column_count(m_stmt);
+        m_fields.assign(columns, FieldDef{});
+        m_declared.resize(columns);
+        for (int c = 0; c < columns; ++c) {
+            m_fields[c].name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
+            const char *decl = sqlite3_column_decltype(m_stmt, c);
+            m_declared[c] = decl ? QString::fromUtf8(decl) : QString();
+            m_fields[c].kind = kindFromDeclaredType(m_declared[c], SQLITE_TEXT);
+        }
+        m_kindsKnown = false;
+    }
+
     sqlite3 *m_db;
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
+    int m_prepared = 0; // the engine's count of preparations when the columns were read
+    QStringList m_parameters; // the :parameters' names without the colon, in order
     std::vector<FieldDef> m_fields;
     QStringList m_declared; // the declared types, empty for computed columns
     bool m_kindsKnown = false;
 };
+
+namespace {
+
+// The statements each connection keeps prepared for their next run: a text
+// run again and again (a row looked up by a bound key, a template read)
+// costs far less to run than to prepare. Found by the text as given; a kept
+// statement holds no lock between runs. One in use (a statement run again
+// from inside its own run) is not handed out twice: the inner run prepares
+// its own.
+class StatementCache
+{
+public:
+    static constexpr size_t Capacity = 32;
+
+    struct Entry
+    {
+        QString sql;
+        bool jet = true;
+        std::unique_ptr<PreparedStatement> statement;
+        bool busy = false;
+    };
+
+    static std::map<sqlite3 *, std::list<Entry>> &connections()
+    {
+        static std::map<sqlite3 *, std::list<Entry>> all;
+        return all;
+    }
+};
+
+// A statement of the connection's cache for one run, given back at its end.
+class StatementLease
+{
+public:
+    StatementLease(Database &database, const QString &sql, bool jet)
+        : m_entries(StatementCache::connections()[database.handle()])
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->busy || it->jet != jet || it->sql != sql)
+                continue;
+            m_entries.splice(m_entries.begin(), m_entries, it); // the latest used first
+            m_entry = m_entries.begin();
+            m_entry->busy = true;
+            m_entry->statement->rewind();
+            return;
+        }
+        auto statement = std::make_unique<PreparedStatement>(database, sql, jet);
+        if (m_entries.size() >= StatementCache::Capacity) {
+            auto last = std::find_if(m_entries.rbegin(), m_entries.rend(),
+                                     [](const StatementCache::Entry &e) { return !e.busy; });
+            if (last == m_entries.rend()) {
+                m_own = std::move(statement);
+                return;
+            }
+            m_entries.erase(std::next(last).base());
+        }
+        m_entries.push_front({sql, jet, std::move(statement), true});
+        m_entry = m_entries.begin();
+    }
+    ~StatementLease()
+    {
+        if (m_own)
+            return;
+        // Reset now, so that a statement stopped by an error keeps no read open.
+        m_entry->statement->rewind();
+        m_entry->busy = false;
+    }
+    StatementLease(const StatementLease &) = delete;
+    StatementLease &operator=(const StatementLease &) = delete;
+
+    PreparedStatement &statement() { return m_own ? *m_own : *m_entry->statement; }
+
+private:
+    std::list<StatementCache::Entry> &m_entries;
+    std::list<StatementCache::Entry>::iterator m_entry;
+    std::unique_ptr<PreparedStatement> m_own; // when every kept one is in use
+};
+
+} // namespace
+
+void ForgetPreparedStatements(sqlite3 *handle)
+{
+    StatementCache::connections().erase(handle);
+}
 
 QString storedDateTimeText(const QDateTime &value)
 {
@@ -332,10 +450,22 @@ Query::Query(Database &database, const QString &sql, const QString &name)
 {
 }
 
+Query::~Query() = default;
+Query::Query(Query &&) noexcept = default;
+Query &Query::operator=(Query &&) noexcept = default;
+
 void Query::setSql(const QString &sql)
 {
     close();
     m_sql = sql;
+    m_prepared.reset();
+}
+
+void Query::setKeepPrepared(bool keep)
+{
+    m_keepPrepared = keep;
+    if (!keep)
+        m_prepared.reset();
 }
 
 void Query::bind(const QString &name, const QVariant &value)
@@ -384,19 +514,30 @@ void Query::run(bool collectRows)
             m_lastInsertId = rows.lastInsertId;
         return;
     }
-    PreparedStatement statement(*m_database, m_sql, m_jet);
+    // A Query that keeps its own statement runs that one; any other runs the
+    // one its connection keeps for the same text.
+    std::optional<StatementLease> lease;
+    if (m_keepPrepared) {
+        if (m_prepared)
+            m_prepared->rewind();
+        else
+            m_prepared = std::make_unique<PreparedStatement>(*m_database, m_sql, m_jet);
+    } else {
+        lease.emplace(*m_database, m_sql, m_jet);
+    }
+    PreparedStatement &statement = m_keepPrepared ? *m_prepared : lease->statement();
     statement.bind(m_bindings);
-    const int columns = statement.columnCount();
     while (statement.step()) {
         if (!collectRows)
             continue;
+        const int columns = statement.columnCount();
         for (int c = 0; c < columns; ++c)
             m_cells.push_back(statement.value(c));
         ++m_rowCount;
     }
     m_fields = statement.fields();
     sqlite3 *db = m_database->handle();
-    m_rowsAffected = columns == 0 ? sqlite3_changes(db) : 0;
+    m_rowsAffected = statement.columnCount() == 0 ? sqlite3_changes(db) : 0;
     m_lastInsertId = sqlite3_last_insert_rowid(db);
 }
 

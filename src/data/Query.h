@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+struct sqlite3;
 struct sqlite3_stmt;
 class PreparedStatement; // Query.cpp: what Query and QueryCursor read through
 struct PgRows;
@@ -57,6 +58,9 @@ class Query
 public:
     explicit Query(const QString &sql, const QString &name = {});
     Query(Database &database, const QString &sql, const QString &name = {});
+    ~Query();
+    Query(Query &&) noexcept;
+    Query &operator=(Query &&) noexcept;
 
     QString sql() const { return m_sql; }
     void setSql(const QString &sql);
@@ -64,6 +68,10 @@ public:
     void setName(const QString &name) { m_name = name; }
     // Statements of our own written for SQLite itself skip the translation.
     void setJetDialect(bool jet) { m_jet = jet; }
+    // A statement run many times with new values (rows written one after the
+    // other) keeps its compiled form between runs on SQLite instead of being
+    // compiled for each. The Query must then go before its database closes.
+    void setKeepPrepared(bool keep);
 
     // Binds a value to :name (without the colon). QDate and QDateTime are
     // stored as 'yyyy-mm-dd hh:nn:ss', bool as 0/1.
@@ -112,6 +120,8 @@ private:
     size_t m_row = 0;
     bool m_open = false;
     bool m_jet = true;
+    bool m_keepPrepared = false;
+    std::unique_ptr<PreparedStatement> m_prepared; // SQLite, with m_keepPrepared
     int m_rowsAffected = 0;
     qint64 m_lastInsertId = 0;
 };
@@ -206,6 +216,10 @@ private:
     bool m_pgLastBatch = false; // the batch being read ends the result
     bool m_atEnd = false;
 };
+
+// Finalizes the statements Query keeps prepared on a SQLite connection; the
+// connection calls it before it closes.
+void ForgetPreparedStatements(sqlite3 *handle);
 
 // Storage form of a date/time in the database: 'yyyy-mm-dd hh:nn:ss'.
 QString storedDateTimeText(const QDateTime &value);

@@ -5,6 +5,8 @@
 #include "data/Query.h"
 #include "exchange/TransportService.h"
 
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
 #include <quazip.h>
 #include <quazipfile.h>
 
@@ -17,8 +19,10 @@
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
-#include <QXmlStreamReader>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -79,40 +83,123 @@ bool isBic(const QString &bic)
     return true;
 }
 
-QString attribute(const QXmlStreamAttributes &attributes, const char *name)
-{
-    return attributes.value(QLatin1String(name)).toString();
-}
-
-// Reads the children of one entry element; the reader stands on its start.
-BankEntry readEntry(QXmlStreamReader &xml)
+// The directory is read by libxml2's streaming (SAX) parser: it reads the
+// file at the pace of the library's own tools, about twice as fast as Qt's
+// stream reader, which was most of the import's time. The callbacks only
+// gather the entries; they are checked and handed over between the chunks
+// fed to the parser, as nothing may be thrown through the C library.
+struct PendingEntry
 {
     BankEntry entry;
-    entry.bic = attribute(xml.attributes(), "BIC");
+    int position = 0; // 1-based among the root's child elements
+    qint64 line = 0;
+};
+
+struct Ed807Reader
+{
+    int depth = 0;
+    bool rootEnded = false;
+    QString wrongRoot; // the qualified name of a root other than ED807
+    int position = 0;
     bool participantSeen = false;
-    while (xml.readNextStartElement()) {
-        if (xml.name() == u"ParticipantInfo" && !participantSeen) {
-            participantSeen = true;
-            const QXmlStreamAttributes info = xml.attributes();
-            entry.name = attribute(info, "NameP");
-            entry.region = attribute(info, "Rgn");
-            entry.city = QLocale().toUpper(attribute(info, "Nnp"));
-            entry.address = attribute(info, "Adr");
-        } else if (xml.name() == u"Accounts") {
-            const QXmlStreamAttributes account = xml.attributes();
-            if (account.value(QLatin1String("RegulationAccountType")) == u"CRSA")
-                entry.corrAcc = attribute(account, "Account");
-        }
-        xml.skipCurrentElement();
-    }
-    return entry;
+    PendingEntry current;
+    std::vector<PendingEntry> pending;
+};
+
+QString utf8(const xmlChar *begin, const xmlChar *end)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(begin), end - begin);
 }
 
-[[noreturn]] void throwXmlError(const QXmlStreamReader &xml, const QString &source)
+QString utf8(const xmlChar *text)
 {
-    throw DirectoryError(QStringLiteral("Файл справочника банков %1 не прочитан: %2 (строка %3)")
-                             .arg(source, xml.errorString())
-                             .arg(xml.lineNumber()));
+    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+}
+
+bool named(const xmlChar *name, const char *wanted)
+{
+    return name && std::strcmp(reinterpret_cast<const char *>(name), wanted) == 0;
+}
+
+// The value of the attribute of that name without a prefix; empty when absent.
+// libxml2 hands each attribute as five pointers: name, prefix, namespace,
+// value start and end. As entities are not substituted (none is loaded from
+// outside), every '&' of a value comes written as "&#38;".
+QString attribute(int count, const xmlChar **attributes, const char *name)
+{
+    for (int i = 0; i < count; ++i) {
+        const xmlChar **a = attributes + 5 * i;
+        if (a[1] || !named(a[0], name))
+            continue;
+        QString value = utf8(a[3], a[4]);
+        if (std::memchr(a[3], '&', size_t(a[4] - a[3])))
+            value.replace(QStringLiteral("&#38;"), QStringLiteral("&"));
+        return value;
+    }
+    return QString();
+}
+
+void startElement(void *context, const xmlChar *localName, const xmlChar *prefix,
+                  const xmlChar *uri, int, const xmlChar **, int attributeCount, int,
+                  const xmlChar **attributes)
+{
+    auto *parser = static_cast<xmlParserCtxtPtr>(context);
+    Ed807Reader &r = *static_cast<Ed807Reader *>(parser->_private);
+    const int depth = r.depth++;
+    if (depth == 0) {
+        if (!named(localName, "ED807") || utf8(uri) != kEd807Namespace) {
+            r.wrongRoot =
+                prefix ? utf8(prefix) + QLatin1Char(':') + utf8(localName) : utf8(localName);
+            xmlStopParser(parser);
+        }
+    } else if (depth == 1) {
+        r.current = PendingEntry();
+        r.current.position = ++r.position;
+        r.current.line = xmlSAX2GetLineNumber(parser);
+        r.current.entry.bic = attribute(attributeCount, attributes, "BIC");
+        r.participantSeen = false;
+    } else if (depth == 2 && named(localName, "ParticipantInfo") && !r.participantSeen) {
+        r.participantSeen = true;
+        BankEntry &entry = r.current.entry;
+        entry.name = attribute(attributeCount, attributes, "NameP");
+        entry.region = attribute(attributeCount, attributes, "Rgn");
+        entry.city = attribute(attributeCount, attributes, "Nnp");
+        entry.address = attribute(attributeCount, attributes, "Adr");
+    } else if (depth == 2 && named(localName, "Accounts")) {
+        if (attribute(attributeCount, attributes, "RegulationAccountType") == u"CRSA")
+            r.current.entry.corrAcc = attribute(attributeCount, attributes, "Account");
+    }
+}
+
+void endElement(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    auto *parser = static_cast<xmlParserCtxtPtr>(context);
+    Ed807Reader &r = *static_cast<Ed807Reader *>(parser->_private);
+    const int depth = --r.depth;
+    if (depth == 1) {
+        r.pending.push_back(std::move(r.current));
+    } else if (depth == 0) {
+        // Reading ends with the root element; whatever follows it is not read.
+        r.rootEnded = true;
+        xmlStopParser(parser);
+    }
+}
+
+// The parser's messages are read from its context, not printed.
+void quietError(void *, xmlErrorPtr)
+{
+}
+
+[[noreturn]] void throwXmlError(xmlParserCtxtPtr parser, const QString &source)
+{
+    const xmlError *error = xmlCtxtGetLastError(parser);
+    const QString text = error && error->message
+                             ? utf8(reinterpret_cast<const xmlChar *>(error->message)).trimmed()
+                             : QStringLiteral("Premature end of document");
+    throw DirectoryError(
+        QStringLiteral("Файл справочника банков %1 не прочитан: %2 (строка %3)")
+            .arg(source, text)
+            .arg(error && error->line > 0 ? error->line : xmlSAX2GetLineNumber(parser)));
 }
 
 bool isZipFile(const QString &path)
@@ -159,6 +246,7 @@ int replaceDirectory(const QString &source,
                                           "(VKEY,BIC,NAME,REGION,CITY,ADDRESS,CORRACC) VALUES "
                                           "(:vkey,:bic,:name,:region,:city,:address,:corracc)"));
     insert.setJetDialect(false);
+    insert.setKeepPrepared(true);
     const int banks = read([&insert](const BankEntry &entry) {
         insert.bind(QStringLiteral("vkey"), entry.vkey);
         insert.bind(QStringLiteral("bic"), entry.bic);
@@ -286,49 +374,66 @@ int ReadEd807(QIODevice &device, const QString &source,
               const std::function<void(const BankEntry &)> &sink, DirectoryProgress *progress)
 {
     CappedDevice capped(device, kDirectoryMaxBytes);
-    QXmlStreamReader xml(&capped);
-    if (!xml.readNextStartElement()) {
-        if (capped.exceeded())
-            throwTooLarge(source);
-        throwXmlError(xml, source);
-    }
-    if (xml.name() != u"ED807" || xml.namespaceUri() != kEd807Namespace)
+    xmlSAXHandler handlers{};
+    handlers.initialized = XML_SAX2_MAGIC;
+    handlers.startElementNs = startElement;
+    handlers.endElementNs = endElement;
+    handlers.serror = quietError;
+    const QByteArray name = source.toUtf8();
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> parser(
+        xmlCreatePushParserCtxt(&handlers, nullptr, nullptr, 0, name.constData()),
+        xmlFreeParserCtxt);
+    if (!parser)
         throw DirectoryError(
-            QStringLiteral("Файл %1 не является справочником банков ЦБ РФ: корневой элемент "
-                           "%2 вместо ED807 (%3)")
-                .arg(source, xml.qualifiedName().toString(), kEd807Namespace));
-    int position = 0;
+            QStringLiteral("Файл справочника банков %1 не прочитан: нет памяти").arg(source));
+    // No network, no external entities or DTD: the file is read as it stands.
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    Ed807Reader reader;
+    parser->_private = &reader;
+
+    const QLocale locale;
+    std::vector<char> buffer(256 * 1024);
     int handed = 0;
-    while (xml.readNextStartElement()) {
-        ++position;
-        const qint64 line = xml.lineNumber();
-        BankEntry entry = readEntry(xml);
-        if (!entry.bic.isEmpty()) {
-            if (!isBic(entry.bic))
-                throw DirectoryError(
-                    QStringLiteral("Файл справочника банков %1 не прочитан: БИК \u00ab%2\u00bb "
-                                   "не из девяти цифр (строка %3)")
-                        .arg(source, entry.bic.left(40))
-                        .arg(line));
-            entry.vkey = QString::number(position);
-            sink(entry);
-            ++handed;
+    for (;;) {
+        const qint64 n = capped.read(buffer.data(), qint64(buffer.size()));
+        const bool last = n <= 0;
+        xmlParseChunk(parser.get(), last ? nullptr : buffer.data(), last ? 0 : int(n), last);
+        if (!reader.wrongRoot.isEmpty())
+            throw DirectoryError(
+                QStringLiteral("Файл %1 не является справочником банков ЦБ РФ: корневой элемент "
+                               "%2 вместо ED807 (%3)")
+                    .arg(source, reader.wrongRoot, kEd807Namespace));
+        for (PendingEntry &p : reader.pending) {
+            BankEntry &entry = p.entry;
+            if (!entry.bic.isEmpty()) {
+                if (!isBic(entry.bic))
+                    throw DirectoryError(
+                        QStringLiteral("Файл справочника банков %1 не прочитан: БИК \u00ab%2\u00bb "
+                                       "не из девяти цифр (строка %3)")
+                            .arg(source, entry.bic.left(40))
+                            .arg(p.line));
+                entry.vkey = QString::number(p.position);
+                entry.city = locale.toUpper(entry.city);
+                sink(entry);
+                ++handed;
+            }
+            if (progress && p.position % kProgressEvery == 0) {
+                progress->entriesRead(p.position);
+                // Safe to stop: the rows go in one transaction, rolled back when
+                // this leaves, so the directory stays as it was.
+                if (progress->cancelled())
+                    throw DirectoryError(QStringLiteral("Загрузка справочника банков остановлена"));
+            }
         }
-        if (progress && position % kProgressEvery == 0) {
-            progress->entriesRead(position);
-            // Safe to stop: the rows go in one transaction, rolled back when
-            // this leaves, so the directory stays as it was.
-            if (progress->cancelled())
-                throw DirectoryError(QStringLiteral("Загрузка справочника банков остановлена"));
+        reader.pending.clear();
+        if (reader.rootEnded)
+            return handed;
+        if (!parser->wellFormed || last) {
+            if (capped.exceeded())
+                throwTooLarge(source);
+            throwXmlError(parser.get(), source);
         }
     }
-    // Reading ends with the root element; whatever follows it is not read.
-    if (xml.hasError()) {
-        if (capped.exceeded())
-            throwTooLarge(source);
-        throwXmlError(xml, source);
-    }
-    return handed;
 }
 
 void ClearDirectory()
@@ -371,8 +476,7 @@ DirectoryDownload DownloadAndImportDirectory(const QString &folder, const QStrin
     QDir().mkpath(folder);
     QTemporaryDir work(dir.filePath(QStringLiteral(".directory-XXXXXX")));
     if (!work.isValid())
-        throw DirectoryError(
-            QStringLiteral("Не удалось создать временную папку в %1").arg(folder));
+        throw DirectoryError(QStringLiteral("Не удалось создать временную папку в %1").arg(folder));
     const QDir unpack(work.path());
 
     TransportLimits limits = TransportLimits::forDownload();

@@ -2,6 +2,7 @@
 
 #include "data/Query.h"
 #include "data/TextUtils.h"
+#include "documents/DocumentTotals.h"
 
 #include <cmath>
 
@@ -16,17 +17,27 @@ AccountBalance ComputeAccountBalance(qint64 accountId, const QDate &periodEnd)
         if (date.isValid())
             result.balanceDate = date.date();
     }
-    const QString b = DateToSQL(result.balanceDate);
-    // A document of the statement day without any icon (never sent) is not
-    // confirmed by the bank either: "<>'OK'" alone would drop it as NULL.
-    const auto sum = OpenQuery(
-        QStringLiteral("SELECT SUM([Amount]*[Sign]) AS [V] FROM [Documents] WHERE [AccountID]=") +
-        id + QStringLiteral(" AND ") + QStringLiteral("(([TheDate]>") + b +
-        QStringLiteral(") OR ") + QStringLiteral(" ([TheDate]>=") + b +
-        QStringLiteral(" and ([IconName]<>'OK' or [IconName] is null))") +
-        QStringLiteral(") AND (") + QStringLiteral(" ([TheDate]<=") + DateToSQL(periodEnd) +
-        QStringLiteral(")") + QStringLiteral(")"));
-    const double added = sum->isEmpty() ? 0 : sum->field(0).asFloat();
+    // Documents dated after the statement day come from the per-day sums; of
+    // the statement day itself only those the bank has not confirmed count,
+    // read directly (a few rows on the account's date index). A document of
+    // that day without any icon (never sent) is not confirmed by the bank
+    // either: "<>'OK'" alone would drop it as NULL. With no statement date
+    // nothing is added.
+    // (The statement day past the period's end is compared here, not in the
+    // query: beside "=" a second condition on the date may lead the engine
+    // to read the account's whole history.)
+    double added = 0;
+    if (result.balanceDate.isValid() && periodEnd.isValid()) {
+        added = SignedAmountAfter(accountId, result.balanceDate, periodEnd);
+        if (result.balanceDate <= periodEnd) {
+            const auto statementDay = OpenQuery(
+                QStringLiteral("SELECT SUM([Amount]*[Sign]) AS [V] FROM [Documents] WHERE "
+                               "[AccountID]=") +
+                id + QStringLiteral(" AND [TheDate]=") + DateToSQL(result.balanceDate) +
+                QStringLiteral(" AND ([IconName]<>'OK' or [IconName] is null)"));
+            added += statementDay->isEmpty() ? 0 : statementDay->field(0).asFloat();
+        }
+    }
     // Sums of floats drift by fractions of a kopeck; the list shows kopecks.
     result.running = std::round((result.balance + added) * 100.0) / 100.0;
     return result;

@@ -14,7 +14,8 @@ struct AccountBalance
 // Reads the account's statement balance and adds the signed amounts of its
 // documents dated after the statement, and of the statement day those the
 // bank has not yet confirmed (icon "OK"), up to periodEnd. With no statement
-// date nothing is added. Throws DbError.
+// date nothing is added. Its cost follows the days from the statement to
+// periodEnd, not the documents (see DocumentTotals.h). Throws DbError.
 AccountBalance ComputeAccountBalance(qint64 accountId, const QDate &periodEnd);
 
 // "По данным последней выписки (dd.mm.yyyy)" or "(нет)", followed by forty dots.

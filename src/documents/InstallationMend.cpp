@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Query.h"
 #include "data/References.h"
+#include "documents/DocumentTotals.h"
 
 namespace {
 
@@ -129,7 +130,8 @@ void MendInstallation()
         hasColumns(database, QStringLiteral("v138_spdrows"), {QStringLiteral("amount")}) &&
         certificateAmountsAreMoney();
     const bool outBox = outBoxToMend(database);
-    if (!documents && !certificates && !outBox)
+    const bool daySums = DocumentDaySumsMissing();
+    if (!documents && !certificates && !outBox && !daySums)
         return;
     DbTransaction transaction;
     if (documents)
@@ -140,5 +142,8 @@ void MendInstallation()
     // opening the installation at the same instant may have added the column.
     if (outBox && outBoxToMend(database))
         mendOutBox(database);
+    // After the rows above are mended: the sums count them as they now are.
+    if (daySums)
+        BuildDocumentDaySums();
     transaction.commit();
 }

@@ -14,5 +14,7 @@
 //   (as typed, "100.50"), where an earlier schema kept them as money;
 // - the out-box gets its column WrittenAt (a message written to the bank
 //   without an answer yet), and every message queued without a reference
-//   gets one: a message is sent under the reference it was queued with.
+//   gets one: a message is sent under the reference it was queued with;
+// - the per-day sums of the documents (DocumentTotals.h) with the triggers
+//   that keep them, built once from the documents there are.
 void MendInstallation();

@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -79,6 +80,19 @@ int onProgress(void *user, curl_off_t downloadTotal, curl_off_t downloaded, curl
     return 0;
 }
 
+// What libcurl hands the kernel at once when it sends a request body, and
+// the send buffer asked for on a new connection to hold it.
+constexpr int kUploadBuffer = 512 * 1024;
+
+int onSocketOptions(void *, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        const int size = kUploadBuffer;
+        ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
 // A request of the transfer, set up: the address, the body and headers
 // (plus one that turns "Expect: 100-continue" off, so a server that never
 // answers it cannot hold a large body back), the callbacks and the rules.
@@ -113,6 +127,10 @@ CURL *newEasy(const QUrl &url, const QByteArray *body, const QList<QByteArray> &
     if (body) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body->constData());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
+        // A message of a few hundred kilobytes goes to the kernel in one
+        // piece instead of waiting for the socket between 64 KiB pieces.
+        curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(kUploadBuffer));
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &onSocketOptions);
     }
     return easy;
 }

@@ -32,7 +32,8 @@ QString leftAligned(const QString &text, int width)
 
 QString fieldText(const Query &query, const QString &name)
 {
-    return query.hasField(name) ? query.field(name).asString() : QString();
+    const int index = query.fieldIndex(name);
+    return index >= 0 ? query.field(index).asString() : QString();
 }
 
 // A request for an account and a period, from the template of that name.
@@ -67,6 +68,19 @@ QStringList quotedSource(const QString &source)
     for (QString &line : lines)
         line.prepend(QStringLiteral("> "));
     return lines;
+}
+
+// The lines of a template text, kept for the next message of the same
+// template: a list of messages is built from one template.
+QStringList templateLinesOf(const QString &text)
+{
+    thread_local QString lastText;
+    thread_local QStringList lastLines;
+    if (text != lastText || lastText.isNull()) {
+        lastLines = TemplateLines(text);
+        lastText = text;
+    }
+    return lastLines;
 }
 
 QString programFileName()
@@ -127,6 +141,10 @@ QString MessageTypeForDocClass(int docClass, bool rouble)
 QString TaxString(const Query &document)
 {
     static const int widths[] = {20, 11, 2, 10, 15, 10, 2};
+    static const QString names[] = {QStringLiteral("F104"), QStringLiteral("F105"),
+                                    QStringLiteral("F106"), QStringLiteral("F107"),
+                                    QStringLiteral("F108"), QStringLiteral("F109"),
+                                    QStringLiteral("F110")};
     const QChar separator(3);
     QString text;
     for (int i = 0; i < 7; ++i) {
@@ -134,7 +152,7 @@ QString TaxString(const Query &document)
             text += separator;
         // Only the separators travel as code 3: a "|" inside a value is
         // escaped like any other, so it cannot pose as a column border.
-        text += leftAligned(fieldText(document, QStringLiteral("F%1").arg(104 + i)), widths[i]);
+        text += leftAligned(fieldText(document, names[i]), widths[i]);
     }
     return text;
 }
@@ -142,24 +160,29 @@ QString TaxString(const Query &document)
 bool BuildDocumentMessage(qint64 documentId, const QString &sid, QString &message)
 {
     message.clear();
+    // Both statements are the same text for every message (the keys are
+    // bound), so the connection runs them without preparing them again.
     QString templ;
     qint64 type = 0;
     {
-        const auto row =
-            OpenQuery(QStringLiteral("SELECT * FROM [Templates] WHERE [SID]=") + QuotedStr(sid));
-        if (!row->eof()) {
-            templ = row->field(QStringLiteral("Template")).asString();
-            type = row->field(QStringLiteral("type")).asInteger();
+        Query row(QStringLiteral("SELECT [Template], [type] FROM [Templates] WHERE [SID]=:sid"));
+        row.bind(QStringLiteral("sid"), sid);
+        row.open();
+        if (!row.eof()) {
+            templ = row.field(0).asString();
+            type = row.field(1).asInteger();
         }
     }
-    const auto document =
-        OpenQuery(documentsDataSql(documentId), QStringLiteral("v_DocumentsData"));
-    if (document->eof())
+    Query document(QStringLiteral("SELECT * FROM [v_DocumentsData] WHERE [Documents.ID]=:id"),
+                   QStringLiteral("v_DocumentsData"));
+    document.bind(QStringLiteral("id"), documentId);
+    document.open();
+    if (document.eof())
         return false;
-    const ScopedPool pool(PoolFromDataSet(*document));
-    pool.pool()->SetValue(QStringLiteral("TaxString"), DataValue(TaxString(*document)));
+    const ScopedPool pool(PoolFromDataSet(document));
+    pool.pool()->SetValue(QStringLiteral("TaxString"), DataValue(TaxString(document)));
     if (type == 1) {
-        message = FillMessageToBank(TemplateLines(templ));
+        message = FillMessageToBank(templateLinesOf(templ));
         return true;
     }
     if (type == 2) {

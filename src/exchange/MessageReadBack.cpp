@@ -64,7 +64,7 @@ QString keyBefore(const QString &work, int markerColumn)
     return QString();
 }
 
-bool isLine(const QString &line, const char16_t *text)
+bool isLine(QStringView line, const char16_t *text)
 {
     qsizetype end = line.size();
     while (end > 0 && line[end - 1] == u' ')
@@ -92,17 +92,21 @@ bool endsItsLine(const QString &work, int markerColumn)
 
 // The lines of the text strictly between its first "YZYZ" line and its last
 // "NNNN" line: what the envelope reader should collect.
-qsizetype envelopeLineCount(const QStringList &lines)
+qsizetype envelopeLineCount(const QString &text)
 {
-    const qsizetype first = envelopeStartOf(lines);
+    qsizetype count = 0;
+    qsizetype first = -1;
     qsizetype last = -1;
-    for (qsizetype i = first + 1; first >= 0 && i < lines.size(); ++i) {
-        if (isLine(lines[i], u"NNNN"))
-            last = i;
-    }
+    TMetaParser::ForEachLine(text, [&](QStringView line) {
+        if (first < 0 && isLine(line, u"YZYZ"))
+            first = count;
+        else if (first >= 0 && isLine(line, u"NNNN"))
+            last = count;
+        ++count;
+    });
     if (first < 0)
         return 0;
-    return (last < 0 ? lines.size() : last) - first - 1;
+    return (last < 0 ? count : last) - first - 1;
 }
 
 // The field whose value holds the text, else the text itself.
@@ -114,16 +118,6 @@ QString fieldHolding(const QList<TTemplateField> &fields, const QStringList &val
             return fields[i].ValueName;
     }
     return text;
-}
-
-// The text of a line up to the end of the key found in it.
-QString keyPrefix(const TMetaParser &parser, const QString &key)
-{
-    int line = 0;
-    int position = 0;
-    if (!parser.FindKey(key, &line, &position))
-        return QString();
-    return parser.at(line - 1).left(position - 1 + key.size());
 }
 
 void checkEncoding(const QList<TTemplateField> &fields, const QStringList &values)
@@ -142,9 +136,9 @@ void checkEncoding(const QList<TTemplateField> &fields, const QStringList &value
 }
 
 void checkEnvelope(const QList<TTemplateField> &fields, const QStringList &values,
-                   const QStringList &lines, const TMetaParser &parser)
+                   const QString &message, const TMetaParser &parser)
 {
-    if (parser.size() == envelopeLineCount(lines))
+    if (parser.size() == envelopeLineCount(message))
         return;
     for (const char16_t *stop : {u"NNNN", u"YZYZ"}) {
         const QString text = QString::fromUtf16(stop);
@@ -161,39 +155,129 @@ void checkEnvelope(const QList<TTemplateField> &fields, const QStringList &value
            QStringLiteral("банк прочел бы сообщение не целиком."));
 }
 
-void checkKeys(const QList<TTemplateField> &fields, const QStringList &values,
-               const QStringList &picture, const TMetaParser &pictureParser,
-               const TMetaParser &parser)
+// Where the bank finds the keys of a picture in a message, all looked for
+// in one reading of its lines.
+class KeysFound
 {
-    for (const QString &key : MessagePictureKeys(picture)) {
-        const QString own = keyPrefix(pictureParser, key);
-        if (own.isEmpty() || keyPrefix(parser, key) == own)
+public:
+    KeysFound(const TMetaParser &parser, const QStringList &keys)
+        : m_parser(parser), m_keys(keys), m_places(parser.FindKeys(keys))
+    {
+    }
+
+    // The line up to the end of the key, or empty.
+    QString prefix(const QString &key) const
+    {
+        const TMetaParser::KeyPlace place = find(key);
+        return place.line > 0 ? m_parser.at(place.line - 1).left(place.position - 1 + key.size())
+                              : QString();
+    }
+    // The value after the key, as TMetaParser::MessageValue gives it.
+    QString value(const QString &key) const
+    {
+        const TMetaParser::KeyPlace place = find(key);
+        return place.line > 0 ? m_parser.ReadValue(place.line, place.position + int(key.size()))
+                              : QString();
+    }
+
+private:
+    TMetaParser::KeyPlace find(const QString &key) const
+    {
+        const qsizetype i = m_keys.indexOf(key);
+        if (i >= 0)
+            return m_places[i];
+        TMetaParser::KeyPlace place;
+        if (!m_parser.FindKey(key, &place.line, &place.position))
+            place = {};
+        return place;
+    }
+
+    const TMetaParser &m_parser;
+    QStringList m_keys;
+    QList<TMetaParser::KeyPlace> m_places;
+};
+
+// What the check needs of a picture, found once per template: the markers,
+// how the bank reads the picture itself, the keys with the text before each
+// on its own line, and the markers the bank reads right after a key.
+struct ReadBackPicture
+{
+    struct OwnKey
+    {
+        QString key;
+        QString prefix; // the picture's line up to the end of the key
+    };
+    struct KeyedField
+    {
+        qsizetype index = 0; // into fields
+        QString key;
+        bool rows = false; // the value may take several rows
+    };
+
+    std::shared_ptr<const TemplatePicture> picture;
+    int envelopeStart = -1;
+    QList<OwnKey> keys;
+    QList<KeyedField> keyed;
+    QStringList searched; // every key a message is searched for
+
+    explicit ReadBackPicture(const QStringList &lines)
+        : picture(TemplatePictureOf(lines, TemplateRightLimit)),
+          envelopeStart(envelopeStartOf(picture->blanked))
+    {
+        if (envelopeStart < 0)
+            return;
+        const QStringList &work = picture->blanked;
+        const TMetaParser pictureParser(work);
+        const QStringList pictureKeys = MessagePictureKeys(lines);
+        const KeysFound found(pictureParser, pictureKeys);
+        for (const QString &key : pictureKeys) {
+            const QString own = found.prefix(key);
+            if (!own.isEmpty()) {
+                keys.append({key, own});
+                searched.append(key);
+            }
+        }
+        const QList<TTemplateField> &fields = picture->fields;
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const TTemplateField &field = fields[i];
+            const QString key = keyBefore(work[field.MarkerLine], field.MarkerColumn);
+            if (key.isEmpty() || !endsItsLine(work[field.MarkerLine], field.MarkerColumn))
+                continue;
+            // The bank reads the key where the picture first has it; a marker
+            // after a second copy of the key is not what the bank reads.
+            int keyLine = 0;
+            if (!pictureParser.FindKey(key, &keyLine, nullptr) ||
+                keyLine != field.MarkerLine - envelopeStart)
+                continue;
+            keyed.append({i, key, field.LastLine > field.MarkerLine});
+            if (!searched.contains(key))
+                searched.append(key);
+        }
+    }
+};
+
+void checkKeys(const ReadBackPicture &picture, const QStringList &values,
+               const KeysFound &found)
+{
+    for (const ReadBackPicture::OwnKey &own : picture.keys) {
+        if (found.prefix(own.key) == own.prefix)
             continue;
-        refuse(fieldHolding(fields, values, key), key,
-               QStringLiteral("банк принял бы его текст за поле \u00ab") + key +
+        refuse(fieldHolding(picture.picture->fields, values, own.key), own.key,
+               QStringLiteral("банк принял бы его текст за поле \u00ab") + own.key +
                    QStringLiteral("\u00bb. Измените текст так, чтобы строка не начиналась с этих "
                                   "слов."));
     }
 }
 
-void checkValues(const QList<TTemplateField> &fields, const QStringList &values,
-                 const QStringList &work, int envelopeStart, const TMetaParser &pictureParser,
-                 const TMetaParser &parser)
+void checkValues(const ReadBackPicture &picture, const QStringList &values,
+                 const TMetaParser &parser, const KeysFound &found)
 {
-    for (qsizetype i = 0; i < fields.size() && i < values.size(); ++i) {
-        const TTemplateField &field = fields[i];
-        const QString key = keyBefore(work[field.MarkerLine], field.MarkerColumn);
-        if (key.isEmpty() || !endsItsLine(work[field.MarkerLine], field.MarkerColumn))
-            continue;
-        // The bank reads the key where the picture first has it; a marker
-        // after a second copy of the key is not what the bank reads.
-        int keyLine = 0;
-        if (!pictureParser.FindKey(key, &keyLine, nullptr) ||
-            keyLine != field.MarkerLine - envelopeStart)
-            continue;
-        const QString &value = values[i];
-        const bool rows = field.LastLine > field.MarkerLine;
-        const QString read = rows ? parser.MessageText(key) : parser.MessageValue(key);
+    for (const ReadBackPicture::KeyedField &keyed : picture.keyed) {
+        if (keyed.index >= values.size())
+            break;
+        const QString &value = values[keyed.index];
+        const bool rows = keyed.rows;
+        const QString read = rows ? parser.MessageText(keyed.key) : found.value(keyed.key);
         if (read == value || (rows && read == laidOutText(value)))
             continue;
         const QString cause =
@@ -204,7 +288,7 @@ void checkValues(const QList<TTemplateField> &fields, const QStringList &values,
                       (rows && read.size() < laidOutText(value).size()
                            ? QStringLiteral(" (текст не помещается в поле сообщения).")
                            : QStringLiteral("."));
-        refuse(field.ValueName, read, cause);
+        refuse(picture.picture->fields[keyed.index].ValueName, read, cause);
     }
 }
 
@@ -213,18 +297,18 @@ void checkValues(const QList<TTemplateField> &fields, const QStringList &values,
 void CheckMessageReadBack(const QStringList &picture, const QStringList &fieldValues,
                           const QString &message)
 {
-    QStringList work = picture;
-    const QList<TTemplateField> fields = FindTemplateFields(work, TemplateRightLimit);
+    thread_local PictureCache<ReadBackPicture> pictures;
+    const std::shared_ptr<const ReadBackPicture> readBack =
+        pictures.get(picture, 0, [&] { return ReadBackPicture(picture); });
+    const QList<TTemplateField> &fields = readBack->picture->fields;
     checkEncoding(fields, fieldValues);
+    if (readBack->envelopeStart < 0)
+        return;
 
     const QString travelled = fromCp1251(toCp1251(message));
-    const QStringList lines = TMetaParser::splitLines(travelled);
-    const TMetaParser parser(lines);
-    const int envelopeStart = envelopeStartOf(work);
-    if (envelopeStart < 0)
-        return;
-    checkEnvelope(fields, fieldValues, lines, parser);
-    const TMetaParser pictureParser(work);
-    checkKeys(fields, fieldValues, picture, pictureParser, parser);
-    checkValues(fields, fieldValues, work, envelopeStart, pictureParser, parser);
+    const TMetaParser parser = TMetaParser::fromText(travelled);
+    checkEnvelope(fields, fieldValues, travelled, parser);
+    const KeysFound found(parser, readBack->searched);
+    checkKeys(*readBack, fieldValues, found);
+    checkValues(*readBack, fieldValues, parser, found);
 }

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The reader of the message envelope: the lines between a line "YZYZ" and a
 // line "NNNN" of a message, and the keys and values in them.
@@ -22,6 +23,8 @@ public:
     // A whole message text; CR LF, LF and CR all end a line.
     static TMetaParser fromText(const QString &text);
     static QStringList splitLines(const QString &text);
+    // Each line of a text in turn, as splitLines cuts it.
+    static void ForEachLine(QStringView text, const std::function<void(QStringView)> &take);
 
     // Clears the list and collects the envelope lines of the text.
     void LoadEnvelope(const QStringList &lines);
@@ -35,6 +38,14 @@ public:
     // (";" first), and the key's 1-based position in it. The search is exact
     // and case-sensitive.
     bool FindKey(const QString &key, int *line, int *position) const;
+    // FindKey of several keys, each line looked at once: the 1-based line
+    // and position of each key in order, line 0 for a key not found.
+    struct KeyPlace
+    {
+        int line = 0;
+        int position = 0;
+    };
+    QList<KeyPlace> FindKeys(const QStringList &keys) const;
     // The value after the key, trimmed; empty when the key is not found.
     QString KeyValue(const QString &key) const;
     // KeyValue of "SUBJECT:", else of "subject:".
@@ -59,5 +70,10 @@ public:
     QString MessageText(const QString &key) const;
 
 private:
+    // Adds an envelope line of a text (or notes where an envelope begins or ends).
+    void loadLine(QStringView raw, bool &inside);
+    // The first place of the key in the text; -1 when it is not there.
+    static qsizetype indexOfKey(QStringView text, QStringView key);
+
     bool m_envelopeFound = false;
 };

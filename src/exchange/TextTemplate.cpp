@@ -17,12 +17,12 @@ QString padOrCut(const QString &line, int width)
     return line + QString(width - line.size(), QLatin1Char(' '));
 }
 
-QString withoutTrailingSpaces(const QString &line)
+QStringView withoutTrailingBlanks(QStringView line)
 {
     qsizetype end = line.size();
     while (end > 0 && line[end - 1] == u' ')
         --end;
-    return line.left(end);
+    return line.first(end);
 }
 
 // The line up to a 1-based column, filled with blanks when it is shorter.
@@ -31,12 +31,12 @@ QString leftPart(const QString &line, int column)
     return padOrCut(line.left(column - 1), column - 1);
 }
 
-void writeOver(QString &line, int column, const QString &text)
+void writeOver(QString &line, int column, QStringView text)
 {
     const int end = column - 1 + int(text.size());
     if (line.size() < end)
-        line += QString(end - line.size(), QLatin1Char(' '));
-    line.replace(column - 1, text.size(), text);
+        line.resize(end, QLatin1Char(' '));
+    line.replace(column - 1, text.size(), text.data(), text.size());
 }
 
 // The last line a marker's value may take: the line before the first
@@ -52,12 +52,28 @@ int lastLineOf(const QStringList &original, int markerLine, int from, int rightC
     return int(original.size()) - 1;
 }
 
+// Whether a value writes no text at all (an empty or invalid one), without
+// writing it.
+bool writesNothing(const DataValue &value)
+{
+    switch (value.kind()) {
+    case DataValue::Kind::Empty:
+        return true;
+    case DataValue::Kind::Text:
+        return value.variant().toString().isEmpty();
+    case DataValue::Kind::Date:
+        return !value.toDateTime().isValid();
+    default:
+        return false;
+    }
+}
+
 QString lookupValue(const TTemplateField &field, const TDataPoolStack &pools)
 {
     const DataValue value = pools.Lookup(field.ValueName);
-    if (!value.toText().isEmpty())
+    if (!writesNothing(value))
         return FormatTemplateValue(value, field.ValueFormat);
-    if (field.ValueName.toUpper() == u"TODAY") {
+    if (field.ValueName.compare(u"TODAY", Qt::CaseInsensitive) == 0) {
         if (field.ValueFormat.isEmpty())
             return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
         return FormatDateTimePicture(field.ValueFormat, QDateTime::currentDateTime());
@@ -91,24 +107,44 @@ void placeBlock(QStringList &out, const TTemplateField &field, const QString &va
 {
     int row = field.MarkerLine;
     int column = field.MarkerColumn;
-    const QStringList valueLines = TemplateLines(value);
+    // Writes a word; false once the area is full.
+    const auto place = [&](QStringView word) {
+        // A word wider than the rest of the row starts a new row; one wider
+        // than the whole area is written anyway on a row of its own.
+        if (field.RightColumn - column + 1 < word.size() && column > field.MarkerColumn) {
+            ++row;
+            column = field.MarkerColumn;
+            if (row > field.LastLine)
+                return false;
+        }
+        writeOver(out[row], column, word);
+        column += int(word.size()) + 1;
+        return true;
+    };
+    const bool oneLine = !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r'));
+    const QStringList valueLines = oneLine ? QStringList{value} : TemplateLines(value);
     for (qsizetype l = 0; l < valueLines.size(); ++l) {
-        QString text = valueLines[l].trimmed();
-        if (l + 1 < valueLines.size())
-            text += QStringLiteral("\\n");
-        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (const QString &word : words) {
-            // A word wider than the rest of the row starts a new row; one
-            // wider than the whole area is written anyway on a row of its own.
-            if (field.RightColumn - column + 1 < word.size() && column > field.MarkerColumn) {
-                ++row;
-                column = field.MarkerColumn;
-                if (row > field.LastLine)
+        // A line that is not the value's last ends in a written line break,
+        // glued to its last word.
+        const bool broken = l + 1 < valueLines.size();
+        const QStringView text = QStringView(valueLines[l]).trimmed();
+        qsizetype start = 0;
+        while (start < text.size()) {
+            qsizetype end = text.indexOf(u' ', start);
+            if (end < 0)
+                end = text.size();
+            if (end > start) {
+                const QStringView word = text.sliced(start, end - start);
+                const bool ok = broken && end == text.size()
+                                    ? place(word.toString() + QStringLiteral("\\n"))
+                                    : place(word);
+                if (!ok)
                     return;
             }
-            writeOver(out[row], column, word);
-            column += int(word.size()) + 1;
+            start = end + 1;
         }
+        if (broken && text.isEmpty() && !place(u"\\n"))
+            return;
         ++row;
         column = field.MarkerColumn;
         if (row > field.LastLine)
@@ -221,18 +257,33 @@ QString FormatTemplateValue(const DataValue &value, const QString &format)
     return QString();
 }
 
+std::shared_ptr<const TemplatePicture> TemplatePictureOf(const QStringList &lines, int rightLimit)
+{
+    thread_local PictureCache<TemplatePicture> pictures;
+    return pictures.get(lines, rightLimit, [&] {
+        TemplatePicture picture;
+        picture.blanked = lines;
+        picture.fields = FindTemplateFields(picture.blanked, rightLimit);
+        picture.padded.reserve(picture.blanked.size());
+        for (const QString &line : std::as_const(picture.blanked)) {
+            picture.padded.append(padOrCut(line, TemplateLineWidth));
+            picture.finished.append(withoutTrailingBlanks(picture.padded.last()).toString());
+        }
+        return picture;
+    });
+}
+
 QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, int rightLimit,
                          TemplateValues values, QStringList *fieldValues)
 {
-    QStringList work = lines;
-    QList<TTemplateField> fields = FindTemplateFields(work, rightLimit);
-    if (fieldValues)
+    const std::shared_ptr<const TemplatePicture> picture = TemplatePictureOf(lines, rightLimit);
+    // Copies that share the picture's text until a value is written in.
+    QList<TTemplateField> fields = picture->fields;
+    QStringList out = picture->padded;
+    if (fieldValues) {
         fieldValues->clear();
-
-    QStringList out;
-    out.reserve(work.size());
-    for (const QString &line : std::as_const(work))
-        out.append(padOrCut(line, TemplateLineWidth));
+        fieldValues->reserve(fields.size());
+    }
 
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const TTemplateField &field = fields[i];
@@ -254,9 +305,18 @@ QString FillTextTemplate(const QStringList &lines, const TDataPoolStack &pools, 
             placeBlock(out, field, value);
     }
 
-    QString result;
+    qsizetype size = 0;
     for (const QString &line : std::as_const(out))
-        result += withoutTrailingSpaces(line) + QStringLiteral("\r\n");
+        size += line.size() + 2;
+    QString result;
+    result.reserve(size);
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        // A line no value was written in still shares the picture's text.
+        const QString &line = out[i];
+        result.append(line.isSharedWith(picture->padded[i]) ? QStringView(picture->finished[i])
+                                                            : withoutTrailingBlanks(line));
+        result.append(u"\r\n");
+    }
     return result;
 }
 

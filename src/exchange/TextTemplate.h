@@ -2,9 +2,13 @@
 
 #include "data/DataPool.h"
 
+#include <algorithm>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 // The text template engine: a template is a picture of the message in fixed
 // columns, with markers "<Name format>" that are filled from the data pool
@@ -34,6 +38,55 @@ struct TTemplateField
 // Finds the markers of a template, top to bottom and left to right, and
 // blanks them out of lines (which must be a copy of the template).
 QList<TTemplateField> FindTemplateFields(QStringList &lines, int rightLimit);
+
+// A template's markers found once: what every fill of the same picture
+// starts from.
+struct TemplatePicture
+{
+    QStringList blanked;          // the lines with the markers blanked out
+    QStringList padded;           // the same padded or cut to TemplateLineWidth
+    QStringList finished;         // padded without trailing blanks: a line left as it is
+    QList<TTemplateField> fields; // as FindTemplateFields gives them
+};
+
+// The picture of the lines, kept for their next fill. A kept picture is
+// found by comparing the whole text, so a template changed in the database
+// is analysed afresh on its first use.
+std::shared_ptr<const TemplatePicture> TemplatePictureOf(const QStringList &lines, int rightLimit);
+
+// What a few template texts were found to be, the latest used first, each
+// found again by its whole text and a variant number (a right limit): a
+// message built again and again from one template analyses it once. For
+// one thread.
+template <class Analysis>
+class PictureCache
+{
+public:
+    template <class Make>
+    std::shared_ptr<const Analysis> get(const QStringList &lines, int variant, Make make)
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->variant != variant || it->lines != lines)
+                continue;
+            std::rotate(m_entries.begin(), it, it + 1);
+            return m_entries.front().analysis;
+        }
+        if (m_entries.size() >= Capacity)
+            m_entries.pop_back();
+        m_entries.insert(m_entries.begin(), {lines, variant, std::make_shared<const Analysis>(make())});
+        return m_entries.front().analysis;
+    }
+
+private:
+    static constexpr size_t Capacity = 16;
+    struct Entry
+    {
+        QStringList lines;
+        int variant = 0;
+        std::shared_ptr<const Analysis> analysis;
+    };
+    std::vector<Entry> m_entries;
+};
 
 // A pool value as a template writes it with the marker's format.
 QString FormatTemplateValue(const DataValue &value, const QString &format);

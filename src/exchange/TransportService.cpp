@@ -124,9 +124,59 @@ QMap<QString, QString> taliron750Soap::call(const QString &operation, const Para
     return ParseSoapResponse(answer.body, operation);
 }
 
+namespace {
+
+// Text that stands in the envelope as it is: printable ASCII without the
+// characters XML escapes. A message travels as base64, which is all such.
+bool plainXmlText(QStringView text, bool blankAllowed)
+{
+    // Without an early way out, so that the compiler checks many characters
+    // at a time: a message is a hundred thousand of them.
+    const char16_t lowest = blankAllowed ? 0x20 : 0x21;
+    bool plain = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        plain &= u >= lowest && u < 0x7F && u != u'<' && u != u'>' && u != u'&' && u != u'"';
+    }
+    return plain;
+}
+
+} // namespace
+
 QByteArray SoapEnvelope(const QString &serviceNamespace, const QString &operation,
                        const QList<QPair<QString, QString>> &params)
 {
+    bool plain = plainXmlText(serviceNamespace, false) && plainXmlText(operation, false);
+    qsizetype size = 200 + serviceNamespace.size() + 2 * operation.size();
+    for (const auto &param : params) {
+        plain = plain && plainXmlText(param.first, false) && plainXmlText(param.second, true);
+        size += 2 * param.first.size() + param.second.size() + 5;
+    }
+    if (plain) {
+        // The bytes the XML writer below gives for such text, written at
+        // once: the writer takes a hundred-kilobyte message character by
+        // character.
+        QByteArray body;
+        body.reserve(size);
+        body += "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:soap=\"";
+        body += kSoapNs.toLatin1();
+        body += "\"><soap:Body><" + operation.toLatin1() + " xmlns=\"" +
+                serviceNamespace.toLatin1() + '"';
+        if (params.isEmpty()) {
+            body += "/>";
+        } else {
+            body += '>';
+            for (const auto &param : params) {
+                const QByteArray name = param.first.toLatin1();
+                body += '<' + name + '>';
+                body += param.second.toLatin1();
+                body += "</" + name + '>';
+            }
+            body += "</" + operation.toLatin1() + '>';
+        }
+        body += "</soap:Body></soap:Envelope>\n";
+        return body;
+    }
     QByteArray body;
     QXmlStreamWriter w(&body);
     w.writeStartDocument();

@@ -3,7 +3,9 @@
 #include "data/TextUtils.h"
 
 #include <QLocale>
+#include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,6 +32,7 @@ QStringList pictureSections(const QString &picture)
 
 struct NumberPicture
 {
+    bool empty = true; // the section's text was empty
     QString prefix;
     QString suffix;
     bool hasPlaceholder = false;
@@ -37,11 +40,14 @@ struct NumberPicture
     int minIntegerDigits = 0;
     int decimals = 0;
     int minDecimals = 0;
+
+    bool hasText() const { return !empty; }
 };
 
 NumberPicture parsePicture(const QString &section)
 {
     NumberPicture p;
+    p.empty = section.isEmpty();
     bool afterPoint = false;
     bool seenIntegerZero = false;
     int placeholdersAfterPoint = 0;
@@ -98,41 +104,39 @@ NumberPicture parsePicture(const QString &section)
     return p;
 }
 
-QString groupThousands(const QString &digits)
-{
-    QString out;
-    const qsizetype n = digits.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += QLatin1Char(' ');
-        out += digits[i];
-    }
-    return out;
-}
-
 QString applyPicture(const NumberPicture &p, double magnitude)
 {
     if (!p.hasPlaceholder)
         return p.prefix;
-    QString number = QString::number(RoundHalfAway(magnitude, p.decimals), 'f', p.decimals);
-    QString integer = number;
-    QString fraction;
+    const QString number =
+        QString::number(RoundHalfAway(magnitude, p.decimals), 'f', p.decimals);
+    QStringView integer = number;
+    QStringView fraction;
     if (const qsizetype point = number.indexOf(QLatin1Char('.')); point >= 0) {
-        integer = number.left(point);
-        fraction = number.mid(point + 1);
+        integer = integer.first(point);
+        fraction = QStringView(number).sliced(point + 1);
     }
-    while (fraction.size() > p.minDecimals && fraction.endsWith(QLatin1Char('0')))
+    while (fraction.size() > p.minDecimals && fraction.endsWith(u'0'))
         fraction.chop(1);
     if (integer == u"0" && p.minIntegerDigits == 0)
-        integer.clear();
-    if (integer.size() < p.minIntegerDigits)
-        integer = QString(p.minIntegerDigits - integer.size(), QLatin1Char('0')) + integer;
-    if (p.grouping)
-        integer = groupThousands(integer);
-    QString out = p.prefix + integer;
-    if (!fraction.isEmpty())
-        out += QLatin1Char('.') + fraction;
-    return out + p.suffix;
+        integer = {};
+    // The integer digits with the picture's leading zeros, grouped by three.
+    const qsizetype zeros = qMax<qsizetype>(0, p.minIntegerDigits - integer.size());
+    const qsizetype digits = zeros + integer.size();
+    QString out;
+    out.reserve(p.prefix.size() + digits + digits / 3 + 1 + fraction.size() + p.suffix.size());
+    out += p.prefix;
+    for (qsizetype i = 0; i < digits; ++i) {
+        if (p.grouping && i > 0 && (digits - i) % 3 == 0)
+            out += QLatin1Char(' ');
+        out += i < zeros ? QChar(u'0') : integer[i - zeros];
+    }
+    if (!fraction.isEmpty()) {
+        out += QLatin1Char('.');
+        out += fraction;
+    }
+    out += p.suffix;
+    return out;
 }
 
 QString twoDigits(int n)
@@ -146,19 +150,31 @@ QString FormatNumberPicture(const QString &picture, double value)
 {
     if (picture.trimmed().isEmpty())
         return FloatText(value);
-    const QStringList sections = pictureSections(picture);
-    QString section = sections.first();
-    bool minus = value < 0;
-    if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
-        section = sections[1];
-        minus = false;
-    } else if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty()) {
-        section = sections[2];
+    // A template writes many amounts with the same few pictures: each is
+    // read once. The bound keeps odd pictures from growing the list forever.
+    thread_local QHash<QString, QList<NumberPicture>> parsed;
+    auto it = parsed.constFind(picture);
+    if (it == parsed.constEnd()) {
+        if (parsed.size() >= 256)
+            parsed.clear();
+        QList<NumberPicture> sections;
+        for (const QString &section : pictureSections(picture))
+            sections.append(parsePicture(section));
+        it = parsed.insert(picture, sections);
     }
-    const NumberPicture p = parsePicture(section);
-    QString out = applyPicture(p, std::fabs(value));
+    const QList<NumberPicture> &sections = *it;
+    const NumberPicture *section = &sections.first();
+    bool minus = value < 0;
+    if (value < 0 && sections.size() >= 2 && sections[1].hasText()) {
+        section = &sections[1];
+        minus = false;
+    } else if (value == 0 && sections.size() >= 3 && sections[2].hasText()) {
+        section = &sections[2];
+    }
+    QString out = applyPicture(*section, std::fabs(value));
     // A negative amount that rounds to zero has no sign.
-    if (minus && out.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+    if (minus && std::any_of(out.cbegin(), out.cend(),
+                             [](QChar c) { return c >= u'1' && c <= u'9'; }))
         out.prepend(QLatin1Char('-'));
     return out;
 }

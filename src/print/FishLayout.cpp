@@ -7,6 +7,7 @@
 
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -22,6 +23,8 @@ int rest(int n)
 {
     return n - n / 2;
 }
+
+constexpr qsizetype kWidthCacheSize = 4096;
 
 bool isLineBreak(QChar c)
 {
@@ -39,6 +42,44 @@ bool isRgb(int color)
 {
     return (quint32(color) & 0xFF000000u) == 0;
 }
+
+// The widths of a text's prefixes in one font, each as
+// QFontMetrics::horizontalAdvance(text, n) measures it. That call shapes the
+// whole text again for every n; here the text is shaped once and a prefix's
+// width is where a cursor after it stands. Texts with control characters
+// (line breaks, tabs), which a layout treats in its own way, are measured by
+// the font's metrics.
+class PrefixWidths
+{
+public:
+    PrefixWidths(const QFont &font, const QFontMetrics &metrics, QPaintDevice *device,
+                 const QString &text)
+        : m_metrics(metrics), m_text(text), m_layout(text, font, device)
+    {
+        const bool plain = device && std::none_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() < 0x20 || c == QChar::LineSeparator ||
+                   c == QChar::ParagraphSeparator;
+        });
+        if (!plain)
+            return;
+        m_layout.beginLayout();
+        m_line = m_layout.createLine();
+        m_layout.endLayout();
+        m_shaped = m_line.isValid() && m_line.textLength() == text.size();
+    }
+
+    int operator()(int n) const
+    {
+        return m_shaped ? qRound(m_line.cursorToX(n)) : m_metrics.horizontalAdvance(m_text, n);
+    }
+
+private:
+    const QFontMetrics &m_metrics;
+    const QString &m_text;
+    QTextLayout m_layout;
+    QTextLine m_line;
+    bool m_shaped = false;
+};
 
 } // namespace
 
@@ -130,7 +171,10 @@ int TFishInfo::textWidth(int font, const QString &text)
     const auto it = m_widths.constFind(key);
     if (it != m_widths.constEnd())
         return *it;
-    if (m_widths.size() > 200000) // a long job of ever new texts: start again
+    // A long job brings ever new texts (names, amounts), each measured once;
+    // the ones that come back (captions, statuses, dates) are found again
+    // soon, so a small table started again when full keeps the memory flat.
+    if (m_widths.size() >= kWidthCacheSize)
         m_widths.clear();
     const int w = metrics(font).horizontalAdvance(text);
     m_widths.insert(key, w);
@@ -195,6 +239,7 @@ TFishInfoPrint::TFishInfoPrint(QPagedPaintDevice &device, QPainter &painter,
                                const std::vector<TFishFont> &fonts)
 {
     m_painter = &painter;
+    m_device = &device;
     m_px = MulDiv(10000, device.logicalDpiX(), 2540);
     m_py = MulDiv(10000, device.logicalDpiY(), 2540);
     m_tx = MulDiv(10000, device.logicalDpiX(), 1440);
@@ -250,8 +295,9 @@ bool TFishText::printsNothing(const TFishData *data) const
 // a line break, or after the last blank before the first character that does
 // not fit. Widths grow with the prefix, so the first overflowing prefix is found
 // by halving instead of measuring every prefix.
-int TFishText::breakPosition(const QFontMetrics &fm, const QString &text, int room) const
+int TFishText::breakPosition(const TFishInfo &info, int font, const QString &text, int room) const
 {
+    const PrefixWidths width(info.font(font), info.metrics(font), info.m_device, text);
     const int length = int(text.size());
     int lineBreak = length + 1; // 1-based position of the first line break
     for (int p = 1; p <= length; ++p)
@@ -262,7 +308,7 @@ int TFishText::breakPosition(const QFontMetrics &fm, const QString &text, int ro
     int lo = 1, hi = lineBreak; // first p in [1, lineBreak) whose prefix is too wide
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (fm.horizontalAdvance(text, mid) > room)
+        if (width(mid) > room)
             hi = mid;
         else
             lo = mid + 1;
@@ -373,8 +419,7 @@ void TFishText::Measure(TFishInfo &info, int width)
             curX += w;
             continue;
         }
-        const QFontMetrics &fm = info.metrics(run.m_font);
-        int k = breakPosition(fm, run.m_text, limit - used);
+        int k = breakPosition(info, run.m_font, run.m_text, limit - used);
         if (k >= run.m_text.size()) { // the whole text fits after all
             used += w;
             curX += w;

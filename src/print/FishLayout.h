@@ -150,7 +150,7 @@ public:
 private:
     // m_lines from m_parts: literal runs joined, fields given their texts.
     void prepareRuns(TFishInfo &info);
-    int breakPosition(const QFontMetrics &fm, const QString &text, int room) const;
+    int breakPosition(const TFishInfo &info, int font, const QString &text, int room) const;
 };
 
 class TFishTable;
@@ -258,6 +258,7 @@ public:
     void fillRect(int left, int top, int right, int bottom);
 
     QPainter *m_painter = nullptr;
+    QPaintDevice *m_device = nullptr; // the page's device: texts are measured for it
     int m_x = 0;
     int m_y = 0;
     int m_width = 0;

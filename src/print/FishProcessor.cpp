@@ -226,6 +226,8 @@ void TFishProcessor::AddSection(const QString &name)
     const bool odd = section->m_count % 2 == 1;
     if ((section->m_breakMode == 1 && odd) || (section->m_breakMode == 2 && !odd))
         m_printList.push_back(nullptr);
+    if (m_stream.device)
+        printReady();
 }
 
 void TFishProcessor::newPage(TFishInfoPrint &info, QPagedPaintDevice &device)
@@ -286,16 +288,22 @@ void TFishProcessor::drawSection(TFishInfoPrint &info, TFishSection &section)
     }
 }
 
-void TFishProcessor::Print(QPagedPaintDevice &device, std::vector<FishDrawOp> *operations)
+// The painter and the drawing context of a job being printed.
+struct TFishProcessor::Job
 {
-    if (m_printList.empty())
-        return;
+    QPainter ownPainter;
+    bool shared = false; // painted through the PrintJob open on the device
+    std::unique_ptr<TFishInfoPrint> info;
+};
+
+void TFishProcessor::startJob(QPagedPaintDevice &device, std::vector<FishDrawOp> *operations)
+{
     // A job open on the device (several documents printed together) takes
     // this document on its next page; otherwise the document is a job.
-    PrintJob *job = PrintJob::on(device);
-    if (device.paintingActive() && !job)
+    PrintJob *shared = PrintJob::on(device);
+    if (device.paintingActive() && !shared)
         throw PrinterBusyError();
-    const bool firstInJob = !job || job->documents() == 0;
+    const bool firstInJob = !shared || shared->documents() == 0;
     if (auto *pdf = dynamic_cast<QPdfWriter *>(&device); pdf && firstInJob)
         pdf->setTitle(m_jobTitle);
     if (m_orientation == 1)
@@ -303,25 +311,17 @@ void TFishProcessor::Print(QPagedPaintDevice &device, std::vector<FishDrawOp> *o
     else if (m_orientation == 2)
         device.setPageOrientation(QPageLayout::Landscape);
 
-    QPainter ownPainter;
-    if (!job && !ownPainter.begin(&device))
+    auto job = std::make_unique<Job>();
+    job->shared = shared != nullptr;
+    if (!shared && !job->ownPainter.begin(&device))
         throw std::runtime_error(
             QStringLiteral("Не удалось начать печать \"%1\"").arg(m_jobTitle).toStdString());
-    QPainter &painter = job ? job->nextDocument(m_jobTitle) : ownPainter;
+    QPainter &painter = shared ? shared->nextDocument(m_jobTitle) : job->ownPainter;
     m_device = &device;
     m_pageNumber = 1;
-    struct JobEnd
-    {
-        TFishProcessor &p;
-        ~JobEnd()
-        {
-            p.m_pageNumber = 0;
-            p.m_device = nullptr;
-            p.m_inFrame = false;
-        }
-    } jobEnd{*this};
 
-    TFishInfoPrint info(device, painter, m_fonts);
+    job->info = std::make_unique<TFishInfoPrint>(device, painter, m_fonts);
+    TFishInfoPrint &info = *job->info;
     info.m_operations = operations;
     info.m_page = 1;
     info.m_topY = info.Y(m_topMargin);
@@ -331,17 +331,73 @@ void TFishProcessor::Print(QPagedPaintDevice &device, std::vector<FishDrawOp> *o
     info.m_x = info.X(m_leftMargin);
     info.m_width = device.width() - info.X(qint64(m_leftMargin) + m_rightMargin);
     info.m_lastBorder = -1;
+    m_job = std::move(job);
+}
 
+void TFishProcessor::drawEntry(TFishData *entry)
+{
+    TFishInfoPrint &info = *m_job->info;
+    if (!entry) {
+        newPage(info, *m_device);
+        return;
+    }
+    info.m_data = entry;
+    drawSection(info, *entry->section);
+}
+
+void TFishProcessor::endJob(bool finished)
+{
+    if (m_job && finished && !m_job->shared)
+        m_job->ownPainter.end();
+    m_job.reset(); // a painter of its own that was not ended ends here
+    m_pageNumber = 0;
+    m_device = nullptr;
+    m_inFrame = false;
+}
+
+void TFishProcessor::Print(QPagedPaintDevice &device, std::vector<FishDrawOp> *operations)
+{
+    if (m_printList.empty())
+        return;
+    struct JobEnd
+    {
+        TFishProcessor &p;
+        bool finished = false;
+        ~JobEnd() { p.endJob(finished); }
+    } jobEnd{*this};
+    startJob(device, operations);
     while (!m_printList.empty() && !m_printList.back())
         m_printList.pop_back();
-    for (auto &entry : m_printList) {
-        if (!entry) {
-            newPage(info, device);
-            continue;
-        }
-        info.m_data = entry.get();
-        drawSection(info, *entry->section);
-    }
-    if (!job)
-        painter.end();
+    for (auto &entry : m_printList)
+        drawEntry(entry.get());
+    jobEnd.finished = true;
+}
+
+void TFishProcessor::BeginPrint(QPagedPaintDevice &device, std::vector<FishDrawOp> *operations)
+{
+    m_stream = {&device, operations};
+    printReady();
+}
+
+// Draws the print list up to its last section and forgets it; the page
+// breaks after it wait for a section to follow them.
+void TFishProcessor::printReady()
+{
+    size_t ready = m_printList.size();
+    while (ready > 0 && !m_printList[ready - 1])
+        --ready;
+    if (ready == 0)
+        return;
+    if (!m_job)
+        startJob(*m_stream.device, m_stream.operations);
+    for (size_t i = 0; i < ready; ++i)
+        drawEntry(m_printList[i].get());
+    m_printList.erase(m_printList.begin(), m_printList.begin() + qsizetype(ready));
+}
+
+void TFishProcessor::EndPrint()
+{
+    m_printList.clear(); // page breaks at the end are not printed
+    m_stream = {};
+    endJob(true);
 }

@@ -52,6 +52,13 @@ public:
     // being painted on outside such a job. When operations is given, every
     // drawing operation is appended to it as well.
     void Print(QPagedPaintDevice &device, std::vector<FishDrawOp> *operations = nullptr);
+    // Prints as the sections are added, for a long list: after BeginPrint
+    // every AddSection lays its section out and draws it at once, so only the
+    // page being printed is kept; EndPrint finishes the job. The pages are
+    // those Print would give for the same additions (a job in which nothing
+    // was drawn prints no page). Throws as Print, also from AddSection.
+    void BeginPrint(QPagedPaintDevice &device, std::vector<FishDrawOp> *operations = nullptr);
+    void EndPrint();
     // Fills one value: "Page#", then the field event, blank-zero and default text.
     virtual void ReturnField(const TFishField &field, const TFishSection &section,
                              TFishReturn &value);
@@ -74,6 +81,11 @@ private:
     void drawSection(TFishInfoPrint &info, TFishSection &section);
     void drawFrame(TFishInfoPrint &info, const QString &name);
     void newPage(TFishInfoPrint &info, QPagedPaintDevice &device);
+    struct Job;
+    void startJob(QPagedPaintDevice &device, std::vector<FishDrawOp> *operations);
+    void drawEntry(TFishData *entry);
+    void endJob(bool finished);
+    void printReady();
 
     int m_version = 0;
     QString m_jobTitle;
@@ -92,4 +104,10 @@ private:
     int m_pageNumber = 0;
     bool m_inFrame = false;
     QPagedPaintDevice *m_device = nullptr;
+    std::unique_ptr<Job> m_job; // while printing
+    struct
+    {
+        QPagedPaintDevice *device = nullptr;
+        std::vector<FishDrawOp> *operations = nullptr;
+    } m_stream; // between BeginPrint and EndPrint
 };

@@ -123,12 +123,17 @@ void PrintDocumentList(const DocumentListPrint &list, QPagedPaintDevice &device)
     ScopedPool periodPool(std::move(period));
     ScopedPool documentPool(std::make_unique<TDataPool>(kDocumentPool));
 
+    // Each row is drawn as it is read, so the memory does not grow with the
+    // list; its statement is compiled once for all of them.
+    processor.BeginPrint(device);
     processor.AddSection(QStringLiteral("Header"));
+    Query row(QStringLiteral("SELECT * FROM [v_DocumentsData] WHERE [Documents.ID]=:id"));
+    row.setKeepPrepared(true);
     for (const qint64 id : list.documentIds) {
         documentPool.pool()->Clear();
-        FillFromQuery(*documentPool.pool(),
-                      QStringLiteral("SELECT * FROM [v_DocumentsData] WHERE [Documents.ID]=") +
-                          IntToText(id));
+        row.bind(QStringLiteral("id"), id);
+        row.open();
+        FillPoolFromRecord(*documentPool.pool(), row);
         processor.AddSection(QStringLiteral("Body"));
     }
     // The totals under the list: how many documents, what came in, what went out.
@@ -149,5 +154,5 @@ void PrintDocumentList(const DocumentListPrint &list, QPagedPaintDevice &device)
     totals.SetValue(QStringLiteral("TotalIn"), DataValue::money(sumOf(QStringLiteral(">0"))));
     totals.SetValue(QStringLiteral("TotalOut"), DataValue::money(sumOf(QStringLiteral("<0"))));
     processor.AddSection(QStringLiteral("Footer"));
-    processor.Print(device);
+    processor.EndPrint();
 }

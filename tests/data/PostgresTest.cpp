@@ -113,6 +113,42 @@ TEST(PgInstallation, ViewsAnswerWithTheNamesAndKindsTheSchemaGives)
               1);
 }
 
+// A trigger written for SQLite (as the schema and update scripts write them)
+// does the same on either engine: before or after the write, only for the
+// columns and rows it names, several statements, the row itself untouched.
+TEST(PgInstallation, ATriggerWrittenForSQLiteWorksOnEitherEngine)
+{
+    TestInstallation installation;
+    ExecSQL(QStringLiteral("CREATE TABLE Watched (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, "
+                           "Note TEXT)"));
+    ExecSQL(QStringLiteral("CREATE TABLE TriggerLog (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "Event TEXT, Value TEXT)"));
+    const QString quietlyAdded = QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS Watched_Insert BEFORE INSERT ON Watched WHEN NEW.Name <> "
+        "'quiet' BEGIN INSERT INTO TriggerLog (Event, Value) VALUES ('insert', NEW.Name); END");
+    for (const QString &trigger :
+         {quietlyAdded, quietlyAdded,
+          QStringLiteral("CREATE TRIGGER Watched_Update AFTER UPDATE OF Name ON Watched BEGIN "
+                         "INSERT INTO TriggerLog (Event, Value) VALUES ('update', OLD.Name || '>' "
+                         "|| NEW.Name); END"),
+          QStringLiteral("CREATE TRIGGER Watched_Delete BEFORE DELETE ON Watched\nFOR EACH ROW\n"
+                         "BEGIN\n  INSERT INTO TriggerLog (Event, Value) VALUES ('delete', "
+                         "OLD.Name);\n  DELETE FROM TriggerLog WHERE Event = 'update';\nEND;")})
+        ExecSQL(trigger);
+    for (const char *write :
+         {"INSERT INTO Watched (Name) VALUES ('a')", "INSERT INTO Watched (Name) VALUES ('quiet')",
+          "UPDATE Watched SET Name = 'b' WHERE Name = 'a'", "DELETE FROM Watched WHERE Name = 'b'",
+          "UPDATE Watched SET Note = 'x'"})
+        ExecSQL(QString::fromLatin1(write));
+    QStringList log;
+    const auto rows = OpenQuery(QStringLiteral("SELECT Event, Value FROM TriggerLog ORDER BY ID"));
+    for (; !rows->eof(); rows->next())
+        log << rows->field(0).asString() + QLatin1Char(' ') + rows->field(1).asString();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("insert a"), QStringLiteral("delete b")}));
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT Name || '/' || Note FROM Watched")),
+              QStringLiteral("quiet/x"));
+}
+
 TEST(PgInstallation, CopyGoesToPostgresAndBackWithEveryValueAndKey)
 {
     NEEDS_POSTGRES();

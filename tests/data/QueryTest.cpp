@@ -63,4 +63,96 @@ TEST(QueryAndCursor, ReadEveryKindOfColumnAlike)
     EXPECT_FALSE(again.next(row));
 }
 
+// A statement kept compiled between runs writes each run's own values, also
+// after a run that failed, and reads rows again after a write; a new text
+// compiles anew.
+TEST(QueryKeptPrepared, EveryRunTakesItsOwnValues)
+{
+    TestInstallation installation;
+    Query insert(QStringLiteral("INSERT INTO BNKSEEK (VKEY,BIC,NAME) VALUES (:vkey,:bic,:name)"));
+    insert.setJetDialect(false);
+    insert.setKeepPrepared(true);
+    for (int i = 1; i <= 3; ++i) {
+        insert.bind(QStringLiteral("vkey"), QString::number(i));
+        insert.bind(QStringLiteral("bic"), QStringLiteral("04452500%1").arg(i));
+        insert.bind(QStringLiteral("name"),
+                    i == 2 ? QVariant() : QVariant(QStringLiteral("Банк %1").arg(i)));
+        EXPECT_EQ(insert.exec(), 1);
+    }
+    // A run whose value the engine refuses, then the next run as usual.
+    RefuseWrites(QStringLiteral("BNKSEEK"), QStringLiteral("INSERT"), QStringLiteral("отказ"),
+                 QStringLiteral("new.VKEY='4'"));
+    insert.bind(QStringLiteral("vkey"), QStringLiteral("4"));
+    EXPECT_THROW(insert.exec(), DbError);
+    insert.bind(QStringLiteral("vkey"), QStringLiteral("5"));
+    EXPECT_EQ(insert.exec(), 1);
+    AllowWrites(QStringLiteral("BNKSEEK"));
+
+    Query select(
+        QStringLiteral("SELECT VKEY,BIC,NAME FROM BNKSEEK WHERE VKEY>=:from ORDER BY VKEY"));
+    select.setJetDialect(false);
+    select.setKeepPrepared(true);
+    for (const auto &[from, rows] : {std::pair{QStringLiteral("1"), 4}, {QStringLiteral("3"), 2}}) {
+        select.bind(QStringLiteral("from"), from);
+        select.open();
+        EXPECT_EQ(select.recordCount(), rows) << from.toStdString();
+    }
+    select.first();
+    EXPECT_EQ(select.value(1).toString(), QStringLiteral("044525003"));
+    EXPECT_EQ(select.value(2).toString(), QStringLiteral("Банк 3"));
+    select.next();
+    EXPECT_EQ(select.value(1).toString(), QStringLiteral("044525003"));
+    EXPECT_EQ(select.value(0).toString(), QStringLiteral("5"));
+
+    insert.setSql(QStringLiteral("DELETE FROM BNKSEEK WHERE NAME IS NULL"));
+    EXPECT_EQ(insert.exec(), 1);
+    select.bind(QStringLiteral("from"), QStringLiteral("1"));
+    select.open();
+    EXPECT_EQ(select.recordCount(), 3);
+}
+
 } // namespace
+
+// The same statement run again and again (the connection keeps it prepared)
+// reads what is there at each run: new values, a column added meanwhile, and
+// (on SQLite, where a computed column has no type) a computed column's kind
+// decided by each run's own first row.
+TEST(QueryRunAgain, ReadsTheDatabaseAsItIsNow)
+{
+    TestInstallation installation;
+    ExecSQL(QStringLiteral("INSERT INTO [Accounts] ([Designation]) VALUES ('40702810900000000001')"));
+    const qint64 id = ScalarInt(QStringLiteral("SELECT MAX([ID]) FROM [Accounts]"));
+    const auto read = [&](const QString &sql, qint64 key) {
+        auto query = std::make_unique<Query>(sql);
+        query->bind(QStringLiteral("id"), key);
+        query->open();
+        return query;
+    };
+    const QString sql = QStringLiteral("SELECT * FROM [Accounts] WHERE [ID]=:id");
+
+    auto first = read(sql, id);
+    ASSERT_FALSE(first->eof());
+    EXPECT_FALSE(first->hasField(QStringLiteral("Extra")));
+
+    ExecSQL(QStringLiteral("UPDATE [Accounts] SET [Designation]='50702810900000000001'"));
+    ExecSQL(QStringLiteral("ALTER TABLE [Accounts] ADD [Extra] TEXT"));
+    ExecSQL(QStringLiteral("UPDATE [Accounts] SET [Extra]='new'"));
+    auto second = read(sql, id);
+    ASSERT_FALSE(second->eof());
+    EXPECT_EQ(second->field(QStringLiteral("Designation")).asString(),
+              QStringLiteral("50702810900000000001"));
+    ASSERT_TRUE(second->hasField(QStringLiteral("Extra")));
+    EXPECT_EQ(second->field(QStringLiteral("Extra")).asString(), QStringLiteral("new"));
+    EXPECT_EQ(second->fieldCount(), first->fieldCount() + 1);
+    auto none = read(sql, id + 1);
+    EXPECT_TRUE(none->eof());
+    EXPECT_EQ(none->fieldCount(), second->fieldCount());
+
+    if (Database::current().isPostgres())
+        return;
+    const QString computed = QStringLiteral(
+        "SELECT CASE WHEN [ID]=:id THEN 1.5 ELSE 'text' END AS [Computed] FROM [Accounts]");
+    EXPECT_EQ(read(computed, id)->fieldDef(0).kind, FieldKind::Double);
+    EXPECT_EQ(read(computed, id + 1)->fieldDef(0).kind, FieldKind::Text);
+    EXPECT_EQ(read(computed, id)->fieldDef(0).kind, FieldKind::Double);
+}

@@ -249,6 +249,65 @@ TEST(BankSearch, SearchTextAndQuery)
               QStringLiteral("SELECT * FROM [v_bnkseek] WHERE [BIC] LIKE \"*0445*\""));
 }
 
+// Small hand-made files read as the published one: reading stops at the
+// root's end even when something else follows it at once; entity references
+// in values are resolved; an external entity is never loaded; a broken file
+// is refused naming the line where it breaks.
+TEST_F(Ed807Import, SmallFilesEndAtTheRootAndNameTheBrokenLine)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<ED807 xmlns=\"urn:cbr-ru:ed:v2.0\">\n";
+    const QByteArray entries =
+        "<BICDirectoryEntry BIC=\"044525001\"><ParticipantInfo NameP=\"&quot;Один&quot; &amp; "
+        "&#1050;&#x43E;\" Nnp=\"тверь\"/></BICDirectoryEntry>\n"
+        "<BICDirectoryEntry BIC=\"044525002\"/>\n";
+    struct Case
+    {
+        const char *what;
+        QByteArray data;
+        int banks;          // -1: refused
+        const char *detail; // in the refusal's message
+    };
+    const QList<Case> cases = {
+        {"something right after the root", head + entries + "</ED807><not-read", 2, nullptr},
+        {"a second root after the root", head + entries + "</ED807>\n<ED807/>", 2, nullptr},
+        {"external entity",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE ED807 [<!ENTITY x SYSTEM "
+         "\"file:///etc/hostname\">]>\n" +
+             head.mid(head.indexOf('\n') + 1) +
+             "<BICDirectoryEntry BIC=\"044525001\"><ParticipantInfo NameP=\"&x;\"/>"
+             "</BICDirectoryEntry></ED807>",
+         -1, "(строка 4)"},
+        {"tag broken on line 4",
+         head + "<BICDirectoryEntry BIC=\"044525001\"/>\n<BICDirectoryEntry "
+                "BIC=\"044525002\"/ \n</ED807>",
+         -1, "(строка 4)"},
+        {"cut after line 3", head + entries.left(entries.indexOf('\n') + 1), -1, "строка"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecSQL(QStringLiteral("DELETE FROM BNKSEEK"));
+        const QString path = dir.filePath(QStringLiteral("small.xml"));
+        writeFile(path, c.data);
+        if (c.banks >= 0) {
+            EXPECT_EQ(ImportDirectoryFile(path), c.banks);
+            EXPECT_EQ(bank(QStringLiteral("044525001")).name, QStringLiteral("\"Один\" & Ко"));
+            EXPECT_EQ(bank(QStringLiteral("044525001")).city, QStringLiteral("ТВЕРЬ"));
+            EXPECT_EQ(bank(QStringLiteral("044525002")).vkey, QStringLiteral("2"));
+            continue;
+        }
+        try {
+            ImportDirectoryFile(path);
+            ADD_FAILURE() << "imported";
+        } catch (const DirectoryError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("small.xml")) &&
+                        e.message().contains(QString::fromUtf8(c.detail)))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(bankCount(), 0);
+    }
+}
+
 TEST_F(Ed807Import, FindBanksByBicAndByName)
 {
     ImportDirectoryFile(ed807(kRealXml));

@@ -172,6 +172,41 @@ TEST_F(BuilderTest, DocumentMessageFailures)
     expectStackUntouched();
 }
 
+// Building message after message from one template, what changed between
+// two builds is what the next message says: the template, the document.
+TEST_F(BuilderTest, ChangesBetweenTwoBuildsAreTakenUp)
+{
+    const qint64 doc = addPayment(rubAccount, 101);
+    QString before;
+    ASSERT_TRUE(BuildDocumentMessage(doc, QStringLiteral("RURPAY"), before));
+    ASSERT_TRUE(before.contains(QStringLiteral("Сумма:1500.50\r\n")));
+
+    ExecSQL(QStringLiteral("UPDATE [Templates] SET [Template]=") +
+            QuotedStr(QString::fromUtf16(RurPay).replace(QStringLiteral("<Amount 0.00>"),
+                                                         QStringLiteral("<Amount #,##0.00>"))) +
+            QStringLiteral(" WHERE [SID]='RURPAY'"));
+    QString after;
+    ASSERT_TRUE(BuildDocumentMessage(doc, QStringLiteral("RURPAY"), after));
+    EXPECT_TRUE(after.contains(QStringLiteral("Сумма:1 500.50\r\n"))) << after.toStdString();
+
+    ExecSQL(QStringLiteral("UPDATE [Documents] SET [Amount]=2500, [Beneficiary]='ИП Васильков' "
+                           "WHERE [ID]=") +
+            IntToText(doc));
+    ASSERT_TRUE(BuildDocumentMessage(doc, QStringLiteral("RURPAY"), after));
+    EXPECT_TRUE(after.contains(QStringLiteral("Сумма:2 500.00\r\n"))) << after.toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("Получатель:ИП Васильков\r\n")));
+
+    // Back to the first picture: the same message as the first build.
+    ExecSQL(QStringLiteral("UPDATE [Documents] SET [Amount]=1500.5, [Beneficiary]=") +
+            QuotedStr(QStringLiteral("ООО \"Лютик\" + партнеры")) + QStringLiteral(" WHERE [ID]=") +
+            IntToText(doc));
+    ExecSQL(QStringLiteral("UPDATE [Templates] SET [Template]=") +
+            QuotedStr(QString::fromUtf16(RurPay)) + QStringLiteral(" WHERE [SID]='RURPAY'"));
+    ASSERT_TRUE(BuildDocumentMessage(doc, QStringLiteral("RURPAY"), after));
+    EXPECT_EQ(after, before);
+    expectStackUntouched();
+}
+
 TEST_F(BuilderTest, DocumentMessageFromALayoutTemplate)
 {
     SetSetting(QStringLiteral("client.name"), QStringLiteral("ООО Ромашка"));

@@ -140,3 +140,50 @@ TEST(MetaParser, AKeyThatBeginsALineWinsOverOneQuotedInAValue)
         parse(u"YZYZ\n|Сумма: 15.00|Дата: 05.03.2024|\n|ООО Дата: плюс|\nNNNN");
     EXPECT_EQ(table.KeyValue(QStringLiteral("Дата:")), QStringLiteral("05.03.2024"));
 }
+
+// Where each key is found, looked for one by one or all at once: a line of
+// its own wins, then the first line that holds it; blank and comment lines
+// are not read; the blanks that fill a line out hold a key only when the key
+// ends in blanks.
+TEST(MetaParser, KeysFoundOneByOneAndAllAtOnce)
+{
+    const TMetaParser parser = parse(u"YZYZ\n"
+                                     u"Плательщик: ООО Ромашка Получатель: другой\n"
+                                     u";Получатель: в комментарии\n"
+                                     u" \t \n"
+                                     u"  Получатель: ИП Лютик\n"
+                                     u"Отметка:: два двоеточия\n"
+                                     u"Код:\n"
+                                     u"NNNN");
+    const struct
+    {
+        const char16_t *key;
+        int line;
+        int position;
+    } cases[] = {
+        {u"Получатель:", 4, 3},  // its own line, after blanks, over the earlier quote
+        {u"Плательщик:", 1, 1},
+        {u"ООО Ромашка", 1, 13}, // only inside a line
+        {u":: два", 5, 8},       // the key's last character stands twice before it
+        {u"Код:", 6, 1},
+        {u"Код:  ", 6, 1},       // the fill blanks after a short line
+        {u"в комментарии", 0, 0}, // comment lines are not read
+        {u"\t", 0, 0},           // nor blank ones
+        {u"Нет:", 0, 0},
+        {u"", 0, 0},
+    };
+    QStringList keys;
+    for (const auto &c : cases)
+        keys.append(QString::fromUtf16(c.key));
+    const QList<TMetaParser::KeyPlace> places = parser.FindKeys(keys);
+    ASSERT_EQ(places.size(), keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        int line = 0;
+        int position = 0;
+        EXPECT_EQ(parser.FindKey(keys[i], &line, &position), cases[i].line > 0) << i;
+        EXPECT_EQ(line, cases[i].line) << i;
+        EXPECT_EQ(position, cases[i].position) << i;
+        EXPECT_EQ(places[i].line, cases[i].line) << i;
+        EXPECT_EQ(places[i].position, cases[i].position) << i;
+    }
+}

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <gtest/gtest.h>
 
 using namespace banksim;
@@ -668,4 +669,46 @@ TEST(TransportUnreachable, ARefusedConnectionIsAnError)
     EXPECT_THROW(soap.Ver(), TransportError);
     taliron750Soap noHost{QUrl(QStringLiteral("http:///taliron750/taliron750.asmx"))};
     EXPECT_THROW(noHost.Ver(), TransportError);
+}
+
+// The envelope of a call is the one the XML writer makes of it, whether its
+// values are written at once (plain text, a base64 message) or escaped.
+TEST(TransportEnvelope, SameBytesAsTheXmlWriter)
+{
+    const auto reference = [](const QString &ns, const QString &operation,
+                              const QList<QPair<QString, QString>> &params) {
+        QByteArray body;
+        QXmlStreamWriter w(&body);
+        w.writeStartDocument();
+        w.writeNamespace(QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/"),
+                         QStringLiteral("soap"));
+        w.writeStartElement(QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/"),
+                            QStringLiteral("Envelope"));
+        w.writeStartElement(QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/"),
+                            QStringLiteral("Body"));
+        w.writeStartElement(operation);
+        w.writeDefaultNamespace(ns);
+        for (const auto &param : params)
+            w.writeTextElement(param.first, param.second);
+        w.writeEndDocument();
+        return body;
+    };
+    const QString ns = QStringLiteral("http://bank.example/taliron750/");
+    const QString base64 = QString::fromLatin1(QByteArray(3000, '\xC0').toBase64());
+    const QList<QList<QPair<QString, QString>>> cases = {
+        {},
+        {{QStringLiteral("netuid"), QStringLiteral("client 7")},
+         {QStringLiteral("reference"), QString()},
+         {QStringLiteral("data"), base64}},
+        {{QStringLiteral("text"), QStringLiteral("a < b & \"c\" > d")}},
+        {{QStringLiteral("text"), QStringLiteral("Платеж\r\nстрока\tвторая")}},
+        {{QStringLiteral("text"), QStringLiteral("'apostrophe' ~!@#$%^*()_+=")}},
+    };
+    for (const auto &params : cases) {
+        for (const QString &operation : {QStringLiteral("Ver"), QStringLiteral("taliron750_write")})
+            EXPECT_EQ(SoapEnvelope(ns, operation, params), reference(ns, operation, params))
+                << operation.toStdString() << " " << params.size();
+    }
+    EXPECT_EQ(SoapEnvelope(QStringLiteral("urn:a&b"), QStringLiteral("Ver"), {}),
+              reference(QStringLiteral("urn:a&b"), QStringLiteral("Ver"), {}));
 }

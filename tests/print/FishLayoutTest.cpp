@@ -385,4 +385,108 @@ TEST(printLayout, EmptyPrintListStartsNoJob)
     EXPECT_FALSE(QFile::exists(path) && QFileInfo(path).size() > 0);
 }
 
+// A list printed as it is added (BeginPrint ... EndPrint) draws what Print
+// draws for the same additions: the same texts, lines and pages, page
+// breaks between additions and at overflows with the page header and footer,
+// none after the last section.
+TEST(printLayout, PrintingAsAddedDrawsWhatPrintDraws)
+{
+    struct Case
+    {
+        const char *name;
+        const char *sections; // "Name*count", comma separated
+    } cases[] = {
+        {"break modes", "Row*5,Odd*5"},
+        {"page breaks between and after", "Body*2,NEWPAGE,Body,NEWPAGE,NEWPAGE"},
+        {"leading page break", "NEWPAGE,Итого"},
+        {"overflow with header and footer", "Итого,Body*180,Итого"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::vector<FishDrawOp>> drawn;
+        for (const bool asAdded : {false, true}) {
+            auto fish = load(rowsJson);
+            int n = 0;
+            fish->OnReturnField = [&n](TFishProcessor &, const QString &, const QString &field,
+                                       const QString &, TFishReturn &v) {
+                v.text = field == u"N" ? QString::number(n) : QString();
+            };
+            QTemporaryDir dir;
+            std::vector<FishDrawOp> ops;
+            {
+                auto writer = a4Writer(dir.filePath(QStringLiteral("list.pdf")));
+                if (asAdded)
+                    fish->BeginPrint(*writer, &ops);
+                for (const QString &item : QString::fromUtf8(c.sections).split(u',')) {
+                    const QStringList parts = item.split(u'*');
+                    const int times = parts.size() > 1 ? parts[1].toInt() : 1;
+                    for (int i = 0; i < times; ++i, ++n)
+                        fish->AddSection(parts[0]);
+                }
+                if (asAdded) {
+                    EXPECT_TRUE(fish->PrintList().size() <= 2) << c.name;
+                    fish->EndPrint();
+                } else {
+                    fish->Print(*writer, &ops);
+                }
+            }
+            drawn.push_back(std::move(ops));
+        }
+        ASSERT_EQ(drawn[1].size(), drawn[0].size()) << c.name;
+        for (size_t i = 0; i < drawn[0].size(); ++i)
+            EXPECT_EQ(drawn[1][i].toLine(), drawn[0][i].toLine()) << c.name << " op " << i;
+    }
+}
+
+// A text too long for its line breaks where the font's own measure of each
+// prefix says: after the last blank before the first character that does not
+// fit (or at that character when no blank comes before it), also with
+// ligatures, kerning pairs, several fonts and sizes.
+TEST(printLayout, LongTextsBreakWhereTheFontMeasuresThePrefixes)
+{
+    const QString texts[] = {
+        QStringLiteral("ИП Иванов Иван Иванович, получатель платежа по договору № 17/2024"),
+        QStringLiteral("Office of fluffy AVATAR To Wa Ty LT affluent fiords «ООО Вектор»"),
+        QStringLiteral("ОПЛАТАПОСЧЕТУБЕЗПРОБЕЛОВДОКОНЦАСТРОКИИДАЛЬШЕЕЩЕСИМВОЛЫ"),
+    };
+    QTemporaryDir dir;
+    auto writer = a4Writer(dir.filePath(QStringLiteral("m.pdf")));
+    for (const char *face : {"Arial", "Times New Roman"})
+        for (const int size : {8, 11}) {
+            QFont font(QString::fromLatin1(face));
+            font.setPointSize(size);
+            const QFontMetrics fm(font, writer.get());
+            for (const QString &text : texts) {
+                // The lines as the rule gives them, measured prefix by prefix.
+                const int room = writer->width() - X(1000 + 15000);
+                QStringList expected;
+                for (QString rest = text; !rest.isEmpty();) {
+                    int stop = 1;
+                    while (stop <= rest.size() && fm.horizontalAdvance(rest, stop) <= room)
+                        ++stop;
+                    if (stop > rest.size()) {
+                        expected << rest;
+                        break;
+                    }
+                    const int blank = int(rest.left(stop).lastIndexOf(u' ')) + 1;
+                    const int k = std::max(blank > 0 ? blank : stop - 1, 1);
+                    expected << rest.left(k);
+                    rest = rest.mid(k);
+                }
+                const QByteArray json = QStringLiteral(R"({"fonts": [{"face": "%1", "size": %2}],
+                      "sections": [{"name": "P", "objects": [{"paragraph": {"left": 1000,
+                      "right": 15000, "runs": [{"field": "T"}]}}]}]})")
+                                            .arg(QString::fromLatin1(face))
+                                            .arg(size)
+                                            .toUtf8();
+                auto fish = load(json.constData());
+                fish->OnReturnField = mapHandler({{QStringLiteral("T"), text}});
+                fish->AddSection(QStringLiteral("P"));
+                const PrintRun run = printToPdf(*fish);
+                EXPECT_GE(expected.size(), 2) << face << size;
+                EXPECT_EQ(textsOf(run), expected)
+                    << face << " " << size << " " << text.toStdString();
+            }
+        }
+}
+
 } // namespace

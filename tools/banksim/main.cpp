@@ -10,17 +10,34 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHostAddress>
+#include <climits>
 #include <cstdio>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
+// A line of the log on standard output. The log never holds the bank up:
+// when whoever started the simulator does not read its output (a pipe left
+// full), the line is dropped instead of stopping every request after it.
+// A line fits one pipe buffer, so it is written whole or not at all.
 void logLine(const QString &line)
 {
-    const QString stamped =
-        QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line;
-    std::fputs(stamped.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    QByteArray bytes = (QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) +
+                        line)
+                           .toUtf8()
+                           .left(PIPE_BUF - 1);
+    bytes += '\n';
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT))
+        return;
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + written,
+                                  size_t(bytes.size() - written));
+        if (n <= 0)
+            return;
+        written += n;
+    }
 }
 
 int fail(const QString &message, int code)

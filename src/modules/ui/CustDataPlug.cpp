@@ -419,7 +419,12 @@ bool TCustomDataPlugin::DeleteRecords()
     const DeletionResult result = ::DeleteRecords(
         Props.MasterDataObject, ids, TData::instance().login().CurrentUser,
         [this] { return ConfirmDelete(); },
-        [this] { ForEachSelected([this](qint64) { DeleteRecord(); }); });
+        // The rows named before the question go, whatever the list shows
+        // once it is answered (it may have been read again meanwhile).
+        [this, &ids] {
+            for (const qint64 id : ids)
+                DeleteRecord(id);
+        });
     if (!result.refusal.isEmpty())
         ShowBoard(result.refusal, QStringLiteral("Удаление"), 2, m_panel);
     return result.deleted;
@@ -430,12 +435,11 @@ bool TCustomDataPlugin::ConfirmDelete()
     return AskEraseSelected(m_panel);
 }
 
-void TCustomDataPlugin::DeleteRecord()
+void TCustomDataPlugin::DeleteRecord(qint64 id)
 {
-    if (Props.FieldID.isEmpty() || Props.MasterDataObject.isEmpty() || m_currentRow < 0)
+    if (Props.FieldID.isEmpty() || Props.MasterDataObject.isEmpty() || id <= 0)
         return;
-    DeleteTableRow(Props.MasterDataObject, Props.MasterFieldID,
-                   m_dataset->value(m_currentRow, Props.FieldID).toLongLong());
+    DeleteTableRow(Props.MasterDataObject, Props.MasterFieldID, id);
 }
 
 bool TCustomDataPlugin::ExecuteRecordDialog(qint64, int)

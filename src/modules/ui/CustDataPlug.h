@@ -51,7 +51,8 @@ public:
     virtual bool DuplicateRecord();
     virtual bool DeleteRecords();
     virtual bool ConfirmDelete();
-    virtual void DeleteRecord();
+    // Deletes the row whose key (Props.FieldID) is `id`.
+    virtual void DeleteRecord(qint64 id);
     virtual bool ExecuteRecordDialog(qint64 id, int mode);
     // Whether the module has a record dialog: without one, Add, Edit, Copy
     // and the double click stay disabled. A module that overrides

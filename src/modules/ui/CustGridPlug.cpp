@@ -298,7 +298,12 @@ void TCustomGridPlugin::sortByColumn(int column)
 
 void TCustomGridPlugin::AfterOpen()
 {
-    Totals = Dataset()->totals(Props.FieldsTotal);
+    Totals = ListTotals();
+}
+
+QList<double> TCustomGridPlugin::ListTotals()
+{
+    return Dataset()->totals(Props.FieldsTotal);
 }
 
 void TCustomGridPlugin::selectionChanged(const QItemSelection &selected,

@@ -27,6 +27,10 @@ public:
     void WriteSettings(QSettings &settings) override;
     QString OrderClause() override;
     void AfterOpen() override;
+    // The sums of FieldsTotal over the rows just loaded: one aggregate query
+    // over the list's statement. A module that knows a cheaper way to the
+    // same sums gives them instead.
+    virtual QList<double> ListTotals();
     void ForEachSelected(const RowCallback &callback) override;
     virtual void FocusGrid();
 

@@ -8,6 +8,7 @@
 #include "documents/AccountBalance.h"
 #include "documents/DocumentQueue.h"
 #include "documents/DocumentRules.h"
+#include "documents/DocumentTotals.h"
 #include "documents/ui/CustDDlg.h"
 #include "exchange/ui/OneCCommands.h"
 #include "modules/ui/DocumentsQr.h"
@@ -362,6 +363,29 @@ void TpiDocuments::RefreshData()
     TCustomDBAPlugin::RefreshData();
     if (Active)
         UpdateBalances();
+}
+
+QList<double> TpiDocuments::ListTotals()
+{
+    // The scope is the list's own conditions (PeriodCondition and
+    // FilterCondition); a list without its date period has its totals read
+    // over its rows.
+    if (PeriodCondition().isEmpty() ||
+        Props.FieldDate.compare(QStringLiteral("TheDate"), Qt::CaseInsensitive) != 0 ||
+        Props.FieldsTotal != QStringList{QStringLiteral("Amount")})
+        return TCustomDBAPlugin::ListTotals();
+    using Scope = DocumentListScope;
+    Scope scope;
+    scope.accountId = AccountID;
+    scope.from = PeriodStart(); // the end itself when the range is off
+    scope.to = PeriodEnd();
+    scope.direction = m_filter1->currentIndex() == 1   ? Scope::Direction::Outgoing
+                      : m_filter1->currentIndex() == 2 ? Scope::Direction::Incoming
+                                                       : Scope::Direction::All;
+    scope.side = m_filter2->currentIndex() == 1   ? Scope::Side::Credit
+                 : m_filter2->currentIndex() == 2 ? Scope::Side::Debit
+                                                  : Scope::Side::Both;
+    return {DocumentListAmount(scope)};
 }
 
 void TpiDocuments::UpdateBalances()

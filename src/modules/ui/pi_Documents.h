@@ -24,6 +24,8 @@ public:
     QString OrderClause() override;
     void ReadSettings(QSettings &settings) override;
     void RefreshData() override;
+    // The list's amount from the per-day sums of the documents.
+    QList<double> ListTotals() override;
     void UpdateCommands() override;
     bool HasRecordDialog() const override { return true; }
     bool ExecuteRecordDialog(qint64 id, int mode) override;

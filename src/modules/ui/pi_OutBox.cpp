@@ -40,11 +40,10 @@ bool TpiOutBox::ExecuteRecordDialog(qint64 id, int mode)
     return false;
 }
 
-void TpiOutBox::DeleteRecord()
+void TpiOutBox::DeleteRecord(qint64 id)
 {
-    if (currentRow() < 0)
-        return;
-    CancelOutBoxMessage(Dataset()->value(currentRow(), Props.FieldID).toLongLong());
+    if (id > 0)
+        CancelOutBoxMessage(id);
 }
 
 void TpiOutBox::ImportTextFiles()

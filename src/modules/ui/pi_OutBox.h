@@ -14,7 +14,7 @@ public:
     bool HasRecordDialog() const override { return true; }
 
     bool ExecuteRecordDialog(qint64 id, int mode) override;
-    void DeleteRecord() override;
+    void DeleteRecord(qint64 id) override;
     // "Импорт сообщений из текстового файла": the files chosen, each queued.
     void ImportTextFiles();
     // Queues the files in turn; one that cannot be read stops the import

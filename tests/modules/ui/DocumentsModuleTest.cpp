@@ -165,6 +165,38 @@ TEST_F(DocumentsModule, FiltersAndTheNewDropDownOfACurrencyAccount)
     EXPECT_FALSE(module->DuplicateRecord());
 }
 
+// The totals under the list are the sums of the rows it shows, whatever the
+// filters and the period; a document without a direction is in the list of
+// every direction but in neither filter.
+TEST_F(DocumentsModule, TotalsAreTheSumsOfTheListedRows)
+{
+    ExecSQL(QStringLiteral("INSERT INTO [Documents] ([AccountID],[Direction],[Sign],[DocNumber],"
+                           "[TheDate],[Amount]) VALUES (2,NULL,NULL,9,#03/05/2024#,0.35)"));
+    TpiDocuments *module = open(QStringLiteral("40702840900000000002"));
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->Totals, QList<double>{600.35});
+    for (const bool range : {true, false}) {
+        if (module->chDateBeg()->isChecked() != range)
+            module->chDateBeg()->click();
+        module->calDateEnd()->setDate(range ? QDate(2024, 3, 31) : QDate(2024, 3, 5));
+        for (int direction = 0; direction < 3; ++direction) {
+            for (int sign = 0; sign < 3; ++sign) {
+                module->cbFilter1()->setCurrentIndex(direction);
+                module->cbFilter2()->setCurrentIndex(sign);
+                ASSERT_EQ(module->Totals.size(), 1);
+                // What the grid adds over the list's own statement.
+                EXPECT_NEAR(module->Totals[0],
+                            module->Dataset()->totals({QStringLiteral("Amount")})[0], 1e-9)
+                    << range << ' ' << direction << ' ' << sign;
+            }
+        }
+    }
+    // 5 March, every direction, "РАСХОД": the document without a sign.
+    module->cbFilter1()->setCurrentIndex(0);
+    module->cbFilter2()->setCurrentIndex(2);
+    EXPECT_EQ(module->Totals, QList<double>{0.35});
+}
+
 TEST_F(DocumentsModule, RoubleAccountSendsSelectedDocumentsAndShowsItsBalance)
 {
     TpiDocuments *module = open(QStringLiteral("40702810900000000001"));

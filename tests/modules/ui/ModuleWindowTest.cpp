@@ -191,6 +191,33 @@ TEST_F(ModuleWindow, DeleteAnsweredNoChangesNothing)
     EXPECT_EQ(module->Dataset()->rowCount(), 5);
 }
 
+TEST_F(ModuleWindow, DeletionTakesTheRowsNamedBeforeTheQuestion)
+{
+    ProbeDocuments *module = open();
+    module->chDateBeg()->click();
+    module->calDateBeg()->setDate(QDate(2024, 1, 1));
+    module->calDateEnd()->setDate(QDate(2024, 12, 31));
+    ASSERT_GE(module->Dataset()->rowCount(), 2);
+    module->setCurrentRow(0);
+    const qint64 asked = module->SelectedID;
+    // While the question is open the list moves to another row (read again,
+    // another click): the answer still deletes the row it was asked about.
+    QTimer::singleShot(0, [module] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        module->setCurrentRow(1);
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == QStringLiteral("Да"))
+                b->click();
+        }
+    });
+    module->action("bDeleteRecord")->trigger();
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Documents]")), 5);
+    EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Documents] WHERE ID=") +
+                        QString::number(asked)),
+              0);
+}
+
 TEST_F(ModuleWindow, ColumnLayoutAndPeriodSurviveCloseAndReopen)
 {
     ProbeDocuments *module = open();
