@@ -4,8 +4,9 @@
 #include <QString>
 
 // One payment read from the bank's payment list or from a 1C file, on its way
-// to becoming a new row of Documents (StoreImportedPayment). Each field is
-// named after the Documents column it fills where there is one.
+// to becoming a row of Documents (SetPaymentColumns in MetaDocColumns.h is
+// the one mapping). Each field is named after the Documents column it fills
+// where there is one.
 struct TMetaDocument
 {
     QString SourceAccount; // account number of the list or file

@@ -653,33 +653,69 @@ TableRecord::TableRecord(Database &database, const QString &table)
         return;
     }
     Statement st;
-    const QString sql = QStringLiteral("SELECT name FROM pragma_table_info(?1)");
+    const QString sql = QStringLiteral("SELECT name, type FROM pragma_table_info(?1)");
     sqlite3 *db = m_database->handle();
     if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &st.stmt, nullptr) != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_bind_text16(st.stmt, 1, table.utf16(), int(table.size() * 2), SQLITE_TRANSIENT);
-    while (sqlite3_step(st.stmt) == SQLITE_ROW)
+    while (sqlite3_step(st.stmt) == SQLITE_ROW) {
         m_columns.append(columnText(st.stmt, 0));
+        m_declared.append(columnText(st.stmt, 1));
+    }
     if (m_columns.isEmpty())
         throw DbError(QStringLiteral("no such table: ") + table);
 }
 
+qsizetype TableRecord::columnIndex(const QString &column) const
+{
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 bool TableRecord::hasColumn(const QString &column) const
 {
-    return m_columns.contains(column, Qt::CaseInsensitive);
+    return columnIndex(column) >= 0;
+}
+
+FieldKind TableRecord::columnKind(const QString &column)
+{
+    const qsizetype index = columnIndex(column);
+    if (index < 0)
+        throw DbError(QStringLiteral("no such column: %1.%2").arg(m_table, column));
+    if (m_kinds.isEmpty() && !m_declared.isEmpty()) {
+        // The kind a query of the table gives a column of a declared type.
+        for (const QString &declared : std::as_const(m_declared))
+            m_kinds.append(FieldKindOfDeclaredType(declared));
+    } else if (m_kinds.isEmpty()) {
+        // The table's name is one the engine knows (its columns were read),
+        // so it cannot change the statement.
+        Query query(*m_database,
+                    QStringLiteral("SELECT * FROM [") + m_table + QStringLiteral("] WHERE 1=0"));
+        query.open();
+        for (const QString &name : std::as_const(m_columns)) {
+            const int field = query.fieldIndex(name);
+            m_kinds.append(field >= 0 ? query.fieldDef(field).kind : FieldKind::Text);
+        }
+    }
+    return m_kinds[index];
 }
 
 void TableRecord::setValue(const QString &column, const QVariant &value)
 {
-    if (!hasColumn(column))
+    const qsizetype index = columnIndex(column);
+    if (index < 0)
         throw DbError(QStringLiteral("no such column: %1.%2").arg(m_table, column));
+    const QString &declared = m_columns[index];
     for (auto &entry : m_values) {
-        if (entry.first.compare(column, Qt::CaseInsensitive) == 0) {
+        if (entry.first == declared) {
             entry.second = value;
             return;
         }
     }
-    m_values.append({column, value});
+    m_values.append({declared, value});
 }
 
 qint64 TableRecord::insert()
@@ -731,6 +767,8 @@ int TableRecord::update(const QString &keyColumn, const QVariant &key)
         sets.append(QStringLiteral("[%1]=:p%2").arg(m_values[i].first).arg(i));
     Query query(*m_database, QStringLiteral("UPDATE [%1] SET %2 WHERE [%3]=:key")
                                  .arg(m_table, sets.join(QLatin1Char(',')), keyColumn));
+    // Bracketed names and parameters only: nothing for the dialect to translate.
+    query.setJetDialect(false);
     for (qsizetype i = 0; i < m_values.size(); ++i)
         query.bind(QStringLiteral("p%1").arg(i), m_values[i].second);
     query.bind(QStringLiteral("key"), key);

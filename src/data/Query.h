@@ -138,17 +138,28 @@ public:
     QString table() const { return m_table; }
     // Whether the table has such a column (without regard to case).
     bool hasColumn(const QString &column) const;
-    // Sets a column's value; throws DbError for an unknown column.
+    // The kind of value a column holds, as a query of the table reads it
+    // (read once per record object); throws DbError for an unknown column.
+    FieldKind columnKind(const QString &column);
+    // Sets a column's value under the name the table declares; throws
+    // DbError for an unknown column.
     void setValue(const QString &column, const QVariant &value);
+    // Forgets the values set, so the object serves another row.
+    void clearValues() { m_values.clear(); }
     // Appends the row; returns its new key.
     qint64 insert();
     // Writes the values to the rows whose keyColumn equals key; returns the count.
     int update(const QString &keyColumn, const QVariant &key);
 
 private:
+    // The index of a column in m_columns (without regard to case); -1 if absent.
+    qsizetype columnIndex(const QString &column) const;
+
     Database *m_database;
     QString m_table;
     QStringList m_columns;
+    QStringList m_declared;   // the declared type of each of m_columns, when the engine gives it
+    QList<FieldKind> m_kinds; // the kind of each of m_columns, once known
     QList<QPair<QString, QVariant>> m_values;
     QString m_insertSql;                    // the statement m_insert was prepared from
     std::shared_ptr<sqlite3_stmt> m_insert; // finalized with the last copy

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/LoginState.h"
 #include "data/MetaDoc.h"
+#include "data/MetaDocColumns.h"
 #include "data/Query.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
@@ -195,50 +196,7 @@ qint64 ImportedPaymentWriter::store(qint64 accountId, const TMetaDocument &recor
     // Every column is set again for each record, so the one row object
     // serves the whole file.
     TableRecord &row = *m_row;
-    const auto set = [&row](const char16_t *column, const QVariant &value) {
-        row.setValue(QString::fromUtf16(column), value);
-    };
-    set(u"ReferenceID", record.ReferenceID);
-    set(u"Status", record.Status);
-    set(u"Color", QVariant());
-    set(u"IconName", QVariant());
-    set(u"Direction", 0);
-    set(u"ReadOnly", false);
-    set(u"Caption", QStringLiteral("ПЛАТЕЖНОЕ ПОРУЧЕНИЕ"));
-    // A rouble payment order like one made in the dialog, so it takes part
-    // in the numbering of the account's payment orders.
-    set(u"DocClass", 101);
-    set(u"AccountID", accountId);
-    set(u"Amount", record.Amount);
-    set(u"Sign", -1.0);
-    set(u"DocNumber", record.DocNumber);
-    set(u"TheDate", record.TheDate.isValid() ? QVariant(record.TheDate) : QVariant());
-    set(u"Originator", record.Originator);
-    set(u"OriginatorINN", record.OriginatorINN);
-    set(u"OriginatorKPP", record.OriginatorKPP);
-    set(u"OriginatorAccount", record.OriginatorAccount);
-    set(u"OriginatorBank", record.OriginatorBank);
-    set(u"OriginatorBankBIC", record.OriginatorBankBIC);
-    set(u"OriginatorBankCA", record.OriginatorBankCA);
-    set(u"Beneficiary", record.Beneficiary);
-    set(u"BeneficiaryINN", record.BeneficiaryINN);
-    set(u"BeneficiaryKPP", record.BeneficiaryKPP);
-    set(u"BeneficiaryAccount", record.BeneficiaryAccount);
-    set(u"BeneficiaryBank", record.BeneficiaryBank);
-    set(u"BeneficiaryBankBIC", record.BeneficiaryBankBIC);
-    set(u"BeneficiaryBankCA", record.BeneficiaryBankCA);
-    set(u"OperType", record.OperType);
-    set(u"Queue", record.Queue);
-    set(u"Details", record.Details);
-    set(u"Stp", record.Stp);
-    set(u"F104", record.F104);
-    set(u"F105", record.F105);
-    set(u"F106", record.F106);
-    set(u"F107", record.F107);
-    set(u"F108", record.F108);
-    set(u"F109", record.F109);
-    set(u"F110", QString());
-    set(u"Uin", record.UIN);
+    SetPaymentColumns(row, accountId, record, PaymentSource::ClientFile);
     const qint64 id = row.insert();
     const QString history =
         QStringLiteral("INSERT INTO [DocEvents] (  DocumentID,  Status,  IconName,  MessageID,  "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/MetaDoc.h"
+#include "exchange/BankValues.h"
 
 #include <QDateTime>
 #include <QList>
@@ -51,7 +52,7 @@ struct ProcessedMessage
 struct InboxReport
 {
     QList<ProcessedMessage> messages;
-    int statements = 0; // statements received (stored or not)
+    int statements = 0;        // statements received (stored or not)
     QStringList exportedFiles; // statements written for the accounting program
 };
 
@@ -73,7 +74,8 @@ struct DispatchResult
 };
 DispatchResult DispatchMessage(const QStringList &lines, InboxNotices &notices);
 
-// The handlers. Each returns its line for the report.
+// The handlers (a statement here, a reply in BankReplies.cpp, a payment
+// list in BankPaymentLists.cpp). Each returns its line for the report.
 QString StoreStatement(const TMetaParser &envelope, QStringList &errors, InboxNotices &notices);
 QString ApplyReply(const QString &xml, InboxNotices &notices);
 QString ApplyPaymentList(const QString &xml, InboxNotices &notices);
@@ -81,15 +83,6 @@ QString ApplyPaymentList(const QString &xml, InboxNotices &notices);
 // one) of the account with the bank's data; a document of another account is
 // never changed (a new one is written instead). Returns the document's ID.
 qint64 WritePaymentDocument(qint64 documentId, qint64 accountId, const TMetaDocument &record);
-
-// A date as the bank writes it in a reply or a list: "YYYYMMDD[ HH:MM:SS]",
-// "dd.mm.yyyy[ hh:mm:ss]" or ISO "yyyy-mm-dd[Thh:mm:ss]". Invalid when it is none.
-QDateTime ParseBankDateTime(const QString &text);
-
-// The text without control characters (escape sequences, bells, C1 codes),
-// line breaks and tabs kept: what the bank writes reaches a terminal or a
-// window only through this.
-QString WithoutControlCharacters(const QString &text);
 
 // Stores a received message text as an unprocessed InBox row; returns its ID.
 qint64 AddInBoxMessage(const QString &message, qint64 postId = 0);

@@ -7,10 +7,12 @@
 
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -23,8 +25,6 @@ int rest(int n)
 {
     return n - n / 2;
 }
-
-constexpr qsizetype kWidthCacheSize = 4096;
 
 bool isLineBreak(QChar c)
 {
@@ -43,9 +43,24 @@ bool isRgb(int color)
     return (quint32(color) & 0xFF000000u) == 0;
 }
 
+// QPainter takes a pen or brush as a change of state even when it is the one
+// it has; the PDF engine then writes it into the page again.
+void setPen(QPainter &painter, const QPen &pen)
+{
+    if (painter.pen() != pen)
+        painter.setPen(pen);
+}
+
+void setBrush(QPainter &painter, const QBrush &brush)
+{
+    if (painter.brush() != brush)
+        painter.setBrush(brush);
+}
+
 // The widths of a text's prefixes in one font, each as
 // QFontMetrics::horizontalAdvance(text, n) measures it. That call shapes the
-// whole text again for every n; here the text is shaped once and a prefix's
+// whole text again for every n; here the text is shaped once (or its layout
+// is taken from the shaping that measured the whole text) and a prefix's
 // width is where a cursor after it stands. Texts with control characters
 // (line breaks, tabs), which a layout treats in its own way, are measured by
 // the font's metrics.
@@ -53,18 +68,24 @@ class PrefixWidths
 {
 public:
     PrefixWidths(const QFont &font, const QFontMetrics &metrics, QPaintDevice *device,
-                 const QString &text)
-        : m_metrics(metrics), m_text(text), m_layout(text, font, device)
+                 const QString &text, const QTextLayout *shaped)
+        : m_metrics(metrics), m_text(text)
     {
+        if (shaped) {
+            m_line = shaped->lineAt(0);
+            m_shaped = m_line.isValid() && m_line.textLength() == text.size();
+            return;
+        }
         const bool plain = device && std::none_of(text.begin(), text.end(), [](QChar c) {
             return c.unicode() < 0x20 || c == QChar::LineSeparator ||
                    c == QChar::ParagraphSeparator;
         });
         if (!plain)
             return;
-        m_layout.beginLayout();
-        m_line = m_layout.createLine();
-        m_layout.endLayout();
+        QTextLayout &layout = m_layout.emplace(text, font, device);
+        layout.beginLayout();
+        m_line = layout.createLine();
+        layout.endLayout();
         m_shaped = m_line.isValid() && m_line.textLength() == text.size();
     }
 
@@ -73,10 +94,14 @@ public:
         return m_shaped ? qRound(m_line.cursorToX(n)) : m_metrics.horizontalAdvance(m_text, n);
     }
 
+    // A prefix length whose width is near x, to start the search from; 0
+    // when there is no layout to ask.
+    int near(int x) const { return m_shaped ? m_line.xToCursor(x) : 0; }
+
 private:
     const QFontMetrics &m_metrics;
     const QString &m_text;
-    QTextLayout m_layout;
+    std::optional<QTextLayout> m_layout;
     QTextLine m_line;
     bool m_shaped = false;
 };
@@ -163,40 +188,45 @@ const TFishReturn *TFishInfo::value(int fieldIndex) const
     return &m_data->returns[size_t(fieldIndex)];
 }
 
-int TFishInfo::textWidth(int font, const QString &text)
+std::shared_ptr<const ShapedText> TFishInfo::shape(int font, const QString &text)
 {
-    if (text.isEmpty())
-        return 0;
-    const QPair<int, QString> key(font, text);
-    const auto it = m_widths.constFind(key);
-    if (it != m_widths.constEnd())
-        return *it;
-    // A long job brings ever new texts (names, amounts), each measured once;
-    // the ones that come back (captions, statuses, dates) are found again
-    // soon, so a small table started again when full keeps the memory flat.
-    if (m_widths.size() >= kWidthCacheSize)
-        m_widths.clear();
-    const int w = metrics(font).horizontalAdvance(text);
-    m_widths.insert(key, w);
-    return w;
+    return m_shapedTexts.shape(font, this->font(font), metrics(font), m_device, text);
+}
+
+std::shared_ptr<const ShapedText> TFishInfo::shapeForDrawing(int font, const QString &text)
+{
+    return m_shapedTexts.shapeForDrawing(font, this->font(font), metrics(font), m_device, text);
 }
 
 void TFishInfo::drawText(int x, int baseline, const TFishPart &part)
 {
     const TFishFont &f = fishFont(part.m_font);
     const int color = part.m_color >= 0 ? part.m_color : f.color;
-    m_painter->setFont(font(part.m_font));
-    m_painter->setPen(isRgb(color) ? ColorFromWindows(color) : QColor(Qt::black));
-    if (isRgb(f.background)) {
-        m_painter->setBackgroundMode(Qt::OpaqueMode);
-        m_painter->setBackground(ColorFromWindows(f.background));
+    const QColor ink = isRgb(color) ? ColorFromWindows(color) : QColor(Qt::black);
+    if (part.m_shaped && part.m_shaped->drawnByGlyphs()) {
+        const QPointF origin(x, baseline);
+        const QRectF cell = part.m_shaped->cell.translated(origin);
+        const QColor background = isRgb(f.background) ? ColorFromWindows(f.background) : QColor();
+        if (background.isValid() &&
+            std::any_of(m_pendingTexts.begin(), m_pendingTexts.end(),
+                        [&cell](const PendingText &t) { return t.reach.intersects(cell); }))
+            drawPendingTexts();
+        // A glyph's ink is taken to stay within a line's height of its
+        // text's cell (accents, descenders, slanted letters all do).
+        const qreal margin = metrics(part.m_font).height();
+        m_pendingTexts.push_back({origin, part.m_shaped, ink, background,
+                                  cell.adjusted(-margin, -margin, margin, margin)});
     } else {
+        drawPendingTexts();
+        m_painter->setFont(font(part.m_font));
+        m_painter->setPen(ink);
+        if (isRgb(f.background)) {
+            m_painter->setBackgroundMode(Qt::OpaqueMode);
+            m_painter->setBackground(ColorFromWindows(f.background));
+        }
+        m_painter->drawText(QPoint(x, baseline), part.m_text);
         m_painter->setBackgroundMode(Qt::TransparentMode);
     }
-    m_painter->drawText(QPoint(x, baseline), part.m_text);
-    m_painter->setPen(Qt::black);
-    m_painter->setBackground(Qt::white);
-    m_painter->setBackgroundMode(Qt::TransparentMode);
     if (m_operations)
         m_operations->push_back(
             {m_page, FishDrawOp::Kind::Text,
@@ -204,35 +234,102 @@ void TFishInfo::drawText(int x, int baseline, const TFishPart &part)
              part.m_text});
 }
 
+void TFishInfo::drawPendingTexts()
+{
+    if (m_pendingTexts.empty())
+        return;
+    // Pen and brush are set only when they change: the PDF engine writes
+    // each change into the page.
+    setPen(*m_painter, QPen(Qt::NoPen));
+    for (const PendingText &t : m_pendingTexts)
+        if (t.background.isValid()) {
+            setBrush(*m_painter, t.background);
+            m_painter->drawRect(t.shaped->cell.translated(t.origin));
+        }
+    // Neighbouring texts of one font and colour go out as one run of glyphs,
+    // each glyph where its own text put it.
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    for (size_t first = 0; first < m_pendingTexts.size();) {
+        const PendingText &lead = m_pendingTexts[first];
+        const QRawFont rawFont = lead.shaped->glyphs.rawFont();
+        size_t end = first + 1;
+        while (end < m_pendingTexts.size() && m_pendingTexts[end].ink == lead.ink &&
+               m_pendingTexts[end].shaped->glyphs.rawFont() == rawFont)
+            ++end;
+        setPen(*m_painter, QPen(lead.ink));
+        if (end == first + 1) {
+            m_painter->drawGlyphRun(lead.origin, lead.shaped->glyphs);
+        } else {
+            indexes.clear();
+            positions.clear();
+            for (size_t i = first; i < end; ++i) {
+                const QGlyphRun &glyphs = m_pendingTexts[i].shaped->glyphs;
+                indexes += glyphs.glyphIndexes();
+                for (const QPointF &p : glyphs.positions())
+                    positions.append(p + m_pendingTexts[i].origin);
+            }
+            QGlyphRun run;
+            run.setRawFont(rawFont);
+            run.setGlyphIndexes(indexes);
+            run.setPositions(positions);
+            m_painter->drawGlyphRun(QPointF(0, 0), run);
+        }
+        first = end;
+    }
+    m_pendingTexts.clear();
+}
+
 void TFishInfo::drawPicture(const QRect &box, const QImage &picture)
 {
+    drawPendingTexts();
     if (!picture.isNull() && box.width() > 0 && box.height() > 0)
         m_painter->drawImage(box, picture);
     if (m_operations)
         m_operations->push_back({m_page, FishDrawOp::Kind::Picture, box, {}});
 }
 
-void TFishInfo::drawLine(int x1, int y1, int x2, int y2)
+void TFishInfo::addBorderLine(int x1, int y1, int x2, int y2)
 {
     // The end point is not drawn, as with a line of the printer canvas.
-    m_painter->setPen(QPen(Qt::black, 1));
     if (x1 == x2 && y2 > y1)
-        m_painter->drawLine(x1, y1, x2, y2 - 1);
+        m_borderLines.emplace_back(x1, y1, x2, y2 - 1);
     else if (y1 == y2 && x2 > x1)
-        m_painter->drawLine(x1, y1, x2 - 1, y2);
+        m_borderLines.emplace_back(x1, y1, x2 - 1, y2);
     if (m_operations)
         m_operations->push_back(
             {m_page, FishDrawOp::Kind::Line, QRect(x1, y1, x2 - x1, y2 - y1), {}});
 }
 
-void TFishInfo::fillRect(int left, int top, int right, int bottom)
+void TFishInfo::addBorderBar(int left, int top, int right, int bottom)
 {
     const QRect box(left, top, right - left, bottom - top);
     if (box.width() <= 0 || box.height() <= 0)
         return;
-    m_painter->fillRect(box, Qt::black);
+    m_borderBars.push_back(box);
     if (m_operations)
         m_operations->push_back({m_page, FishDrawOp::Kind::Rect, box, {}});
+}
+
+void TFishInfo::drawBorders()
+{
+    drawPendingTexts();
+    // Each line and bar is a path of its own: a viewer draws a lone thin
+    // rectangle or line at least one dot wide, which it would not do for one
+    // path of many.
+    if (!m_borderBars.empty()) {
+        setPen(*m_painter, QPen(Qt::NoPen));
+        setBrush(*m_painter, QBrush(Qt::black));
+        for (const QRect &bar : m_borderBars)
+            m_painter->drawRect(bar);
+        m_borderBars.clear();
+    }
+    if (!m_borderLines.empty()) {
+        setPen(*m_painter, QPen(Qt::black, 1));
+        for (const QLine &line : m_borderLines)
+            m_painter->drawLine(line);
+        m_borderLines.clear();
+    }
 }
 
 TFishInfoPrint::TFishInfoPrint(QPagedPaintDevice &device, QPainter &painter,
@@ -294,10 +391,12 @@ bool TFishText::printsNothing(const TFishData *data) const
 // Characters of text that fit into room pixels (see Measure): the line ends at
 // a line break, or after the last blank before the first character that does
 // not fit. Widths grow with the prefix, so the first overflowing prefix is found
-// by halving instead of measuring every prefix.
+// by halving instead of measuring every prefix, and the layout's own guess of
+// the prefix that fits narrows the range first.
 int TFishText::breakPosition(const TFishInfo &info, int font, const QString &text, int room) const
 {
-    const PrefixWidths width(info.font(font), info.metrics(font), info.m_device, text);
+    const PrefixWidths width(info.font(font), info.metrics(font), info.m_device, text,
+                             info.shapedLayout(font, text));
     const int length = int(text.size());
     int lineBreak = length + 1; // 1-based position of the first line break
     for (int p = 1; p <= length; ++p)
@@ -306,6 +405,19 @@ int TFishText::breakPosition(const TFishInfo &info, int font, const QString &tex
             break;
         }
     int lo = 1, hi = lineBreak; // first p in [1, lineBreak) whose prefix is too wide
+    // The guess and its neighbour on the other side of the room; as widths
+    // grow with the prefix, each answer narrows the range soundly.
+    if (const int g = width.near(room); g >= lo && g < hi) {
+        if (width(g) > room) {
+            hi = g;
+            if (g - 1 >= lo && width(g - 1) <= room)
+                lo = g;
+        } else {
+            lo = g + 1;
+            if (g + 1 < hi && width(g + 1) > room)
+                hi = g + 1;
+        }
+    }
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
         if (width(mid) > room)
@@ -405,7 +517,8 @@ void TFishText::Measure(TFishInfo &info, int width)
             const QFontMetrics &fm = info.metrics(run.m_font);
             ascent = fm.ascent();
             descent = fm.descent();
-            w = info.textWidth(run.m_font, run.m_text);
+            run.m_shaped = info.shape(run.m_font, run.m_text);
+            w = run.m_shaped->width;
         }
         run.m_ascent = ascent;
         run.m_descent = descent;
@@ -415,12 +528,15 @@ void TFishText::Measure(TFishInfo &info, int width)
 
         const bool lineBreak = !run.m_isPicture && hasLineBreak(run.m_text);
         if (run.m_isPicture || run.m_text.isEmpty() || (limit >= used + w && !lineBreak)) {
+            if (!run.m_isPicture)
+                run.m_shaped = info.shapeForDrawing(run.m_font, run.m_text);
             used += w;
             curX += w;
             continue;
         }
         int k = breakPosition(info, run.m_font, run.m_text, limit - used);
         if (k >= run.m_text.size()) { // the whole text fits after all
+            run.m_shaped = info.shapeForDrawing(run.m_font, run.m_text);
             used += w;
             curX += w;
             continue;
@@ -441,7 +557,8 @@ void TFishText::Measure(TFishInfo &info, int width)
         next.m_fieldIndex = run.m_fieldIndex == -1 ? -1 : -2;
         next.m_color = run.m_color;
         run.m_text.truncate(k);
-        run.m_width = info.textWidth(run.m_font, run.m_text);
+        run.m_shaped = info.shapeForDrawing(run.m_font, run.m_text);
+        run.m_width = run.m_shaped->width;
         used += run.m_width;
         m_lines.insert(m_lines.begin() + qsizetype(i) + 1, std::move(next));
         finishLine(i);
@@ -580,9 +697,9 @@ void TFishTable::Draw(TFishInfo &info)
             const int top = e + m_rowY[size_t(i)];
             const int bottom = e + m_rowY[size_t(i) + 1];
             if (g == 1)
-                info.drawLine(x, top, x, bottom);
+                info.addBorderLine(x, top, x, bottom);
             else
-                info.fillRect(x - half(g), top, x + rest(g), bottom);
+                info.addBorderBar(x - half(g), top, x + rest(g), bottom);
         }
 
     auto overhang = [&](int line, int boundary) {
@@ -607,10 +724,11 @@ void TFishTable::Draw(TFishInfo &info)
             const int left = m_columnX[size_t(j)] + a - half(l);
             const int right = m_columnX[size_t(j) + 1] + a + rest(r);
             if (g == 1)
-                info.drawLine(left, y, right, y);
+                info.addBorderLine(left, y, right, y);
             else
-                info.fillRect(left, y, right, y + g);
+                info.addBorderBar(left, y, right, y + g);
         }
+    info.drawBorders();
     info.m_lastBorder = uniformBottomBorder();
 }
 

@@ -4,11 +4,12 @@
 // print job that drives them is TFishProcessor (print/FishProcessor.h).
 
 #include "print/FishFormat.h"
+#include "print/ShapedText.h"
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QHash>
 #include <QImage>
+#include <QLine>
 #include <QRect>
 #include <QString>
 #include <memory>
@@ -121,6 +122,8 @@ public:
     int m_ascent = 0;
     int m_descent = 0;
     int m_baseline = 0;
+    // m_text as the layout measured it; drawn from these glyphs.
+    std::shared_ptr<const ShapedText> m_shaped;
 };
 
 class TFishText : public TFishObject
@@ -249,13 +252,34 @@ public:
     const QFontMetrics &metrics(int index) const;
     const TFishFont &fishFont(int index) const;
     const TFishReturn *value(int fieldIndex) const;
-    // The advance of a text in a font; measured once per job (shaping is costly).
-    int textWidth(int font, const QString &text);
+    // A text shaped in a font: its advance; a text the job shaped lately is
+    // not shaped again (shaping is costly). Never null. shapeForDrawing also
+    // takes its glyphs, for a text that is going to be drawn.
+    std::shared_ptr<const ShapedText> shape(int font, const QString &text);
+    std::shared_ptr<const ShapedText> shapeForDrawing(int font, const QString &text);
+    // The layout the last shape call made of this text, or null (see ShapedTexts).
+    const QTextLayout *shapedLayout(int font, const QString &text) const
+    {
+        return m_shapedTexts.lastLayout(font, text);
+    }
 
+    // Draws a run's text at the start of its baseline, from the glyphs its
+    // layout shaped when it has them. Such texts are kept until
+    // drawPendingTexts, which fills their backgrounds first and then draws
+    // their glyphs, so the pen changes twice for all of them, not for each;
+    // a text whose background comes near a kept one is drawn after the kept
+    // ones, so no background covers a text it would not have covered.
     void drawText(int x, int baseline, const TFishPart &part);
+    // Draws the kept texts; called at the end of every object, before borders,
+    // pictures, texts drawn as text and page breaks.
+    void drawPendingTexts();
     void drawPicture(const QRect &box, const QImage &picture);
-    void drawLine(int x1, int y1, int x2, int y2);
-    void fillRect(int left, int top, int right, int bottom);
+    // Border lines of one pixel (the end point is not drawn) and thicker bars
+    // are gathered and drawn together by drawBorders, with the pen and brush
+    // set once for all of them.
+    void addBorderLine(int x1, int y1, int x2, int y2);
+    void addBorderBar(int left, int top, int right, int bottom);
+    void drawBorders();
 
     QPainter *m_painter = nullptr;
     QPaintDevice *m_device = nullptr; // the page's device: texts are measured for it
@@ -276,7 +300,18 @@ protected:
         QFontMetrics metrics{QFont()};
     };
     std::vector<FontEntry> m_fonts; // the template's fonts, then one fallback
-    QHash<QPair<int, QString>, int> m_widths;
+    ShapedTexts m_shapedTexts;
+    std::vector<QLine> m_borderLines;
+    std::vector<QRect> m_borderBars;
+    struct PendingText
+    {
+        QPointF origin; // the start of the baseline
+        std::shared_ptr<const ShapedText> shaped;
+        QColor ink;
+        QColor background; // invalid: none
+        QRectF reach;      // the cell with a margin of a line
+    };
+    std::vector<PendingText> m_pendingTexts;
 };
 
 class TFishInfoPrint : public TFishInfo

@@ -232,6 +232,7 @@ void TFishProcessor::AddSection(const QString &name)
 
 void TFishProcessor::newPage(TFishInfoPrint &info, QPagedPaintDevice &device)
 {
+    info.drawPendingTexts();
     device.newPage();
     ++m_pageNumber;
     info.m_page = m_pageNumber;
@@ -284,6 +285,7 @@ void TFishProcessor::drawSection(TFishInfoPrint &info, TFishSection &section)
         }
         object->Place(0, 0);
         object->Draw(info);
+        info.drawPendingTexts();
         info.m_y += object->height();
     }
 }
@@ -347,6 +349,8 @@ void TFishProcessor::drawEntry(TFishData *entry)
 
 void TFishProcessor::endJob(bool finished)
 {
+    if (m_job)
+        m_job->info->drawPendingTexts(); // what was laid out is on the page
     if (m_job && finished && !m_job->shared)
         m_job->ownPainter.end();
     m_job.reset(); // a painter of its own that was not ended ends here

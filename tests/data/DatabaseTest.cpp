@@ -200,6 +200,42 @@ TEST(TableRecord, WritesBoundValuesAndRefusesUnknownColumns)
     EXPECT_THROW(TableRecord(QStringLiteral("NoSuchTable")), DbError);
 }
 
+// A name given in any case is the table's column: its kind is the one a
+// query reads, and a second value under another spelling replaces the first.
+TEST(TableRecord, KnowsEachColumnsKindWhateverTheCaseOfItsName)
+{
+    TestInstallation installation;
+    TableRecord row(QStringLiteral("documents"));
+    const struct
+    {
+        const char *column;
+        FieldKind kind;
+    } cases[] = {{"evdate", FieldKind::DateTime}, {"EVDATE", FieldKind::DateTime},
+                 {"color", FieldKind::Integer},   {"readonly", FieldKind::Boolean},
+                 {"Amount", FieldKind::Double},   {"details", FieldKind::Memo},
+                 {"STATUS", FieldKind::Text}};
+    for (const auto &c : cases)
+        EXPECT_EQ(row.columnKind(QString::fromLatin1(c.column)), c.kind) << c.column;
+    EXPECT_THROW(row.columnKind(QStringLiteral("nosuch")), DbError);
+
+    row.setValue(QStringLiteral("RECEIVEDATE"), QStringLiteral("05.03.2024"));
+    row.setValue(QStringLiteral("receivedate"), QStringLiteral("06.03.2024"));
+    row.setValue(QStringLiteral("status"), QStringLiteral("Проведен"));
+    const qint64 id = row.insert();
+    const auto stored = OpenQuery(
+        QStringLiteral("SELECT [ReceiveDate],[Status] FROM [Documents] WHERE [ID]=") +
+        QString::number(id));
+    EXPECT_EQ(stored->value(0).toString(), QStringLiteral("06.03.2024"));
+    EXPECT_EQ(stored->value(1).toString(), QStringLiteral("Проведен"));
+
+    TableRecord change(QStringLiteral("DOCUMENTS"));
+    change.setValue(QStringLiteral("ComplyDate"), QStringLiteral("07.03.2024"));
+    EXPECT_EQ(change.update(QStringLiteral("id"), id), 1);
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT [complydate] FROM [Documents] WHERE [ID]=") +
+                         QString::number(id)),
+              QStringLiteral("07.03.2024"));
+}
+
 } // namespace
 
 namespace {

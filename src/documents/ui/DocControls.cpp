@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 
 QLineEdit *MakeLineEdit(QWidget *parent, const char *name, bool readOnly)
@@ -112,7 +113,8 @@ QList<QPair<QWidget *, QString>> BeneficiaryControls::beneficiaryBindings() cons
             {edGetterAccount, QStringLiteral("BeneficiaryAccount")}};
 }
 
-QList<QLineEdit *> MakeTaxEdits(QWidget *parent, QHBoxLayout *row)
+void TaxFieldControls::makeTaxControls(QWidget *editsParent, QHBoxLayout *editsRow,
+                                       QWidget *buttonParent, QHBoxLayout *buttonRow)
 {
     static const char16_t *hints[] = {u"(104) Код бюджетной классификации",
                                       u"(105) Код ОКАТО",
@@ -121,14 +123,26 @@ QList<QLineEdit *> MakeTaxEdits(QWidget *parent, QHBoxLayout *row)
                                       u"(108) Номер документа",
                                       u"(109) Дата документа",
                                       u"(110) Тип платежа"};
-    QList<QLineEdit *> edits;
+    QLineEdit **edits[] = {&eF104, &eF105, &eF106, &eF107, &eF108, &eF109, &eF110};
     for (int i = 0; i < 7; ++i) {
-        auto *edit = new QLineEdit(parent);
+        auto *edit = new QLineEdit(editsParent);
         edit->setObjectName(QStringLiteral("eF%1").arg(104 + i));
         edit->setToolTip(QString::fromUtf16(hints[i]));
         edit->setPlaceholderText(QString::number(104 + i));
-        row->addWidget(edit, i == 0 ? 3 : 1);
-        edits.append(edit);
+        editsRow->addWidget(edit, i == 0 ? 3 : 1);
+        *edits[i] = edit;
     }
-    return edits;
+    bTaxMaster = new QPushButton(QStringLiteral(">"), buttonParent);
+    bTaxMaster->setObjectName(QStringLiteral("bTaxMaster"));
+    bTaxMaster->setAutoDefault(false);
+    bTaxMaster->setToolTip(QStringLiteral("Налоговая информация"));
+    buttonRow->addWidget(bTaxMaster);
+}
+
+QList<QPair<QWidget *, QString>> TaxFieldControls::taxBindings() const
+{
+    return {{eF104, QStringLiteral("F104")}, {eF105, QStringLiteral("F105")},
+            {eF106, QStringLiteral("F106")}, {eF107, QStringLiteral("F107")},
+            {eF108, QStringLiteral("F108")}, {eF109, QStringLiteral("F109")},
+            {eF110, QStringLiteral("F110")}};
 }

@@ -9,6 +9,7 @@ class QAction;
 class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QWidget;
 
 // Small pieces the payment order and the template dialogs share.
@@ -49,5 +50,25 @@ struct BeneficiaryControls
     // Each control with the column it shows.
     QList<QPair<QWidget *, QString>> beneficiaryBindings() const;
 };
-// The edits of fields 104-110 (eF104 ... eF110), added to the row.
-QList<QLineEdit *> MakeTaxEdits(QWidget *parent, QHBoxLayout *row);
+
+// The budget fields 104-110 as the order and the template show them: an
+// edit for each and the button ">" of the tax dialog. The dialogs inherit
+// the controls by these names.
+struct TaxFieldControls
+{
+    QLineEdit *eF104 = nullptr;
+    QLineEdit *eF105 = nullptr;
+    QLineEdit *eF106 = nullptr;
+    QLineEdit *eF107 = nullptr;
+    QLineEdit *eF108 = nullptr;
+    QLineEdit *eF109 = nullptr;
+    QLineEdit *eF110 = nullptr;
+    QPushButton *bTaxMaster = nullptr;
+
+    // Creates the edits on editsParent, added to editsRow, and the button
+    // on buttonParent, added to buttonRow after them.
+    void makeTaxControls(QWidget *editsParent, QHBoxLayout *editsRow, QWidget *buttonParent,
+                         QHBoxLayout *buttonRow);
+    // Each edit with the column it shows.
+    QList<QPair<QWidget *, QString>> taxBindings() const;
+};

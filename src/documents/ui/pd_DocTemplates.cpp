@@ -92,19 +92,7 @@ TpdDocTemplates::TpdDocTemplates(QWidget *parent)
     layout->addLayout(queue);
 
     auto *tax = new QHBoxLayout;
-    const QList<QLineEdit *> taxEdits = MakeTaxEdits(p, tax);
-    eF104 = taxEdits[0];
-    eF105 = taxEdits[1];
-    eF106 = taxEdits[2];
-    eF107 = taxEdits[3];
-    eF108 = taxEdits[4];
-    eF109 = taxEdits[5];
-    eF110 = taxEdits[6];
-    bTaxMaster = new QPushButton(QStringLiteral(">"), p);
-    bTaxMaster->setObjectName(QStringLiteral("bTaxMaster"));
-    bTaxMaster->setAutoDefault(false);
-    bTaxMaster->setToolTip(QStringLiteral("Налоговая информация"));
-    tax->addWidget(bTaxMaster);
+    makeTaxControls(p, tax, p, tax);
     layout->addLayout(tax);
 
     auto *details = new QGroupBox(QStringLiteral("Назначение платежа"), p);
@@ -115,12 +103,10 @@ TpdDocTemplates::TpdDocTemplates(QWidget *parent)
     layout->addWidget(details);
 
     const QList<QPair<QWidget *, const char *>> bindings = {
-        {lcbCodeStp, "Stp"}, {dbseQueue, "Queue"}, {dbmDetails, "Details"}, {eF104, "F104"},
-        {eF105, "F105"},     {eF106, "F106"},      {eF107, "F107"},         {eF108, "F108"},
-        {eF109, "F109"},     {eF110, "F110"}};
+        {lcbCodeStp, "Stp"}, {dbseQueue, "Queue"}, {dbmDetails, "Details"}};
     for (const auto &[control, column] : bindings)
         bind(control, QString::fromLatin1(column));
-    for (const auto &[control, column] : beneficiaryBindings())
+    for (const auto &[control, column] : beneficiaryBindings() + taxBindings())
         bind(control, column);
 
     edGetterBIC->installEventFilter(this);

@@ -11,7 +11,7 @@ class QSpinBox;
 
 // A payment template: the beneficiary, the purpose, the priority and the
 // budget fields a payment order takes from it. Saved without checks.
-class TpdDocTemplates : public TCustomDataDlg, public BeneficiaryControls
+class TpdDocTemplates : public TCustomDataDlg, public BeneficiaryControls, public TaxFieldControls
 {
     Q_OBJECT
 public:
@@ -29,14 +29,6 @@ public:
     QComboBox *lcbCodeStp;
     QSpinBox *dbseQueue;
     QPlainTextEdit *dbmDetails;
-    QLineEdit *eF104;
-    QLineEdit *eF105;
-    QLineEdit *eF106;
-    QLineEdit *eF107;
-    QLineEdit *eF108;
-    QLineEdit *eF109;
-    QLineEdit *eF110;
-    QPushButton *bTaxMaster;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

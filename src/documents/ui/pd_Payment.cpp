@@ -210,21 +210,11 @@ void TpdPayment::buildTaxAndDetails(QGridLayout *grid, int row)
     panTax1->setObjectName(QStringLiteral("panTax1"));
     auto *tax = new QHBoxLayout(panTax1);
     tax->setContentsMargins(0, 0, 0, 0);
-    const QList<QLineEdit *> taxEdits = MakeTaxEdits(panTax1, tax);
-    eF104 = taxEdits[0];
-    eF105 = taxEdits[1];
-    eF106 = taxEdits[2];
-    eF107 = taxEdits[3];
-    eF108 = taxEdits[4];
-    eF109 = taxEdits[5];
-    eF110 = taxEdits[6];
-    bTaxMaster = button(p, "bTaxMaster", QStringLiteral(">"));
-    bTaxMaster->setToolTip(QStringLiteral("Налоговая информация"));
-    edUin = MakeLineEdit(p, "edUin");
     auto *taxRow = new QHBoxLayout;
     taxRow->addWidget(panTax1, 1);
-    taxRow->addWidget(bTaxMaster);
+    makeTaxControls(panTax1, tax, p, taxRow);
     grid->addLayout(taxRow, row++, 0, 1, 4);
+    edUin = MakeLineEdit(p, "edUin");
 
     auto *details = new QGroupBox(QStringLiteral("Назначение платежа"), p);
     details->setObjectName(QStringLiteral("panDetails"));
@@ -264,20 +254,13 @@ void TpdPayment::bindControls()
         {dbeAmount, "Amount"},
         {dbseQueue, "Queue"},
         {lcbNazPlat, "nazplat"},
-        {eF104, "F104"},
-        {eF105, "F105"},
-        {eF106, "F106"},
-        {eF107, "F107"},
-        {eF108, "F108"},
-        {eF109, "F109"},
-        {eF110, "F110"},
         {edUin, "Uin"},
         {dbmDetails, "Details"},
         {edReceiveDate, "receivedate"},
         {edComplyDate, "complydate"}};
     for (const auto &[control, column] : bindings)
         bind(control, QString::fromLatin1(column));
-    for (const auto &[control, column] : beneficiaryBindings())
+    for (const auto &[control, column] : beneficiaryBindings() + taxBindings())
         bind(control, column);
 }
 
@@ -291,10 +274,8 @@ void TpdPayment::connectHandlers()
             CommandSlot(this, &TpdPayment::edGetterBICButtonClick));
     connect(bBeneficiary, &QPushButton::clicked, this,
             CommandSlot(this, &TpdPayment::bBeneficiaryClick));
-    connect(bTemplate, &QPushButton::clicked, this,
-            CommandSlot(this, &TpdPayment::bTemplateClick));
-    connect(bNDS, &QPushButton::clicked, this,
-            CommandSlot(this, &TpdPayment::bNDSClick));
+    connect(bTemplate, &QPushButton::clicked, this, CommandSlot(this, &TpdPayment::bTemplateClick));
+    connect(bNDS, &QPushButton::clicked, this, CommandSlot(this, &TpdPayment::bNDSClick));
     connect(bTaxMaster, &QPushButton::clicked, this,
             CommandSlot(this, &TpdPayment::bTaxMasterClick));
     connect(lcbCodeStp, &QComboBox::activated, this,
@@ -409,9 +390,7 @@ void TpdPayment::edGetterBICButtonClick()
 
 void TpdPayment::edGetterAccountExit()
 {
-    RunCommand(this, [&] {
-        showAccountKeyState();
-    });
+    RunCommand(this, [&] { showAccountKeyState(); });
 }
 
 void TpdPayment::edGetterAccountDblClick()

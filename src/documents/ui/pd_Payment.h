@@ -14,7 +14,7 @@ class QPlainTextEdit;
 class QSpinBox;
 
 // The rouble payment order (class 101).
-class TpdPayment : public TCustomDataDocDlg, public BeneficiaryControls
+class TpdPayment : public TCustomDataDocDlg, public BeneficiaryControls, public TaxFieldControls
 {
     Q_OBJECT
 public:
@@ -61,13 +61,6 @@ public:
     QSpinBox *dbseQueue;
     QComboBox *lcbNazPlat;
     QWidget *panTax1;
-    QLineEdit *eF104;
-    QLineEdit *eF105;
-    QLineEdit *eF106;
-    QLineEdit *eF107;
-    QLineEdit *eF108;
-    QLineEdit *eF109;
-    QLineEdit *eF110;
     QLineEdit *edUin;
     QPlainTextEdit *dbmDetails;
     QLineEdit *edReceiveDate;
@@ -75,7 +68,6 @@ public:
     QPushButton *bBeneficiary;
     QPushButton *bTemplate;
     QPushButton *bNDS;
-    QPushButton *bTaxMaster;
     QLabel *Label6;
     QLabel *Label9;
 
