@@ -28,6 +28,8 @@ packages=(
   dpkg-dev file debootstrap
   # The tests' encoder of payment QR codes.
   qrencode
+  # The size rule of .ci/layers reads the sources with a small Python script.
+  python3
 )
 
 missing=()

@@ -259,4 +259,49 @@ TEST(SqlDialect, TranslationLeavesNamesAndLiteralsAlone)
         EXPECT_EQ(SqlDialect::translate(QString::fromUtf16(c.jet)), QString::fromUtf16(c.sqlite));
 }
 
+// Where a piece of the text reads on past its own end or turns out to be no
+// piece at all, the translation goes on exactly behind what it read.
+TEST(SqlDialect, TranslationGoesOnBehindEachPiece)
+{
+    using SqlDialect::Engine;
+    struct Case
+    {
+        Engine engine;
+        const char16_t *jet;
+        const char16_t *expected;
+    };
+    const Case cases[] = {
+        // A "#" that begins no date is a character; a date may follow it.
+        {Engine::SQLite, u"a # b #01/02/2024#", u"a # b '2024-01-02 00:00:00'"},
+        {Engine::SQLite, u"x=#1/2/99#+#12/31/29 11:59 pm#",
+         u"x='1999-01-02 00:00:00'+'2029-12-31 23:59:00'"},
+        // "= True" after a Boolean column is read with it; the word or name
+        // after goes on as usual; an assignment after SET is left alone.
+        {Engine::SQLite,
+         u"UPDATE [t] SET [Processed]=True, [x]=1 WHERE [ReadOnly]=True AND [acPost]<>-1",
+         u"UPDATE [t] SET [Processed]=True, [x]=1 WHERE [ReadOnly]<> 0 AND [acPost]= 0"},
+        {Engine::SQLite, u"WHERE EcpOK = true OR [n] LIKE \"*a\"",
+         u"WHERE EcpOK <> 0 OR [n] LIKE '%a'"},
+        // TOP takes a count of digits only; the spaces it reads are dropped.
+        {Engine::SQLite, u"SELECT TOP 5x FROM t", u"SELECT TOP 5x FROM t"},
+        {Engine::SQLite, u"SELECT TOP  2   PERCENT a FROM t",
+         u"SELECT  a FROM t LIMIT (SELECT (COUNT(*) * 2 + 99) / 100 FROM (SELECT  a FROM t))"},
+        // An unclosed name or literal is left to the engine to report.
+        {Engine::SQLite, u"SELECT [a FROM t", u"SELECT [a FROM t"},
+        {Engine::SQLite, u"SELECT 'it''s", u"SELECT 'it''s"},
+        {Engine::PostgreSQL, u"SELECT \"a\", [b", u"SELECT 'a', [b"},
+        // A parameter is a ":" with a word; a cast "::" is none.
+        {Engine::PostgreSQL, u"SELECT a::text, :p1, :P1 FROM t WHERE b = :p2 OR c = ':p3'",
+         u"SELECT a::text, $1, $1 FROM t WHERE b = $2 OR c = ':p3'"},
+        // A subquery in FROM gets a name, one in a condition none.
+        {Engine::PostgreSQL, u"SELECT * FROM (SELECT 1) WHERE x IN (SELECT 2)",
+         u"SELECT * FROM (SELECT 1) AS jet_subquery1 WHERE x IN (SELECT 2)"},
+    };
+    for (const Case &c : cases) {
+        const QString jet = QString::fromUtf16(c.jet);
+        EXPECT_EQ(SqlDialect::translate(jet, c.engine).sql, QString::fromUtf16(c.expected))
+            << jet.toStdString();
+    }
+}
+
 } // namespace
