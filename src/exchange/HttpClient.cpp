@@ -1,5 +1,6 @@
 #include "exchange/HttpClient.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <QSocketNotifier>
@@ -20,7 +21,8 @@ struct Transfer
     CURLcode result = CURLE_OK;
     Stop stop = Stop::None;
     QEventLoop *loop = nullptr;
-    QTimer *idle = nullptr;
+    QElapsedTimer clock;      // since the start of the request
+    qint64 lastMovedMs = 0;   // on the clock: when bytes last went either way
     curl_off_t uploaded = 0;
     curl_off_t downloaded = 0;
     char error[CURL_ERROR_SIZE] = {};
@@ -30,7 +32,22 @@ struct Transfer
         stop = why;
         loop->quit();
     }
-    void moved() { idle->start(limits->idleMs); }
+    // A mark on the clock rather than a timer started afresh: the callbacks
+    // come many times a request.
+    void moved() { lastMovedMs = clock.elapsed(); }
+    // Stops the transfer when its deadline or its longest silence has
+    // passed; else the milliseconds until one of them may.
+    int checkTimes()
+    {
+        const qint64 now = clock.elapsed();
+        const qint64 toDeadline = limits->totalMs - now;
+        const qint64 toIdle = lastMovedMs + limits->idleMs - now;
+        if (toDeadline <= 0)
+            finish(Stop::Deadline);
+        else if (toIdle <= 0)
+            finish(Stop::Idle);
+        return int(qMax<qint64>(1, qMin(toDeadline, toIdle)));
+    }
 };
 
 size_t onBody(char *data, size_t size, size_t count, void *user)
@@ -51,14 +68,15 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
 {
     auto *transfer = static_cast<Transfer *>(user);
     const size_t bytes = size * count;
-    const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
+    const QByteArrayView line(data, qsizetype(bytes));
     if (line.startsWith("HTTP/")) {
-        const qsizetype code = line.indexOf(' ');
-        const qsizetype reason = code < 0 ? -1 : line.indexOf(' ', code + 1);
-        transfer->reply.reason = reason < 0 ? QByteArray() : line.mid(reason + 1);
+        const QByteArray status = line.trimmed().toByteArray();
+        const qsizetype code = status.indexOf(' ');
+        const qsizetype reason = code < 0 ? -1 : status.indexOf(' ', code + 1);
+        transfer->reply.reason = reason < 0 ? QByteArray() : status.mid(reason + 1);
         transfer->reply.contentType.clear();
-    } else if (line.toLower().startsWith("content-type:")) {
-        transfer->reply.contentType = line.mid(13).trimmed();
+    } else if (line.size() > 13 && qstrnicmp(data, "content-type:", 13) == 0) {
+        transfer->reply.contentType = line.sliced(13).trimmed().toByteArray();
     }
     transfer->moved();
     return bytes;
@@ -291,13 +309,14 @@ HttpReply HttpClient::perform(const QUrl &url, const QByteArray *body,
                               const QList<QByteArray> &headers, const TransportLimits &limits)
 {
     QEventLoop loop;
-    QTimer deadline, idle, poll;
-    deadline.setSingleShot(true);
-    idle.setSingleShot(true);
+    // One timer watches the deadline and the silence; it looks at the clock
+    // when it fires and sets itself for the nearer of the two.
+    QTimer watch, poll;
+    watch.setSingleShot(true);
     Transfer transfer;
     transfer.limits = &limits;
     transfer.loop = &loop;
-    transfer.idle = &idle;
+    transfer.clock.start();
 
     curl_slist *headerList = nullptr;
     CURL *easy = newEasy(url, body, headers, transfer, headerList);
@@ -308,15 +327,18 @@ HttpReply HttpClient::perform(const QUrl &url, const QByteArray *body,
         });
         poll.start(100);
     }
-    QObject::connect(&deadline, &QTimer::timeout, &loop,
-                     [&] { transfer.finish(Transfer::Stop::Deadline); });
-    QObject::connect(&idle, &QTimer::timeout, &loop,
-                     [&] { transfer.finish(Transfer::Stop::Idle); });
-    deadline.start(limits.totalMs);
-    idle.start(limits.idleMs);
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        const int next = transfer.checkTimes();
+        if (transfer.stop == Transfer::Stop::None)
+            watch.start(next);
+    });
+    watch.start(transfer.checkTimes());
 
     curl_multi_add_handle(d->multi, easy);
-    if (!transfer.done)
+    // The request goes out now rather than on the event loop's next turn.
+    if (transfer.stop == Transfer::Stop::None)
+        d->act(CURL_SOCKET_TIMEOUT, 0);
+    if (!transfer.done && transfer.stop == Transfer::Stop::None)
         loop.exec(limits.cancelled ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     // Removing a transfer that has not finished closes its connection.
     curl_multi_remove_handle(d->multi, easy);

@@ -7,6 +7,9 @@
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -113,32 +116,113 @@ QMap<QString, QString> taliron750Soap::call(const QString &operation, const Para
          "SOAPAction: \"" + (m_namespace + operation).toUtf8() + '"'},
         m_limits);
 
-    const QString fault = soapFaultText(answer.body);
-    if (!fault.isEmpty())
-        throw TransportError(QStringLiteral("SOAP fault from the server: ") + fault);
+    // A fault, then an error status, tells the caller more than what the
+    // answer lacks; an answer read whole has neither, so it is read once.
+    const auto throwFailure = [&answer] {
+        const QString fault = soapFaultText(answer.body);
+        if (!fault.isEmpty())
+            throw TransportError(QStringLiteral("SOAP fault from the server: ") + fault);
+        if (answer.status != 200)
+            throw TransportError(QStringLiteral("HTTP status %1 (%2) from the server")
+                                     .arg(answer.status)
+                                     .arg(QString::fromLatin1(answer.reason)));
+    };
     if (answer.status != 200)
-        throw TransportError(QStringLiteral("HTTP status %1 (%2) from the server")
-                                 .arg(answer.status)
-                                 .arg(QString::fromLatin1(answer.reason)));
-
-    return ParseSoapResponse(answer.body, operation);
+        throwFailure();
+    try {
+        return ParseSoapResponse(answer.body, operation);
+    } catch (const TransportError &) {
+        throwFailure();
+        throw;
+    }
 }
 
 namespace {
 
-// Text that stands in the envelope as it is: printable ASCII without the
-// characters XML escapes. A message travels as base64, which is all such.
-bool plainXmlText(QStringView text, bool blankAllowed)
+bool notPlainXml(char16_t c, char16_t lowest)
 {
-    // Without an early way out, so that the compiler checks many characters
-    // at a time: a message is a hundred thousand of them.
+    return c < lowest || c > 0x7E || c == u'<' || c == u'>' || c == u'&' || c == u'"';
+}
+
+// Appends text that stands in the envelope as it is: printable ASCII without
+// the characters XML escapes (and without blanks unless allowed), one byte a
+// character. A message travels as base64, which is all such. False, with
+// what was appended left for the caller to drop, when some character is not.
+bool appendPlainXmlText(QByteArray &out, QStringView text, bool blankAllowed)
+{
     const char16_t lowest = blankAllowed ? 0x20 : 0x21;
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *to = out.data() + at;
+    const char16_t *from = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
     bool plain = true;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        plain &= u >= lowest && u < 0x7F && u != u'<' && u != u'>' && u != u'&' && u != u'"';
+#ifdef __SSE2__
+    // Sixteen characters at a time without an early way out: a message is a
+    // hundred thousand of them. As signed numbers the characters from U+8000
+    // on fall below the lowest, and no plain character is narrowed wrongly.
+    const __m128i low = _mm_set1_epi16(short(lowest));
+    const __m128i high = _mm_set1_epi16(0x7E);
+    const __m128i escaped[] = {_mm_set1_epi16('<'), _mm_set1_epi16('>'), _mm_set1_epi16('&'),
+                               _mm_set1_epi16('"')};
+    __m128i odd = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i + 8));
+        for (const __m128i units : {first, second}) {
+            odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmplt_epi16(units, low),
+                                                 _mm_cmpgt_epi16(units, high)));
+            for (const __m128i c : escaped)
+                odd = _mm_or_si128(odd, _mm_cmpeq_epi16(units, c));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_packus_epi16(first, second));
+    }
+    plain = _mm_movemask_epi8(odd) == 0;
+#endif
+    for (; i < size; ++i) {
+        plain = plain && !notPlainXml(from[i], lowest);
+        to[i] = char(from[i]);
     }
     return plain;
+}
+
+// The bytes the XML writer gives for an envelope of plain text (see
+// appendPlainXmlText), written at once: the writer takes a hundred-kilobyte
+// message character by character. False when some text is not plain.
+bool writePlainEnvelope(QByteArray &body, const QString &serviceNamespace,
+                        const QString &operation, const QList<QPair<QString, QString>> &params)
+{
+    body += "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:soap=\"";
+    body += kSoapNs.toLatin1();
+    body += "\"><soap:Body><";
+    const qsizetype operationAt = body.size();
+    if (!appendPlainXmlText(body, operation, false))
+        return false;
+    const QByteArray operationName = body.mid(operationAt);
+    body += " xmlns=\"";
+    if (!appendPlainXmlText(body, serviceNamespace, false))
+        return false;
+    body += '"';
+    if (params.isEmpty()) {
+        body += "/>";
+    } else {
+        body += '>';
+        for (const auto &param : params) {
+            body += '<';
+            const qsizetype nameAt = body.size();
+            if (!appendPlainXmlText(body, param.first, false))
+                return false;
+            const QByteArray name = body.mid(nameAt);
+            body += '>';
+            if (!appendPlainXmlText(body, param.second, true))
+                return false;
+            body += "</" + name + '>';
+        }
+        body += "</" + operationName + '>';
+    }
+    body += "</soap:Body></soap:Envelope>\n";
+    return true;
 }
 
 } // namespace
@@ -146,38 +230,14 @@ bool plainXmlText(QStringView text, bool blankAllowed)
 QByteArray SoapEnvelope(const QString &serviceNamespace, const QString &operation,
                        const QList<QPair<QString, QString>> &params)
 {
-    bool plain = plainXmlText(serviceNamespace, false) && plainXmlText(operation, false);
     qsizetype size = 200 + serviceNamespace.size() + 2 * operation.size();
-    for (const auto &param : params) {
-        plain = plain && plainXmlText(param.first, false) && plainXmlText(param.second, true);
+    for (const auto &param : params)
         size += 2 * param.first.size() + param.second.size() + 5;
-    }
-    if (plain) {
-        // The bytes the XML writer below gives for such text, written at
-        // once: the writer takes a hundred-kilobyte message character by
-        // character.
-        QByteArray body;
-        body.reserve(size);
-        body += "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:soap=\"";
-        body += kSoapNs.toLatin1();
-        body += "\"><soap:Body><" + operation.toLatin1() + " xmlns=\"" +
-                serviceNamespace.toLatin1() + '"';
-        if (params.isEmpty()) {
-            body += "/>";
-        } else {
-            body += '>';
-            for (const auto &param : params) {
-                const QByteArray name = param.first.toLatin1();
-                body += '<' + name + '>';
-                body += param.second.toLatin1();
-                body += "</" + name + '>';
-            }
-            body += "</" + operation.toLatin1() + '>';
-        }
-        body += "</soap:Body></soap:Envelope>\n";
-        return body;
-    }
     QByteArray body;
+    body.reserve(size);
+    if (writePlainEnvelope(body, serviceNamespace, operation, params))
+        return body;
+    body.clear();
     QXmlStreamWriter w(&body);
     w.writeStartDocument();
     w.writeNamespace(kSoapNs, QStringLiteral("soap"));
