@@ -695,7 +695,7 @@ TEST(TransportEnvelope, SameBytesAsTheXmlWriter)
     };
     const QString ns = QStringLiteral("http://bank.example/taliron750/");
     const QString base64 = QString::fromLatin1(QByteArray(3000, '\xC0').toBase64());
-    const QList<QList<QPair<QString, QString>>> cases = {
+    QList<QList<QPair<QString, QString>>> cases = {
         {},
         {{QStringLiteral("netuid"), QStringLiteral("client 7")},
          {QStringLiteral("reference"), QString()},
@@ -704,6 +704,16 @@ TEST(TransportEnvelope, SameBytesAsTheXmlWriter)
         {{QStringLiteral("text"), QStringLiteral("Платеж\r\nстрока\tвторая")}},
         {{QStringLiteral("text"), QStringLiteral("'apostrophe' ~!@#$%^*()_+=")}},
     };
+    // One character the envelope cannot carry as it is, at the start, in the
+    // middle and at the end of a long value, among plain ones.
+    for (const QChar odd : {u'<', u'>', u'&', u'"', u'\t', u'\x1f', u'\x7f', u'\x80', u'Ж',
+                            u'\u20ac', u'\uffff'}) {
+        for (const qsizetype at : {0, 17, 38}) {
+            QString value = base64.left(39);
+            value[at] = odd;
+            cases.append({{QStringLiteral("data"), value}});
+        }
+    }
     for (const auto &params : cases) {
         for (const QString &operation : {QStringLiteral("Ver"), QStringLiteral("taliron750_write")})
             EXPECT_EQ(SoapEnvelope(ns, operation, params), reference(ns, operation, params))
