@@ -107,11 +107,17 @@ protected:
     }
 
 private:
+    static constexpr qint64 kLongestWaitingHead = 64 * 1024;
+
     static void answerExpectContinue(QTcpSocket *socket)
     {
-        const QByteArray waiting = socket->peek(socket->bytesAvailable());
+        // Only a head with nothing after it: the client is waiting for the
+        // answer. A request with its body already here is not copied whole.
+        const qint64 available = socket->bytesAvailable();
+        if (available > kLongestWaitingHead)
+            return;
+        const QByteArray waiting = socket->peek(available);
         const qsizetype headEnd = waiting.indexOf("\r\n\r\n");
-        // Only a head with nothing after it: the client is waiting for the answer.
         if (headEnd < 0 || headEnd + 4 != waiting.size())
             return;
         const QByteArray head = waiting.left(headEnd).toLower();
@@ -142,6 +148,8 @@ void sendHttp(QTcpSocket *socket, int status, const QByteArray &contentType, con
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     head += "Connection: keep-alive\r\n\r\n";
     socket->write(head + body);
+    // Out now, not on the event loop's next turn: the client is waiting.
+    socket->flush();
 }
 
 HttpFront::HttpFront(Bank &bank, QObject *parent)
