@@ -160,25 +160,26 @@ bool appendPlainXmlText(QByteArray &out, QStringView text, bool blankAllowed)
     bool plain = true;
 #ifdef __SSE2__
     // Sixteen characters at a time without an early way out: a message is a
-    // hundred thousand of them. As signed numbers the characters from U+8000
-    // on fall below the lowest, and no plain character is narrowed wrongly.
+    // hundred thousand of them. A character is in range when its distance
+    // above the lowest is at most the span; '<' and '>' differ in one bit,
+    // as '"' and '&' do, so each pair takes one comparison.
     const __m128i low = _mm_set1_epi16(short(lowest));
-    const __m128i high = _mm_set1_epi16(0x7E);
-    const __m128i escaped[] = {_mm_set1_epi16('<'), _mm_set1_epi16('>'), _mm_set1_epi16('&'),
-                               _mm_set1_epi16('"')};
-    __m128i odd = _mm_setzero_si128();
+    const __m128i span = _mm_set1_epi16(short(0x7E - lowest));
+    const __m128i bit1 = _mm_set1_epi16(2), bit2 = _mm_set1_epi16(4);
+    const __m128i angle = _mm_set1_epi16('>'), amp = _mm_set1_epi16('&');
+    __m128i odd = _mm_setzero_si128(); // a lane not zero: a character that is not plain
     for (; i + 16 <= size; i += 16) {
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
         const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i + 8));
         for (const __m128i units : {first, second}) {
-            odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmplt_epi16(units, low),
-                                                 _mm_cmpgt_epi16(units, high)));
-            for (const __m128i c : escaped)
-                odd = _mm_or_si128(odd, _mm_cmpeq_epi16(units, c));
+            odd = _mm_or_si128(odd, _mm_subs_epu16(_mm_sub_epi16(units, low), span));
+            odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_or_si128(units, bit1), angle));
+            odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_or_si128(units, bit2), amp));
         }
+        // Plain characters are below 0x80, so the saturating narrowing keeps them.
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_packus_epi16(first, second));
     }
-    plain = _mm_movemask_epi8(odd) == 0;
+    plain = _mm_movemask_epi8(_mm_cmpeq_epi16(odd, _mm_setzero_si128())) == 0xFFFF;
 #endif
     for (; i < size; ++i) {
         plain = plain && !notPlainXml(from[i], lowest);
