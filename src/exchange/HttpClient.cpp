@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <curl/curl.h>
 #include <sys/socket.h>
+#include <utility>
 
 namespace {
 
@@ -111,14 +112,14 @@ int onSocketOptions(void *, curl_socket_t socket, curlsocktype purpose)
     return CURL_SOCKOPT_OK;
 }
 
-// A request of the transfer, set up: the address, the body and headers
-// (plus one that turns "Expect: 100-continue" off, so a server that never
-// answers it cannot hold a large body back), the callbacks and the rules.
-// The header list is the caller's to free after the request.
-CURL *newEasy(const QUrl &url, const QByteArray *body, const QList<QByteArray> &headers,
-              Transfer &transfer, curl_slist *&headerList)
+// Sets a request of the transfer up on a handle with no options set: the
+// address, the body and headers (plus one that turns "Expect: 100-continue"
+// off, so a server that never answers it cannot hold a large body back), the
+// callbacks and the rules. The header list is the caller's to free after the
+// request.
+void setUpEasy(CURL *easy, const QUrl &url, const QByteArray *body,
+               const QList<QByteArray> &headers, Transfer &transfer, curl_slist *&headerList)
 {
-    CURL *easy = curl_easy_init();
     headerList = curl_slist_append(headerList, "Expect:");
     for (const QByteArray &header : headers)
         headerList = curl_slist_append(headerList, header.constData());
@@ -150,7 +151,6 @@ CURL *newEasy(const QUrl &url, const QByteArray *body, const QList<QByteArray> &
         curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(kUploadBuffer));
         curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &onSocketOptions);
     }
-    return easy;
 }
 
 // Throws the error of a transfer that was cut off or got no answer.
@@ -230,6 +230,8 @@ public:
     }
     ~Private()
     {
+        if (spare)
+            curl_easy_cleanup(spare);
         // Closes the cached connections; their watches go with the context.
         curl_multi_cleanup(multi);
     }
@@ -239,6 +241,19 @@ public:
     CURLM *multi = nullptr;
     QObject context; // parent of the socket notifiers
     QTimer timer;
+
+    // A handle for a request: the one the last request left, with its
+    // buffers, or a new one when a request is already under way on it.
+    CURL *takeEasy() { return spare ? std::exchange(spare, nullptr) : curl_easy_init(); }
+    void giveBack(CURL *easy)
+    {
+        if (spare) {
+            curl_easy_cleanup(easy);
+            return;
+        }
+        curl_easy_reset(easy);
+        spare = easy;
+    }
 
     void act(curl_socket_t socket, int events)
     {
@@ -257,6 +272,8 @@ public:
     }
 
 private:
+    CURL *spare = nullptr;
+
     static int onSocket(CURL *, curl_socket_t socket, int what, void *user, void *socketData)
     {
         auto *self = static_cast<Private *>(user);
@@ -319,7 +336,8 @@ HttpReply HttpClient::perform(const QUrl &url, const QByteArray *body,
     transfer.clock.start();
 
     curl_slist *headerList = nullptr;
-    CURL *easy = newEasy(url, body, headers, transfer, headerList);
+    CURL *easy = d->takeEasy();
+    setUpEasy(easy, url, body, headers, transfer, headerList);
     if (limits.cancelled) {
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
             if (limits.cancelled())
@@ -344,7 +362,7 @@ HttpReply HttpClient::perform(const QUrl &url, const QByteArray *body,
     curl_multi_remove_handle(d->multi, easy);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(easy);
+    d->giveBack(easy);
     curl_slist_free_all(headerList);
 
     throwUnlessAnswered(transfer, url, limits);
