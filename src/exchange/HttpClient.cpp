@@ -22,8 +22,8 @@ struct Transfer
     CURLcode result = CURLE_OK;
     Stop stop = Stop::None;
     QEventLoop *loop = nullptr;
-    QElapsedTimer clock;      // since the start of the request
-    qint64 lastMovedMs = 0;   // on the clock: when bytes last went either way
+    QElapsedTimer clock;    // since the start of the request
+    qint64 lastMovedMs = 0; // on the clock: when bytes last went either way
     curl_off_t uploaded = 0;
     curl_off_t downloaded = 0;
     char error[CURL_ERROR_SIZE] = {};

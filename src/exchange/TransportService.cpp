@@ -191,8 +191,8 @@ bool appendPlainXmlText(QByteArray &out, QStringView text, bool blankAllowed)
 // The bytes the XML writer gives for an envelope of plain text (see
 // appendPlainXmlText), written at once: the writer takes a hundred-kilobyte
 // message character by character. False when some text is not plain.
-bool writePlainEnvelope(QByteArray &body, const QString &serviceNamespace,
-                        const QString &operation, const QList<QPair<QString, QString>> &params)
+bool writePlainEnvelope(QByteArray &body, const QString &serviceNamespace, const QString &operation,
+                        const QList<QPair<QString, QString>> &params)
 {
     body += "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:soap=\"";
     body += kSoapNs.toLatin1();
@@ -229,7 +229,7 @@ bool writePlainEnvelope(QByteArray &body, const QString &serviceNamespace,
 } // namespace
 
 QByteArray SoapEnvelope(const QString &serviceNamespace, const QString &operation,
-                       const QList<QPair<QString, QString>> &params)
+                        const QList<QPair<QString, QString>> &params)
 {
     qsizetype size = 200 + serviceNamespace.size() + 2 * operation.size();
     for (const auto &param : params)

@@ -706,8 +706,8 @@ TEST(TransportEnvelope, SameBytesAsTheXmlWriter)
     };
     // One character the envelope cannot carry as it is, at the start, in the
     // middle and at the end of a long value, among plain ones.
-    for (const QChar odd : {u'<', u'>', u'&', u'"', u'\t', u'\x1f', u'\x7f', u'\x80', u'Ж',
-                            u'\u20ac', u'\uffff'}) {
+    for (const QChar odd :
+         {u'<', u'>', u'&', u'"', u'\t', u'\x1f', u'\x7f', u'\x80', u'Ж', u'\u20ac', u'\uffff'}) {
         for (const qsizetype at : {0, 17, 38}) {
             QString value = base64.left(39);
             value[at] = odd;
