@@ -228,8 +228,11 @@ void Query::next()
 
 int Query::fieldIndex(const QString &name) const
 {
+    // Names of another length never match: most columns are passed over
+    // without comparing their letters.
     for (size_t i = 0; i < m_fields.size(); ++i) {
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (m_fields[i].name.size() == name.size() &&
+            m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     }
     return -1;
