@@ -271,6 +271,9 @@ EnvelopeLines EnvelopeLines::ofText(QStringView text)
 QList<EnvelopeLines::KeyPlace> EnvelopeLines::FindKeys(const QStringList &keys) const
 {
     std::vector<KeyLine> lines(static_cast<size_t>(size()));
+    // The first character of each line read, 0 for a line not read: the
+    // lines a key may begin are found in one short run over them.
+    std::vector<char16_t> starts(static_cast<size_t>(size()), 0);
     for (qsizetype i = 0; i < size(); ++i) {
         const QStringView text = m_lines[i].text;
         KeyLine &info = lines[size_t(i)];
@@ -281,6 +284,8 @@ QList<EnvelopeLines::KeyPlace> EnvelopeLines::FindKeys(const QStringList &keys) 
                     std::any_of(text.begin() + info.first, text.end(),
                                 [](QChar c) { return !c.isSpace(); });
         addAscii(info.ascii, text.sliced(info.first));
+        if (info.read && info.first < info.end)
+            starts[size_t(i)] = text[info.first].unicode();
     }
 
     QList<KeyPlace> places(keys.size());
@@ -293,11 +298,12 @@ QList<EnvelopeLines::KeyPlace> EnvelopeLines::FindKeys(const QStringList &keys) 
         // counterparty's name, a purpose of payment) is taken only when no
         // line begins with it.
         KeyPlace &place = places[k];
-        for (qsizetype i = 0; i < size() && place.line == 0; ++i) {
+        const char16_t front = key.front().unicode();
+        for (auto it = std::find(starts.begin(), starts.end(), front);
+             it != starts.end() && place.line == 0; it = std::find(it + 1, starts.end(), front)) {
+            const qsizetype i = it - starts.begin();
             const KeyLine &info = lines[size_t(i)];
-            if (info.read && info.first < info.end &&
-                m_lines[i].text[info.first] == key.front() &&
-                keyAt(m_lines[i], info.first, key))
+            if (info.read && info.first < info.end && keyAt(m_lines[i], info.first, key))
                 place = {int(i + 1), int(info.first + 1)};
         }
         // The blanks that fill a line out are no text to search, unless the
