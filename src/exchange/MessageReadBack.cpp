@@ -114,12 +114,16 @@ bool travelsUnchanged(const QString &text)
     return plain || fromCp1251(toCp1251(text)) == text;
 }
 
-void checkEncoding(const QList<TTemplateField> &fields, const QStringList &values)
+// Refuses a value with a character the code page cannot hold; true when
+// every value comes back from the code page as it is.
+bool checkEncoding(const QList<TTemplateField> &fields, const QStringList &values)
 {
+    bool unchanged = fields.size() >= values.size();
     for (qsizetype i = 0; i < fields.size() && i < values.size(); ++i) {
         const QString &value = values[i];
         if (travelsUnchanged(value))
             continue;
+        unchanged = false;
         for (const QChar c : value) {
             if (!travelsUnchanged(QString(c)))
                 refuse(fields[i].ValueName, QString(c),
@@ -127,6 +131,7 @@ void checkEncoding(const QList<TTemplateField> &fields, const QStringList &value
                            QStringLiteral(" нельзя передать в банк."));
         }
     }
+    return unchanged;
 }
 
 void checkEnvelope(const QList<TTemplateField> &fields, const QStringList &values,
@@ -173,8 +178,9 @@ public:
         return place.line > 0 ? m_envelope.ReadValue(place.line, place.position + int(key.size()))
                               : QString();
     }
-    // The value over the lines below, as TMetaParser::MessageText gives it.
-    QString text(const QString &key) const { return m_envelope.MessageText(find(key), key.size()); }
+    // Where the key at that index of the keys searched for was found.
+    EnvelopeLines::KeyPlace at(qsizetype index) const { return m_places[index]; }
+    const EnvelopeLines &envelope() const { return m_envelope; }
 
 private:
     EnvelopeLines::KeyPlace find(const QString &key) const
@@ -196,13 +202,15 @@ struct ReadBackPicture
     struct OwnKey
     {
         QString key;
-        QString prefix; // the picture's line up to the end of the key
+        QString prefix;       // the picture's line up to the end of the key
+        qsizetype searched{}; // into searched
     };
     struct KeyedField
     {
         qsizetype index = 0; // into fields
         QString key;
-        bool rows = false; // the value may take several rows
+        bool rows = false;    // the value may take several rows
+        qsizetype searched{}; // into searched
     };
 
     std::shared_ptr<const TemplatePicture> picture;
@@ -227,7 +235,7 @@ struct ReadBackPicture
         for (const QString &key : pictureKeys) {
             const QString own = found.prefix(key);
             if (!own.isEmpty()) {
-                keys.append({key, own});
+                keys.append({key, own, searched.size()});
                 searched.append(key);
             }
         }
@@ -243,9 +251,9 @@ struct ReadBackPicture
             if (!pictureParser.FindKey(key, &keyLine, nullptr) ||
                 keyLine != field.MarkerLine - envelopeStart)
                 continue;
-            keyed.append({i, key, field.LastLine > field.MarkerLine});
             if (!searched.contains(key))
                 searched.append(key);
+            keyed.append({i, key, field.LastLine > field.MarkerLine, searched.indexOf(key)});
         }
     }
 };
@@ -254,7 +262,9 @@ void checkKeys(const ReadBackPicture &picture, const QStringList &values,
                const KeysFound &found)
 {
     for (const ReadBackPicture::OwnKey &own : picture.keys) {
-        if (found.prefix(own.key) == own.prefix)
+        const EnvelopeLines::KeyPlace place = found.at(own.searched);
+        if (place.line > 0 &&
+            found.envelope().LeftIs(place.line, place.position - 1 + own.key.size(), own.prefix))
             continue;
         refuse(fieldHolding(picture.picture->fields, values, own.key), own.key,
                QStringLiteral("банк принял бы его текст за поле \u00ab") + own.key +
@@ -271,7 +281,12 @@ void checkValues(const ReadBackPicture &picture, const QStringList &values,
             break;
         const QString &value = values[keyed.index];
         const bool rows = keyed.rows;
-        const QString read = rows ? found.text(keyed.key) : found.value(keyed.key);
+        const EnvelopeLines::KeyPlace place = found.at(keyed.searched);
+        if (!rows && found.envelope().ValueIs(place.line, place.position + int(keyed.key.size()),
+                                              value))
+            continue;
+        const QString read = rows ? found.envelope().MessageText(place, keyed.key.size())
+                                  : found.value(keyed.key);
         if (read == value || (rows && read == laidOutText(value)))
             continue;
         const QString cause =
@@ -295,16 +310,14 @@ void CheckMessageReadBack(const QStringList &picture, const QStringList &fieldVa
     const std::shared_ptr<const ReadBackPicture> readBack =
         pictures.get(picture, 0, [&] { return ReadBackPicture(picture); });
     const QList<TTemplateField> &fields = readBack->picture->fields;
-    checkEncoding(fields, fieldValues);
+    const bool valuesTravel = checkEncoding(fields, fieldValues);
     if (readBack->envelopeStart < 0)
         return;
 
     // The message comes back from the code page unchanged when its picture
     // and its values do, which is the rule.
-    const QString travelled = readBack->travels && std::all_of(fieldValues.cbegin(),
-                                                               fieldValues.cend(), travelsUnchanged)
-                                  ? message
-                                  : fromCp1251(toCp1251(message));
+    const QString travelled =
+        readBack->travels && valuesTravel ? message : fromCp1251(toCp1251(message));
     const EnvelopeLines envelope = EnvelopeLines::ofText(travelled);
     checkEnvelope(fields, fieldValues, envelope);
     const KeysFound found(envelope, readBack->searched);

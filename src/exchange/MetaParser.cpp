@@ -182,6 +182,7 @@ struct KeyLine
     qsizetype first = 0;
     qsizetype end = 0;
     bool read = false;
+    bool charted = false;      // ascii is filled in (when a key is first searched for inside)
     quint64 ascii[2] = {0, 0}; // a bit each
 
     bool holdsAll(const quint64 (&chars)[2]) const
@@ -283,7 +284,6 @@ QList<EnvelopeLines::KeyPlace> EnvelopeLines::FindKeys(const QStringList &keys) 
         info.read = !text.startsWith(u';') &&
                     std::any_of(text.begin() + info.first, text.end(),
                                 [](QChar c) { return !c.isSpace(); });
-        addAscii(info.ascii, text.sliced(info.first));
         if (info.read && info.first < info.end)
             starts[size_t(i)] = text[info.first].unicode();
     }
@@ -314,10 +314,16 @@ QList<EnvelopeLines::KeyPlace> EnvelopeLines::FindKeys(const QStringList &keys) 
         addAscii(chars, key);
         chars[0] &= ~(quint64(1) << u' ');
         for (qsizetype i = 0; i < size() && place.line == 0; ++i) {
-            const KeyLine &info = lines[size_t(i)];
-            if (!info.read || (!blankEnd && !info.holdsAll(chars)))
+            KeyLine &info = lines[size_t(i)];
+            if (!info.read)
                 continue;
             const Line &line = m_lines[i];
+            if (!info.charted) {
+                addAscii(info.ascii, line.text.sliced(info.first));
+                info.charted = true;
+            }
+            if (!blankEnd && !info.holdsAll(chars))
+                continue;
             QString filled;
             if (blankEnd) {
                 filled = line.text.toString();
@@ -350,6 +356,26 @@ QChar EnvelopeLines::CharAt(int line, int column) const
     return CharAt(m_lines[line - 1], column);
 }
 
+namespace {
+
+bool isEscapedStop(QStringView text, qsizetype c)
+{
+    return text[c] == u'\\' && c + 1 < text.size() &&
+           (text[c + 1] == u'+' || text[c + 1] == u'|');
+}
+
+// Where the value from a 0-based start ends when it holds no escaped stop:
+// the first field stop or the line's end; -1 at an escaped stop.
+qsizetype plainValueEnd(QStringView text, qsizetype start)
+{
+    qsizetype end = start;
+    while (end < text.size() && !TMetaParser::IsFieldStop(text[end]) && !isEscapedStop(text, end))
+        ++end;
+    return end >= text.size() || TMetaParser::IsFieldStop(text[end]) ? end : -1;
+}
+
+} // namespace
+
 QString EnvelopeLines::ReadValue(const Line &line, int column)
 {
     const QStringView text = line.text;
@@ -358,19 +384,12 @@ QString EnvelopeLines::ReadValue(const Line &line, int column)
     // off anyway.
     if (column < 1 || start >= text.size())
         return QString();
-    const auto escapedStop = [&](qsizetype c) {
-        return text[c] == u'\\' && c + 1 < text.size() &&
-               (text[c + 1] == u'+' || text[c + 1] == u'|');
-    };
     // Most values hold no escaped stop and are taken whole.
-    qsizetype end = start;
-    while (end < text.size() && !TMetaParser::IsFieldStop(text[end]) && !escapedStop(end))
-        ++end;
-    if (end >= text.size() || TMetaParser::IsFieldStop(text[end]))
+    if (const qsizetype end = plainValueEnd(text, start); end >= 0)
         return text.sliced(start, end - start).trimmed().toString();
-    QString value = text.sliced(start, end - start).toString();
-    for (qsizetype c = end; c < text.size(); ++c) {
-        if (escapedStop(c)) {
+    QString value;
+    for (qsizetype c = start; c < text.size(); ++c) {
+        if (isEscapedStop(text, c)) {
             value += text[c + 1];
             ++c;
             continue;
@@ -380,6 +399,30 @@ QString EnvelopeLines::ReadValue(const Line &line, int column)
         value += text[c];
     }
     return value.trimmed();
+}
+
+bool EnvelopeLines::ValueIs(int line, int column, QStringView value) const
+{
+    if (line < 1 || line > size() || column < 1 || column > m_lines[line - 1].text.size())
+        return value.isEmpty();
+    const QStringView text = m_lines[line - 1].text;
+    const qsizetype end = plainValueEnd(text, column - 1);
+    if (end < 0)
+        return ReadValue(line, column) == value;
+    return text.sliced(column - 1, end - column + 1).trimmed() == value;
+}
+
+bool EnvelopeLines::LeftIs(int line, qsizetype length, QStringView left) const
+{
+    if (line < 1 || line > size())
+        return false;
+    const Line &of = m_lines[line - 1];
+    if (left.size() != qMin(length, of.width))
+        return false;
+    const qsizetype written = qMin(left.size(), of.text.size());
+    const QStringView blanks = left.sliced(written);
+    return of.text.first(written) == left.first(written) &&
+           std::all_of(blanks.begin(), blanks.end(), [](QChar c) { return c == u' '; });
 }
 
 QString EnvelopeLines::ReadValue(int line, int column) const

@@ -145,6 +145,10 @@ public:
     QString MessageText(const KeyPlace &place, qsizetype keySize) const;
     // The line up to a length, blanks filling it out included.
     QString Left(int line, qsizetype length) const;
+    // Whether ReadValue(line, column) and Left(line, length) would give
+    // that text, found without copying the line where it can be.
+    bool ValueIs(int line, int column, QStringView value) const;
+    bool LeftIs(int line, qsizetype length, QStringView left) const;
 
 private:
     QList<Line> m_lines;

@@ -214,7 +214,25 @@ TEST(MetaParser, LinesReadInPlaceReadAsTheParser)
             for (int column = 0; column <= 160; ++column) {
                 SCOPED_TRACE(QStringLiteral("%1:%2").arg(line).arg(column).toStdString());
                 ASSERT_EQ(lines.CharAt(line, column), parser.CharAt(line, column));
-                ASSERT_EQ(lines.ReadValue(line, column), parser.ReadValue(line, column));
+                const QString value = parser.ReadValue(line, column);
+                ASSERT_EQ(lines.ReadValue(line, column), value);
+                ASSERT_TRUE(lines.ValueIs(line, column, value));
+                ASSERT_FALSE(lines.ValueIs(line, column, value + QLatin1Char('x')));
+                if (!value.isEmpty()) {
+                    QString other = value;
+                    other[0] = other.front() == u'x' ? u'y' : u'x';
+                    ASSERT_FALSE(lines.ValueIs(line, column, other));
+                }
+                if (line < 1 || line > parser.size())
+                    continue;
+                const QString left = parser.at(line - 1).left(column);
+                ASSERT_TRUE(lines.LeftIs(line, column, left));
+                ASSERT_FALSE(lines.LeftIs(line, column, left + QLatin1Char(' ')));
+                if (!left.isEmpty()) {
+                    QString other = left;
+                    other[other.size() - 1] = other.back() == u' ' ? u'x' : u' ';
+                    ASSERT_FALSE(lines.LeftIs(line, column, other));
+                }
             }
         }
         QStringList keys{QStringLiteral("Код:  "), QStringLiteral("Код:") + QString(141, u' '),
