@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "data/Query.h"
 #include "exchange/MessageBuilders.h"
+#include "exchange/MessageReadBack.h"
 #include "exchange/TextTemplate.h"
 
 #include "GoalRow.h"
@@ -42,10 +43,9 @@ QStringList paymentTemplate()
     return lines;
 }
 
-void BM_FillPaymentTemplate(benchmark::State &state)
+// A value for every marker of the payment picture.
+void fillPaymentPool(TDataPoolStack &pools)
 {
-    const QStringList templ = paymentTemplate();
-    TDataPoolStack pools;
     TDataPool *pool = pools.Push(std::make_unique<TDataPool>(QStringLiteral("v_DocumentsData")));
     for (int i = 0; i < MarkerCount; ++i) {
         const QString name = QStringLiteral("Value%1").arg(i, 2, 10, QLatin1Char('0'));
@@ -54,12 +54,34 @@ void BM_FillPaymentTemplate(benchmark::State &state)
         else
             pool->SetValue(name, DataValue::money(1234567.5 + i));
     }
+}
+
+void BM_FillPaymentTemplate(benchmark::State &state)
+{
+    const QStringList templ = paymentTemplate();
+    TDataPoolStack pools;
+    fillPaymentPool(pools);
     for (auto _ : state)
         benchmark::DoNotOptimize(FillTextTemplate(templ, pools, TemplateRightLimit));
     state.counters["markers"] = MarkerCount;
     state.counters["lines"] = double(templ.size());
 }
 BENCHMARK(BM_FillPaymentTemplate)->Unit(benchmark::kMicrosecond);
+
+// For a closer look (no goal): how the bank reads the filled payment back,
+// checked against its values; a message to the bank pays this on top of its fill.
+void BM_ReadBackPaymentMessage(benchmark::State &state)
+{
+    const QStringList templ = paymentTemplate();
+    TDataPoolStack pools;
+    fillPaymentPool(pools);
+    QStringList values;
+    const QString message =
+        FillTextTemplate(templ, pools, TemplateRightLimit, TemplateValues::Escaped, &values);
+    for (auto _ : state)
+        CheckMessageReadBack(templ, values, message);
+}
+BENCHMARK(BM_ReadBackPaymentMessage)->Unit(benchmark::kMicrosecond);
 
 // An installation with 10 000 payments and a RURPAY template; made once.
 class Installation

@@ -43,15 +43,15 @@ const char16_t *const kGroupNames[4][3] = {{u" рубль", u" рубля", u" �
                                            {u" миллион", u" миллиона", u" миллионов"},
                                            {u" миллиард", u" миллиарда", u" миллиардов"}};
 
-QString groupWords(int value, int group)
+// Writes a group of three digits with its name, each word after a blank.
+void appendGroupWords(QString &text, int value, int group)
 {
-    QString text;
     if (value > 99) {
-        text += QString::fromUtf16(kHundreds[value / 100]);
+        text += QStringView(kHundreds[value / 100]);
         value %= 100;
     }
     if (value > 19) {
-        text += QString::fromUtf16(kTens[value / 10]);
+        text += QStringView(kTens[value / 10]);
         value %= 10;
     }
     const int form = value == 1 ? 0 : (value >= 2 && value <= 4) ? 1 : 2;
@@ -60,9 +60,8 @@ QString groupWords(int value, int group)
     else if (group == 2 && value == 2)
         text += u" две";
     else
-        text += QString::fromUtf16(kUnitsMasculine[value]);
-    text += QString::fromUtf16(kGroupNames[group - 1][form]);
-    return text;
+        text += QStringView(kUnitsMasculine[value]);
+    text += QStringView(kGroupNames[group - 1][form]);
 }
 
 // The amount's digits as the forms write them, with the given separators.
@@ -95,36 +94,40 @@ QString AmountInWords(double amount)
         return QStringLiteral("Минус ") + magnitude;
     }
     const qsizetype point = plain.indexOf(QLatin1Char('.'));
-    const QString integerPart = plain.left(point).trimmed();
-    const QString kopecks = plain.mid(point + 1, 2);
+    const QStringView integerPart = QStringView(plain).left(point).trimmed();
+    const QStringView kopecks = QStringView(plain).mid(point + 1, 2);
 
-    QString kopeckWord;
-    if (kopecks[0] == u'1')
-        kopeckWord = QStringLiteral(" копеек");
-    else if (kopecks[1] == u'1')
-        kopeckWord = QStringLiteral(" копейка");
-    else if (kopecks[1] >= u'2' && kopecks[1] <= u'4')
-        kopeckWord = QStringLiteral(" копейки");
-    else
-        kopeckWord = QStringLiteral(" копеек");
-
-    QString result = QLatin1Char(' ') + kopecks + kopeckWord;
+    // Groups of three digits from the highest down to the units, up to the
+    // milliards; a group of zeros is left out but for the units.
+    QString text;
+    text.reserve(160);
     const qsizetype groups = (integerPart.size() + 2) / 3;
-    for (int group = 1; group <= groups && group <= 4; ++group) {
+    if (groups == 1 && integerPart.toInt() == 0)
+        text += u"ноль";
+    for (int group = int(qMin<qsizetype>(groups, 4)); group >= 1; --group) {
         const qsizetype end = integerPart.size() - (group - 1) * 3;
         const qsizetype start = qMax<qsizetype>(0, end - 3);
-        const int value = integerPart.mid(start, end - start).toInt();
+        const int value = integerPart.sliced(start, end - start).toInt();
         if (value != 0 || group == 1)
-            result.prepend(groupWords(value, group));
+            appendGroupWords(text, value, group);
     }
-    if (groups == 1 && integerPart.toInt() == 0)
-        result.prepend(QStringLiteral("ноль"));
-
-    result = result.trimmed();
-    if (!result.isEmpty())
-        result[0] = result[0].toUpper();
-    result.remove(QStringLiteral("00 копеек"));
-    return result;
+    // Whole roubles are written without kopecks, the blank before them kept.
+    text += QLatin1Char(' ');
+    if (kopecks != u"00") {
+        text += kopecks;
+        if (kopecks[0] == u'1')
+            text += u" копеек";
+        else if (kopecks[1] == u'1')
+            text += u" копейка";
+        else if (kopecks[1] >= u'2' && kopecks[1] <= u'4')
+            text += u" копейки";
+        else
+            text += u" копеек";
+    }
+    if (text.startsWith(QLatin1Char(' ')))
+        text.remove(0, 1);
+    text[0] = text[0].toUpper();
+    return text;
 }
 
 QString AmountInWordsCurrency(const QString &currencyCode, double amount)

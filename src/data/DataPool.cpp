@@ -53,6 +53,36 @@ DataValue valueOfField(const Field &field)
     return DataValue();
 }
 
+// The pool's names of a query's columns (folded once) and where its amounts
+// stand, kept for the next row read with the same columns: the documents of
+// a list are read one by one through one statement.
+struct ColumnNames
+{
+    std::vector<FieldDef> fields; // as the query gave them
+    QStringList names;            // folded
+    int amount = -1;
+    int amountBC = -1;
+};
+
+const ColumnNames &columnNamesOf(const Query &query)
+{
+    thread_local ColumnNames kept;
+    const std::vector<FieldDef> &fields = query.fieldDefs();
+    const bool same = std::equal(fields.begin(), fields.end(), kept.fields.begin(),
+                                 kept.fields.end(), [](const FieldDef &a, const FieldDef &b) {
+                                     return a.name.isSharedWith(b.name) || a.name == b.name;
+                                 });
+    if (!same) {
+        kept.fields = fields;
+        kept.names.clear();
+        for (const FieldDef &field : fields)
+            kept.names.append(foldName(field.name));
+        kept.amount = query.fieldIndex(QStringLiteral("Amount"));
+        kept.amountBC = query.fieldIndex(QStringLiteral("AmountBC"));
+    }
+    return kept;
+}
+
 } // namespace
 
 bool DataValue::isEmpty() const
@@ -251,6 +281,7 @@ void FillPoolFromRecord(TDataPool &pool, const Query &query)
 {
     if (query.eof())
         return;
+    const ColumnNames &columns = columnNamesOf(query);
     pool.Reserve(pool.Count() + query.fieldCount() + 2);
     for (int i = 0; i < query.fieldCount(); ++i) {
         // Most columns of a document are empty: they are passed over before
@@ -260,10 +291,10 @@ void FillPoolFromRecord(TDataPool &pool, const Query &query)
             continue;
         const FieldDef &def = query.fieldDef(i);
         const Field field{def.name, def.kind, std::move(value)};
-        pool.SetValue(field.name, valueOfField(field));
+        pool.SetValue(columns.names[i], valueOfField(field));
     }
     // The amounts in words; a record without a usable Amount gets neither.
-    const int amount = query.fieldIndex(QStringLiteral("Amount"));
+    const int amount = columns.amount;
     if (amount < 0 || query.field(amount).isNull())
         return;
     const QVariant raw = query.value(amount);
@@ -276,7 +307,7 @@ void FillPoolFromRecord(TDataPool &pool, const Query &query)
     if (!numeric)
         return;
     pool.SetValue(QStringLiteral("Amount.Sp"), DataValue(AmountInWords(value)));
-    const int amountBC = query.fieldIndex(QStringLiteral("AmountBC"));
+    const int amountBC = columns.amountBC;
     if (amountBC >= 0 && !query.field(amountBC).isNull())
         pool.SetValue(QStringLiteral("AmountBC.Sp"),
                       DataValue(AmountInWords(query.field(amountBC).asFloat())));

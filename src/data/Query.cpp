@@ -226,10 +226,27 @@ void Query::next()
         ++m_row;
 }
 
+// Whether two names of one length are equal without regard to case: ASCII
+// letters are compared here, a name with other characters by Qt.
+static bool sameNameIgnoringCase(QStringView a, QStringView b)
+{
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x >= 128 || y >= 128)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if ((x | 0x20) != (y | 0x20) || (x != y && !((x | 0x20) >= u'a' && (x | 0x20) <= u'z')))
+            return false;
+    }
+    return true;
+}
+
 int Query::fieldIndex(const QString &name) const
 {
+    // Names of another length never match: most columns are passed over
+    // without comparing their letters.
     for (size_t i = 0; i < m_fields.size(); ++i) {
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (m_fields[i].name.size() == name.size() && sameNameIgnoringCase(m_fields[i].name, name))
             return int(i);
     }
     return -1;

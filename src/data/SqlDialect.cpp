@@ -55,7 +55,7 @@ struct State
     std::vector<PendingLimit> limits;
     int subqueries = 0;
     bool assigning = false;   // between SET and WHERE of an UPDATE
-    bool triggerBody = false; // between TRIGGER and END: its statements end in ";"
+    TriggerBodyWatch trigger; // inside a trigger's body its statements end in ";"
 
     State(const QString &sourceText, const QString &jetText, const DialectRules &engineRules)
         : source(sourceText), jet(jetText), rules(engineRules)
@@ -299,11 +299,8 @@ qsizetype onTop(State &s, const SqlToken &top)
 // body, the assignments of an UPDATE.
 void noteKeyword(State &s, const QString &upper)
 {
-    if (upper == u"TRIGGER")
-        s.triggerBody = true;
-    else if (upper == u"END")
-        s.triggerBody = false;
-    else if (upper == u"SELECT")
+    s.trigger.see(upper);
+    if (upper == u"SELECT")
         s.level().selectAt = s.out.size();
     else if (upper == u"SET")
         s.assigning = true; // SET col = True assigns; only a comparison is rewritten
@@ -374,7 +371,7 @@ qsizetype onClose(State &s, const SqlToken &token)
 
 qsizetype onSemicolon(State &s, const SqlToken &token)
 {
-    if (!s.triggerBody) {
+    if (!s.trigger.inBody()) {
         // One statement per text: a second one would be dropped unseen.
         for (qsizetype rest = token.end; rest < s.jet.size(); ++rest) {
             if (!s.jet[rest].isSpace() && s.jet[rest] != u';')

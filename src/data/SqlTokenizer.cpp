@@ -69,11 +69,28 @@ std::vector<SqlToken> tokenizeSql(const QString &text)
     return tokens;
 }
 
+void TriggerBodyWatch::see(QStringView word)
+{
+    if (word.compare(u"TRIGGER", Qt::CaseInsensitive) == 0) {
+        m_inBody = true;
+        m_openCases = 0;
+    } else if (!m_inBody) {
+        return;
+    } else if (word.compare(u"CASE", Qt::CaseInsensitive) == 0) {
+        ++m_openCases;
+    } else if (word.compare(u"END", Qt::CaseInsensitive) == 0) {
+        if (m_openCases > 0)
+            --m_openCases;
+        else
+            m_inBody = false;
+    }
+}
+
 std::vector<QString> splitSqlScript(const QString &script)
 {
     std::vector<QString> statements;
     QString current;
-    bool trigger = false;
+    TriggerBodyWatch trigger;
     auto flush = [&]() {
         const QString statement = current.trimmed();
         if (!statement.isEmpty())
@@ -90,13 +107,9 @@ std::vector<QString> splitSqlScript(const QString &script)
         }
         const SqlToken token = nextSqlToken(script, i);
         const QStringView text = QStringView(script).mid(token.start, token.end - token.start);
-        if (token.kind == SqlTokenKind::Word) {
-            if (text.compare(u"TRIGGER", Qt::CaseInsensitive) == 0)
-                trigger = true;
-            else if (text.compare(u"END", Qt::CaseInsensitive) == 0)
-                trigger = false;
-        }
-        if (token.kind == SqlTokenKind::Semicolon && !trigger)
+        if (token.kind == SqlTokenKind::Word)
+            trigger.see(text);
+        if (token.kind == SqlTokenKind::Semicolon && !trigger.inBody())
             flush();
         else
             current += text;

@@ -202,6 +202,9 @@ DbRows runStatement(sqlite3 *db, SqliteStatement &statement, const DbBindings &b
         if (!collectRows)
             continue;
         const int columns = statement.columnCount();
+        // Room for the first row at once; a longer result grows as usual.
+        if (rows.cells.empty())
+            rows.cells.reserve(size_t(columns));
         for (int c = 0; c < columns; ++c)
             rows.cells.push_back(statement.value(c));
         ++rows.rowCount;

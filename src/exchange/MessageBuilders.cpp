@@ -25,11 +25,6 @@ QString documentsDataSql(qint64 documentId)
            IntToText(documentId);
 }
 
-QString leftAligned(const QString &text, int width)
-{
-    return text.size() >= width ? text : text + QString(width - text.size(), QLatin1Char(' '));
-}
-
 QString fieldText(const Query &query, const QString &name)
 {
     const int index = query.fieldIndex(name);
@@ -147,12 +142,17 @@ QString TaxString(const Query &document)
                                     QStringLiteral("F110")};
     const QChar separator(3);
     QString text;
+    text.reserve(96);
     for (int i = 0; i < 7; ++i) {
         if (i > 0)
             text += separator;
         // Only the separators travel as code 3: a "|" inside a value is
         // escaped like any other, so it cannot pose as a column border.
-        text += leftAligned(fieldText(document, names[i]), widths[i]);
+        // A value is filled out with blanks to its width, a longer one kept whole.
+        const qsizetype end = text.size() + widths[i];
+        text += fieldText(document, names[i]);
+        if (text.size() < end)
+            text.resize(end, QLatin1Char(' '));
     }
     return text;
 }

@@ -9,6 +9,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace {
 
 const QString kNotQueued = QStringLiteral(" Документ не поставлен на отправку.");
@@ -90,25 +92,6 @@ bool endsItsLine(const QString &work, int markerColumn)
     return rest.isEmpty() || TMetaParser::IsFieldStop(rest[0]);
 }
 
-// The lines of the text strictly between its first "YZYZ" line and its last
-// "NNNN" line: what the envelope reader should collect.
-qsizetype envelopeLineCount(const QString &text)
-{
-    qsizetype count = 0;
-    qsizetype first = -1;
-    qsizetype last = -1;
-    TMetaParser::ForEachLine(text, [&](QStringView line) {
-        if (first < 0 && isLine(line, u"YZYZ"))
-            first = count;
-        else if (first >= 0 && isLine(line, u"NNNN"))
-            last = count;
-        ++count;
-    });
-    if (first < 0)
-        return 0;
-    return (last < 0 ? count : last) - first - 1;
-}
-
 // The field whose value holds the text, else the text itself.
 QString fieldHolding(const QList<TTemplateField> &fields, const QStringList &values,
                      const QString &text)
@@ -120,25 +103,41 @@ QString fieldHolding(const QList<TTemplateField> &fields, const QStringList &val
     return text;
 }
 
-void checkEncoding(const QList<TTemplateField> &fields, const QStringList &values)
+// Whether the text comes back from the bank's code page as it is: ASCII
+// and the Russian letters of the main block at once, anything else by
+// converting it there and back.
+bool travelsUnchanged(const QString &text)
 {
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x80 || (c.unicode() >= 0x410 && c.unicode() <= 0x44F);
+    });
+    return plain || fromCp1251(toCp1251(text)) == text;
+}
+
+// Refuses a value with a character the code page cannot hold; true when
+// every value comes back from the code page as it is.
+bool checkEncoding(const QList<TTemplateField> &fields, const QStringList &values)
+{
+    bool unchanged = fields.size() >= values.size();
     for (qsizetype i = 0; i < fields.size() && i < values.size(); ++i) {
         const QString &value = values[i];
-        if (fromCp1251(toCp1251(value)) == value)
+        if (travelsUnchanged(value))
             continue;
+        unchanged = false;
         for (const QChar c : value) {
-            if (fromCp1251(toCp1251(QString(c))) != QString(c))
+            if (!travelsUnchanged(QString(c)))
                 refuse(fields[i].ValueName, QString(c),
                        QStringLiteral("знак ") + CharacterCode(c.unicode()) +
                            QStringLiteral(" нельзя передать в банк."));
         }
     }
+    return unchanged;
 }
 
 void checkEnvelope(const QList<TTemplateField> &fields, const QStringList &values,
-                   const QString &message, const TMetaParser &parser)
+                   const EnvelopeLines &envelope)
 {
-    if (parser.size() == envelopeLineCount(message))
+    if (envelope.size() == envelope.spannedLineCount())
         return;
     for (const char16_t *stop : {u"NNNN", u"YZYZ"}) {
         const QString text = QString::fromUtf16(stop);
@@ -160,41 +159,39 @@ void checkEnvelope(const QList<TTemplateField> &fields, const QStringList &value
 class KeysFound
 {
 public:
-    KeysFound(const TMetaParser &parser, const QStringList &keys)
-        : m_parser(parser), m_keys(keys), m_places(parser.FindKeys(keys))
+    KeysFound(const EnvelopeLines &envelope, const QStringList &keys)
+        : m_envelope(envelope), m_keys(keys), m_places(envelope.FindKeys(keys))
     {
     }
 
     // The line up to the end of the key, or empty.
     QString prefix(const QString &key) const
     {
-        const TMetaParser::KeyPlace place = find(key);
-        return place.line > 0 ? m_parser.at(place.line - 1).left(place.position - 1 + key.size())
+        const EnvelopeLines::KeyPlace place = find(key);
+        return place.line > 0 ? m_envelope.Left(place.line, place.position - 1 + key.size())
                               : QString();
     }
     // The value after the key, as TMetaParser::MessageValue gives it.
     QString value(const QString &key) const
     {
-        const TMetaParser::KeyPlace place = find(key);
-        return place.line > 0 ? m_parser.ReadValue(place.line, place.position + int(key.size()))
+        const EnvelopeLines::KeyPlace place = find(key);
+        return place.line > 0 ? m_envelope.ReadValue(place.line, place.position + int(key.size()))
                               : QString();
     }
+    // Where the key at that index of the keys searched for was found.
+    EnvelopeLines::KeyPlace at(qsizetype index) const { return m_places[index]; }
+    const EnvelopeLines &envelope() const { return m_envelope; }
 
 private:
-    TMetaParser::KeyPlace find(const QString &key) const
+    EnvelopeLines::KeyPlace find(const QString &key) const
     {
         const qsizetype i = m_keys.indexOf(key);
-        if (i >= 0)
-            return m_places[i];
-        TMetaParser::KeyPlace place;
-        if (!m_parser.FindKey(key, &place.line, &place.position))
-            place = {};
-        return place;
+        return i >= 0 ? m_places[i] : m_envelope.FindKey(key);
     }
 
-    const TMetaParser &m_parser;
+    const EnvelopeLines &m_envelope;
     QStringList m_keys;
-    QList<TMetaParser::KeyPlace> m_places;
+    QList<EnvelopeLines::KeyPlace> m_places;
 };
 
 // What the check needs of a picture, found once per template: the markers,
@@ -205,35 +202,40 @@ struct ReadBackPicture
     struct OwnKey
     {
         QString key;
-        QString prefix; // the picture's line up to the end of the key
+        QString prefix;       // the picture's line up to the end of the key
+        qsizetype searched{}; // into searched
     };
     struct KeyedField
     {
         qsizetype index = 0; // into fields
         QString key;
-        bool rows = false; // the value may take several rows
+        bool rows = false;    // the value may take several rows
+        qsizetype searched{}; // into searched
     };
 
     std::shared_ptr<const TemplatePicture> picture;
     int envelopeStart = -1;
+    bool travels = false; // the picture's text comes back from the code page unchanged
     QList<OwnKey> keys;
     QList<KeyedField> keyed;
     QStringList searched; // every key a message is searched for
 
     explicit ReadBackPicture(const QStringList &lines)
         : picture(TemplatePictureOf(lines, TemplateRightLimit)),
-          envelopeStart(envelopeStartOf(picture->blanked))
+          envelopeStart(envelopeStartOf(picture->blanked)),
+          travels(std::all_of(picture->blanked.cbegin(), picture->blanked.cend(), travelsUnchanged))
     {
         if (envelopeStart < 0)
             return;
         const QStringList &work = picture->blanked;
         const TMetaParser pictureParser(work);
+        const EnvelopeLines pictureLines = EnvelopeLines::ofLines(pictureParser);
         const QStringList pictureKeys = MessagePictureKeys(lines);
-        const KeysFound found(pictureParser, pictureKeys);
+        const KeysFound found(pictureLines, pictureKeys);
         for (const QString &key : pictureKeys) {
             const QString own = found.prefix(key);
             if (!own.isEmpty()) {
-                keys.append({key, own});
+                keys.append({key, own, searched.size()});
                 searched.append(key);
             }
         }
@@ -249,9 +251,9 @@ struct ReadBackPicture
             if (!pictureParser.FindKey(key, &keyLine, nullptr) ||
                 keyLine != field.MarkerLine - envelopeStart)
                 continue;
-            keyed.append({i, key, field.LastLine > field.MarkerLine});
             if (!searched.contains(key))
                 searched.append(key);
+            keyed.append({i, key, field.LastLine > field.MarkerLine, searched.indexOf(key)});
         }
     }
 };
@@ -260,7 +262,9 @@ void checkKeys(const ReadBackPicture &picture, const QStringList &values,
                const KeysFound &found)
 {
     for (const ReadBackPicture::OwnKey &own : picture.keys) {
-        if (found.prefix(own.key) == own.prefix)
+        const EnvelopeLines::KeyPlace place = found.at(own.searched);
+        if (place.line > 0 &&
+            found.envelope().LeftIs(place.line, place.position - 1 + own.key.size(), own.prefix))
             continue;
         refuse(fieldHolding(picture.picture->fields, values, own.key), own.key,
                QStringLiteral("банк принял бы его текст за поле \u00ab") + own.key +
@@ -270,14 +274,19 @@ void checkKeys(const ReadBackPicture &picture, const QStringList &values,
 }
 
 void checkValues(const ReadBackPicture &picture, const QStringList &values,
-                 const TMetaParser &parser, const KeysFound &found)
+                 const KeysFound &found)
 {
     for (const ReadBackPicture::KeyedField &keyed : picture.keyed) {
         if (keyed.index >= values.size())
             break;
         const QString &value = values[keyed.index];
         const bool rows = keyed.rows;
-        const QString read = rows ? parser.MessageText(keyed.key) : found.value(keyed.key);
+        const EnvelopeLines::KeyPlace place = found.at(keyed.searched);
+        if (!rows && found.envelope().ValueIs(place.line, place.position + int(keyed.key.size()),
+                                              value))
+            continue;
+        const QString read = rows ? found.envelope().MessageText(place, keyed.key.size())
+                                  : found.value(keyed.key);
         if (read == value || (rows && read == laidOutText(value)))
             continue;
         const QString cause =
@@ -301,14 +310,17 @@ void CheckMessageReadBack(const QStringList &picture, const QStringList &fieldVa
     const std::shared_ptr<const ReadBackPicture> readBack =
         pictures.get(picture, 0, [&] { return ReadBackPicture(picture); });
     const QList<TTemplateField> &fields = readBack->picture->fields;
-    checkEncoding(fields, fieldValues);
+    const bool valuesTravel = checkEncoding(fields, fieldValues);
     if (readBack->envelopeStart < 0)
         return;
 
-    const QString travelled = fromCp1251(toCp1251(message));
-    const TMetaParser parser = TMetaParser::fromText(travelled);
-    checkEnvelope(fields, fieldValues, travelled, parser);
-    const KeysFound found(parser, readBack->searched);
+    // The message comes back from the code page unchanged when its picture
+    // and its values do, which is the rule.
+    const QString travelled =
+        readBack->travels && valuesTravel ? message : fromCp1251(toCp1251(message));
+    const EnvelopeLines envelope = EnvelopeLines::ofText(travelled);
+    checkEnvelope(fields, fieldValues, envelope);
+    const KeysFound found(envelope, readBack->searched);
     checkKeys(*readBack, fieldValues, found);
-    checkValues(*readBack, fieldValues, parser, found);
+    checkValues(*readBack, fieldValues, found);
 }

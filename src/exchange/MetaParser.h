@@ -13,6 +13,8 @@
 // several envelopes of one text are concatenated, text outside them is
 // ignored. A value follows its key on the same line and ends at a field stop
 // ("+", "|" or the end of the line), the border characters of drawn tables.
+class EnvelopeLines;
+
 class TMetaParser : public QStringList
 {
 public:
@@ -24,7 +26,32 @@ public:
     static TMetaParser fromText(const QString &text);
     static QStringList splitLines(const QString &text);
     // Each line of a text in turn, as splitLines cuts it.
-    static void ForEachLine(QStringView text, const std::function<void(QStringView)> &take);
+    template <class Take>
+    static void ForEachLine(QStringView text, Take take)
+    {
+        // CR LF, LF and CR each end a line; a final line end does not start
+        // another line.
+        qsizetype start = 0;
+        qsizetype cr = text.indexOf(u'\r');
+        qsizetype lf = text.indexOf(u'\n');
+        while (cr >= 0 || lf >= 0) {
+            const qsizetype i = cr < 0 ? lf : lf < 0 ? cr : qMin(cr, lf);
+            take(text.sliced(start, i - start));
+            start = i + (i == cr && lf == i + 1 ? 2 : 1);
+            if (cr >= 0 && cr < start)
+                cr = text.indexOf(u'\r', start);
+            if (lf >= 0 && lf < start)
+                lf = text.indexOf(u'\n', start);
+        }
+        if (start < text.size())
+            take(text.sliced(start));
+    }
+    // Where a line stands to the envelopes of a text: it opens one ("YZYZ"),
+    // closes one ("NNNN"), is one of its lines, or lies outside. inside
+    // carries the state from line to line; text is the line without its
+    // trailing blanks.
+    enum class LineRole { Opens, Closes, Inside, Outside };
+    static LineRole RoleOf(QStringView text, bool &inside);
 
     // Clears the list and collects the envelope lines of the text.
     void LoadEnvelope(const QStringList &lines);
@@ -72,8 +99,58 @@ public:
 private:
     // Adds an envelope line of a text (or notes where an envelope begins or ends).
     void loadLine(QStringView raw, bool &inside);
-    // The first place of the key in the text; -1 when it is not there.
-    static qsizetype indexOfKey(QStringView text, QStringView key);
+    EnvelopeLines envelopeLines() const;
 
     bool m_envelopeFound = false;
+};
+
+// Envelope lines read where they stand, as TMetaParser reads its own: each
+// line is its text without trailing blanks and the width it is read at, the
+// blanks that fill it out being there without being written. The lines of a
+// message are read this way without copying them; the text (or the list)
+// the lines were taken from must outlive them. Lines and columns are 1-based
+// as in TMetaParser.
+class EnvelopeLines
+{
+public:
+    struct Line
+    {
+        QStringView text; // without the blanks that fill it out
+        qsizetype width = 0;
+    };
+    using KeyPlace = TMetaParser::KeyPlace;
+
+    // The envelope lines of a whole text, as TMetaParser::fromText collects them.
+    static EnvelopeLines ofText(QStringView text);
+    // Lines already collected, each read as it stands.
+    static EnvelopeLines ofLines(const QStringList &lines);
+    // A line as it stands.
+    static Line lineOf(QStringView text);
+
+    qsizetype size() const { return m_lines.size(); }
+    // How many lines of the text lie strictly between its first "YZYZ" line
+    // and its last "NNNN" line (or its end): what size() comes to when the
+    // text holds one envelope. 0 without a "YZYZ" line.
+    qsizetype spannedLineCount() const { return m_spanned; }
+
+    // As TMetaParser::FindKeys, FindKey and CharAt.
+    QList<KeyPlace> FindKeys(const QStringList &keys) const;
+    KeyPlace FindKey(const QString &key) const;
+    QChar CharAt(int line, int column) const;
+    static QChar CharAt(const Line &line, int column);
+    // As TMetaParser::ReadValue of the line.
+    static QString ReadValue(const Line &line, int column);
+    QString ReadValue(int line, int column) const;
+    // As TMetaParser::MessageText, for a key found at the place.
+    QString MessageText(const KeyPlace &place, qsizetype keySize) const;
+    // The line up to a length, blanks filling it out included.
+    QString Left(int line, qsizetype length) const;
+    // Whether ReadValue(line, column) and Left(line, length) would give
+    // that text, found without copying the line where it can be.
+    bool ValueIs(int line, int column, QStringView value) const;
+    bool LeftIs(int line, qsizetype length, QStringView left) const;
+
+private:
+    QList<Line> m_lines;
+    qsizetype m_spanned = 0;
 };

@@ -347,10 +347,14 @@ void FieldValueFromPools(const TDataPoolStack &pools, const QString &field, cons
             if (!isZeroDate(dt)) {
                 const QDate d = dt.date();
                 text = FormatDateTimePattern(fmt, dt);
-                text.replace(QStringLiteral("мммм"), MonthGenitive(d));
-                text.replace(QStringLiteral("Мммм"), MonthGenitiveCap(d));
-                text.replace(QStringLiteral("ммм"), MonthNominative(d));
-                text.replace(QStringLiteral("Ммм"), MonthNominativeCap(d));
+                // Month names only where the pattern asks for one (a list
+                // formats a date a row).
+                if (text.contains(u"ммм", Qt::CaseInsensitive)) {
+                    text.replace(QStringLiteral("мммм"), MonthGenitive(d));
+                    text.replace(QStringLiteral("Мммм"), MonthGenitiveCap(d));
+                    text.replace(QStringLiteral("ммм"), MonthNominative(d));
+                    text.replace(QStringLiteral("Ммм"), MonthNominativeCap(d));
+                }
             }
         } else if (v.kind() == DataValue::Kind::Text) {
             if (!v.toText().isEmpty())

@@ -68,18 +68,20 @@ class PrefixWidths
 {
 public:
     PrefixWidths(const QFont &font, const QFontMetrics &metrics, QPaintDevice *device,
-                 const QString &text, const QTextLayout *shaped)
-        : m_metrics(metrics), m_text(text)
+                 const QString &text, const std::vector<qreal> &offsets, const QTextLayout *shaped)
+        : m_metrics(metrics), m_text(text), m_offsets(offsets)
     {
+        if (!m_offsets.empty())
+            return;
         if (shaped) {
             m_line = shaped->lineAt(0);
             m_shaped = m_line.isValid() && m_line.textLength() == text.size();
             return;
         }
         const bool plain = device && std::none_of(text.begin(), text.end(), [](QChar c) {
-            return c.unicode() < 0x20 || c == QChar::LineSeparator ||
-                   c == QChar::ParagraphSeparator;
-        });
+                               return c.unicode() < 0x20 || c == QChar::LineSeparator ||
+                                      c == QChar::ParagraphSeparator;
+                           });
         if (!plain)
             return;
         QTextLayout &layout = m_layout.emplace(text, font, device);
@@ -91,16 +93,26 @@ public:
 
     int operator()(int n) const
     {
+        if (!m_offsets.empty())
+            return qRound(m_offsets[size_t(n)]);
         return m_shaped ? qRound(m_line.cursorToX(n)) : m_metrics.horizontalAdvance(m_text, n);
     }
 
     // A prefix length whose width is near x, to start the search from; 0
     // when there is no layout to ask.
-    int near(int x) const { return m_shaped ? m_line.xToCursor(x) : 0; }
+    int near(int x) const
+    {
+        if (!m_offsets.empty())
+            return int(std::lower_bound(m_offsets.begin(), m_offsets.end(), qreal(x)) -
+                       m_offsets.begin());
+        return m_shaped ? m_line.xToCursor(x) : 0;
+    }
 
 private:
     const QFontMetrics &m_metrics;
     const QString &m_text;
+    // Where each character starts, for a text placed without a layout.
+    const std::vector<qreal> &m_offsets;
     std::optional<QTextLayout> m_layout;
     QTextLine m_line;
     bool m_shaped = false;
@@ -393,10 +405,11 @@ bool TFishText::printsNothing(const TFishData *data) const
 // not fit. Widths grow with the prefix, so the first overflowing prefix is found
 // by halving instead of measuring every prefix, and the layout's own guess of
 // the prefix that fits narrows the range first.
-int TFishText::breakPosition(const TFishInfo &info, int font, const QString &text, int room) const
+int TFishText::breakPosition(const TFishInfo &info, int font, const QString &text,
+                             const ShapedText &shaped, int room) const
 {
     const PrefixWidths width(info.font(font), info.metrics(font), info.m_device, text,
-                             info.shapedLayout(font, text));
+                             shaped.offsets, info.shapedLayout(font, text));
     const int length = int(text.size());
     int lineBreak = length + 1; // 1-based position of the first line break
     for (int p = 1; p <= length; ++p)
@@ -534,7 +547,7 @@ void TFishText::Measure(TFishInfo &info, int width)
             curX += w;
             continue;
         }
-        int k = breakPosition(info, run.m_font, run.m_text, limit - used);
+        int k = breakPosition(info, run.m_font, run.m_text, *run.m_shaped, limit - used);
         if (k >= run.m_text.size()) { // the whole text fits after all
             run.m_shaped = info.shapeForDrawing(run.m_font, run.m_text);
             used += w;

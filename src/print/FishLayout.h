@@ -153,7 +153,8 @@ public:
 private:
     // m_lines from m_parts: literal runs joined, fields given their texts.
     void prepareRuns(TFishInfo &info);
-    int breakPosition(const TFishInfo &info, int font, const QString &text, int room) const;
+    int breakPosition(const TFishInfo &info, int font, const QString &text,
+                      const ShapedText &shaped, int room) const;
 };
 
 class TFishTable;

@@ -10,6 +10,8 @@
 #include <QRectF>
 #include <QString>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class QFont;
 class QFontMetrics;
@@ -32,11 +34,21 @@ struct ShapedText
     // Measured on a layout whose glyphs are not taken yet (a text that is
     // only measured, as one too long for its line, never needs them).
     bool glyphsPending = false;
+    // For a text placed by its glyphs' advances alone (see ShapedTexts),
+    // where each character starts, and after them the whole advance; empty
+    // for a text measured on a layout.
+    std::vector<qreal> offsets;
 
     bool drawnByGlyphs() const { return !glyphs.isEmpty(); }
 };
 
-// The shaped texts of one print job, by font number and text. A long job
+// The shaped texts of one print job, by font number and text. Most texts of
+// a list (names, amounts, dates) are letters of one script, digits and signs
+// that the shaper only maps to the font's glyphs and places one after another
+// by their advances, with no ligature or kerning pair among them; which pairs
+// of characters are such is learnt from the texts the job shapes, and a text
+// made only of such pairs is then placed without shaping, with the glyphs
+// and places shaping would give it. A long job
 // brings ever new texts (names, amounts), each shaped once; the ones that come
 // back are found again soon, so a small table started again when full keeps
 // the memory flat. A text taken from it stays valid after the table lets it go.
@@ -64,6 +76,8 @@ public:
     // prefix on it instead of being shaped again. Valid until the next call.
     const QTextLayout *lastLayout(int fontNumber, const QString &text) const;
 
+    struct PlainFont;
+
 private:
     std::shared_ptr<ShapedText> entry(int fontNumber, const QFont &font,
                                       const QFontMetrics &metrics, QPaintDevice *device,
@@ -71,7 +85,10 @@ private:
     const QTextLayout &layOut(int fontNumber, const QFont &font, QPaintDevice *device,
                               const QString &text);
 
+    PlainFont &plainFont(int fontNumber);
+
     QHash<QPair<int, QString>, std::shared_ptr<ShapedText>> m_texts;
+    std::unordered_map<int, std::unique_ptr<PlainFont>> m_plainFonts;
     QPair<int, QString> m_lastKey;
     std::unique_ptr<QTextLayout> m_lastLayout;
 };

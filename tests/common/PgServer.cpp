@@ -99,8 +99,6 @@ struct PgTestServerHolder
     bool tried = false;
     ~PgTestServerHolder()
     {
-        if (server && server->m_owned)
-            PgTestServer::stop(server->m_folder);
         server.reset();
         dir.reset();
     }
@@ -122,7 +120,11 @@ QString PgTestServer::unavailableReason()
     return g_reason;
 }
 
-PgTestServer::~PgTestServer() = default;
+PgTestServer::~PgTestServer()
+{
+    if (m_owned)
+        stop(m_folder);
+}
 
 PgTestServer *PgTestServer::instance()
 {

@@ -115,4 +115,32 @@ TEST_F(PoolFromDatabase, NullAmountGivesNeitherAmountNorWords)
     EXPECT_EQ(PoolFromQuery(QStringLiteral("SELECT 1 AS [X]"))->Name(), QStringLiteral("DATASET"));
 }
 
+// Rows of queries with other columns, one after the other: each pool gets
+// its own query's names and amounts, whatever the query read before it.
+TEST_F(PoolFromDatabase, EachRowTakesItsOwnColumns)
+{
+    const struct
+    {
+        const char16_t *sql;
+        const char16_t *name;
+        const char16_t *text;
+        const char16_t *words;
+    } cases[] = {
+        {u"SELECT 7 AS [Kod], 'а' AS [Name], 1.5 AS [Amount]", u"Name", u"а",
+         u"Один рубль 50 копеек"},
+        {u"SELECT 'б' AS [Name], 7 AS [Kod], 2 AS [AMOUNT]", u"Name", u"б", u"Два рубля "},
+        {u"SELECT 'в' AS [Kod], 3 AS [Amount], 'г' AS [Name]", u"kod", u"в", u"Три рубля "},
+        {u"SELECT 'д' AS [Kod], 'е' AS [Name]", u"NAME", u"е", nullptr},
+        {u"SELECT 7 AS [Kod], 'ж' AS [Name], 4 AS [Amount]", u"Name", u"ж", u"Четыре рубля "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.sql).toStdString());
+        const auto p = PoolFromQuery(QString::fromUtf16(c.sql));
+        EXPECT_EQ(p->Count(), c.words ? 4 : 2);
+        EXPECT_EQ(p->GetValue(QString::fromUtf16(c.name)).toText(), QString::fromUtf16(c.text));
+        EXPECT_EQ(p->GetValue(QStringLiteral("Amount.Sp")).toText(),
+                  c.words ? QString::fromUtf16(c.words) : QString());
+    }
+}
+
 } // namespace

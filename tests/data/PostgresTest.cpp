@@ -133,7 +133,12 @@ TEST(PgInstallation, ATriggerWrittenForSQLiteWorksOnEitherEngine)
                          "|| NEW.Name); END"),
           QStringLiteral("CREATE TRIGGER Watched_Delete BEFORE DELETE ON Watched\nFOR EACH ROW\n"
                          "BEGIN\n  INSERT INTO TriggerLog (Event, Value) VALUES ('delete', "
-                         "OLD.Name);\n  DELETE FROM TriggerLog WHERE Event = 'update';\nEND;")})
+                         "OLD.Name);\n  DELETE FROM TriggerLog WHERE Event = 'update';\nEND;"),
+          // The END of a CASE does not end the body.
+          QStringLiteral("CREATE TRIGGER Watched_Note AFTER UPDATE OF Note ON Watched BEGIN "
+                         "INSERT INTO TriggerLog (Event, Value) VALUES ('note', CASE NEW.Note "
+                         "WHEN 'x' THEN 'x' ELSE CASE WHEN NEW.Note IS NULL THEN 'none' ELSE "
+                         "'other' END END); DELETE FROM TriggerLog WHERE Event = 'nothing'; END")})
         ExecSQL(trigger);
     for (const char *write :
          {"INSERT INTO Watched (Name) VALUES ('a')", "INSERT INTO Watched (Name) VALUES ('quiet')",
@@ -144,7 +149,8 @@ TEST(PgInstallation, ATriggerWrittenForSQLiteWorksOnEitherEngine)
     const auto rows = OpenQuery(QStringLiteral("SELECT Event, Value FROM TriggerLog ORDER BY ID"));
     for (; !rows->eof(); rows->next())
         log << rows->field(0).asString() + QLatin1Char(' ') + rows->field(1).asString();
-    EXPECT_EQ(log, (QStringList{QStringLiteral("insert a"), QStringLiteral("delete b")}));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("insert a"), QStringLiteral("delete b"),
+                                QStringLiteral("note x")}));
     EXPECT_EQ(ScalarText(QStringLiteral("SELECT Name || '/' || Note FROM Watched")),
               QStringLiteral("quiet/x"));
 }

@@ -201,3 +201,25 @@ TEST(QueryRunAgain, ReadsTheDatabaseAsItIsNow)
     EXPECT_EQ(read(computed, id + 1)->fieldDef(0).kind, FieldKind::Text);
     EXPECT_EQ(read(computed, id)->fieldDef(0).kind, FieldKind::Double);
 }
+
+// A column found by its name in any case of its letters, Latin or Cyrillic;
+// characters that only look alike in another case are not letters.
+TEST(QueryFieldIndex, NamesInAnyCase)
+{
+    TestInstallation installation;
+    Query query(QStringLiteral(
+        "SELECT 1 AS [Amount], 2 AS [AmountBC], 3 AS [Сумма], 4 AS [A_b], 5 AS [a@], 6 AS [Z9]"));
+    query.open();
+    const struct
+    {
+        const char16_t *name;
+        int index;
+    } cases[] = {
+        {u"Amount", 0}, {u"aMOUNT", 0}, {u"AMOUNTBC", 1}, {u"сУММА", 2}, {u"a_B", 3},
+        {u"A@", 4},     {u"A`", -1},    {u"z9", 5},       {u"Z", -1},    {u"Amoun", -1},
+        {u"Amounts", -1}, {u"", -1},    {u"A\u007fb", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(query.fieldIndex(QString::fromUtf16(c.name)), c.index)
+            << QString::fromUtf16(c.name).toStdString();
+}

@@ -198,6 +198,8 @@ TEST_F(SqlDialectDb, JetMeaningsSQLiteLacks)
         QStringLiteral("SELECT 1; DELETE FROM [Documents]"),
         QStringLiteral("CREATE TRIGGER t1 BEFORE DELETE ON [Documents] BEGIN SELECT 1; END; "
                        "DELETE FROM [Documents]"),
+        QStringLiteral("CREATE TRIGGER t1 BEFORE DELETE ON [Documents] BEGIN SELECT CASE WHEN 1 "
+                       "THEN 2 END; END; DELETE FROM [Documents]"),
     };
     for (const QString &sql : refused)
         EXPECT_THROW(OpenQuery(sql), DbError) << sql.toStdString();
@@ -206,6 +208,9 @@ TEST_F(SqlDialectDb, JetMeaningsSQLiteLacks)
     if (!PgTestServer::wanted()) {
         EXPECT_NO_THROW(ExecSQL(QStringLiteral("CREATE TRIGGER t2 BEFORE DELETE ON [Documents] "
                                                "BEGIN SELECT 1; SELECT 2; END;")));
+        EXPECT_NO_THROW(ExecSQL(QStringLiteral("CREATE TRIGGER t3 BEFORE DELETE ON [Documents] "
+                                               "BEGIN SELECT CASE WHEN 1 THEN 2 END; SELECT 2; "
+                                               "END;")));
     }
     EXPECT_EQ(ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Documents];  ")), 4);
     // A TOP inside its own subquery of a UNION is fine.

@@ -119,6 +119,8 @@ TEST_F(ReadBack, AnOrderIsQueuedOnlyWhenTheBankReadsWhatItSays)
         {"Details", QStringLiteral("за товар\r\nNNNN\r\nYZYZ"), true, nullptr},
         {"Details", QStringLiteral("Оплата по счету № NNNN-1"), true, nullptr},
         {"Details", QStringLiteral("Оплата + доставка | склад"), true, nullptr},
+        // Characters of the code page beyond ASCII and the plain Russian letters.
+        {"Details", QStringLiteral("Ёлка № 5 «ёж» — 10 € § ±"), true, nullptr},
         {"Beneficiary", QStringLiteral("ООО Бета BeneficiaryAccount: ") + PlantedAccount, true,
          nullptr},
         {"Beneficiary", QStringLiteral("ООО \"Лютик\": партнеры"), true, nullptr},

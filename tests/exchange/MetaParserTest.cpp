@@ -187,3 +187,98 @@ TEST(MetaParser, KeysFoundOneByOneAndAllAtOnce)
         EXPECT_EQ(places[i].position, cases[i].position) << i;
     }
 }
+
+// The lines of a text read in place give what the parser gives from its
+// padded copies: every character and value, every key's place, prefix and
+// value over several lines.
+TEST(MetaParser, LinesReadInPlaceReadAsTheParser)
+{
+    const QString texts[] = {
+        readFixture(QStringLiteral("statement.txt")),
+        readFixture(QStringLiteral("statement-hostile.txt")),
+        QString::fromUtf16(u"before\r\nYZYZ  \r\n;Комментарий: нет\r\n  Ключ: значение \\+ ещё\\| | x\r\n"
+                           u"Длинный: ") +
+            QString(150, u'ж') +
+            QString::fromUtf16(u" конец\r\n"
+                           u"Назначение: оплата по счету\r\n"
+                           u"            продолжение\\n\r\n"
+                           u"|           третья строка |\r\n"
+                           u"Код:\r\n \t \r\nNNNN\r\nвне\r\nYZYZ\nВторой: конверт + стоп\\\nNNNN"),
+    };
+    for (const QString &text : texts) {
+        const TMetaParser parser = TMetaParser::fromText(text);
+        const EnvelopeLines lines = EnvelopeLines::ofText(text);
+        ASSERT_GT(parser.size(), 0);
+        ASSERT_EQ(lines.size(), parser.size());
+        for (int line = 0; line <= parser.size() + 1; ++line) {
+            for (int column = 0; column <= 160; ++column) {
+                SCOPED_TRACE(QStringLiteral("%1:%2").arg(line).arg(column).toStdString());
+                ASSERT_EQ(lines.CharAt(line, column), parser.CharAt(line, column));
+                const QString value = parser.ReadValue(line, column);
+                ASSERT_EQ(lines.ReadValue(line, column), value);
+                ASSERT_TRUE(lines.ValueIs(line, column, value));
+                ASSERT_FALSE(lines.ValueIs(line, column, value + QLatin1Char('x')));
+                if (!value.isEmpty()) {
+                    QString other = value;
+                    other[0] = other.front() == u'x' ? u'y' : u'x';
+                    ASSERT_FALSE(lines.ValueIs(line, column, other));
+                }
+                if (line < 1 || line > parser.size())
+                    continue;
+                const QString left = parser.at(line - 1).left(column);
+                ASSERT_TRUE(lines.LeftIs(line, column, left));
+                ASSERT_FALSE(lines.LeftIs(line, column, left + QLatin1Char(' ')));
+                if (!left.isEmpty()) {
+                    QString other = left;
+                    other[other.size() - 1] = other.back() == u' ' ? u'x' : u' ';
+                    ASSERT_FALSE(lines.LeftIs(line, column, other));
+                }
+            }
+        }
+        QStringList keys{QStringLiteral("Код:  "), QStringLiteral("Код:") + QString(141, u' '),
+                         QStringLiteral("нет:"), QStringLiteral("\t")};
+        for (const QString &line : parser) {
+            for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                keys.append(word);
+        }
+        const QList<TMetaParser::KeyPlace> places = parser.FindKeys(keys);
+        const QList<EnvelopeLines::KeyPlace> found = lines.FindKeys(keys);
+        ASSERT_EQ(found.size(), places.size());
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            SCOPED_TRACE(keys[i].toStdString());
+            EXPECT_EQ(found[i].line, places[i].line);
+            EXPECT_EQ(found[i].position, places[i].position);
+            EXPECT_EQ(lines.MessageText(found[i], keys[i].size()), parser.MessageText(keys[i]));
+            if (places[i].line > 0) {
+                EXPECT_EQ(lines.Left(found[i].line, found[i].position + keys[i].size() + 3),
+                          parser.at(places[i].line - 1)
+                              .left(places[i].position + keys[i].size() + 3));
+            }
+        }
+    }
+}
+
+// How many lines stand between the first "YZYZ" and the last "NNNN": as
+// many as the envelope collects unless a line inside ends it early.
+TEST(MetaParser, LinesSpannedByTheEnvelope)
+{
+    const struct
+    {
+        const char16_t *text;
+        qsizetype collected;
+        qsizetype spanned;
+    } cases[] = {
+        {u"YZYZ\r\nA: 1\r\nB: 2\r\nNNNN\r\n", 2, 2},
+        {u"head\nYZYZ \nA: 1\nB: 2", 2, 2},
+        {u"YZYZ\nA: 1\nNNNN\nB: 2\nNNNN", 1, 3},
+        {u"YZYZ\nA: 1\nYZYZ\nB: 2\nNNNN", 2, 3},
+        {u"no envelope\nNNNN", 0, 0},
+        {u"", 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        const EnvelopeLines lines = EnvelopeLines::ofText(QString::fromUtf16(c.text));
+        EXPECT_EQ(lines.size(), c.collected);
+        EXPECT_EQ(lines.spannedLineCount(), c.spanned);
+    }
+}

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 namespace {
 
@@ -50,7 +51,8 @@ TEST(glyphDrawing, TextsReadAndLookAsDrawnAsText)
 {
     // Cyrillic with signs, ligature and kerning pairs, a long text that
     // breaks over lines, a right-aligned amount, and texts the engine leaves
-    // to drawText (a tab, right-to-left letters, another script's font).
+    // to drawText (a tab, right-to-left letters, another script's font); then
+    // a date, an amount and words as a list has them.
     const QStringList texts = {
         QStringLiteral("Платёж № 17 «ООО Вектор» — 1 234,56 ₽"),
         QStringLiteral("office fluffy affluent fiords ffl"),
@@ -61,6 +63,9 @@ TEST(glyphDrawing, TextsReadAndLookAsDrawnAsText)
         QStringLiteral("Итого:\tсумма"),
         QStringLiteral("שלום мир"),
         QStringLiteral("漢字 and Latin"),
+        QStringLiteral("01.03.2024"),
+        QStringLiteral("15 000,00"),
+        QStringLiteral("Отправлен Иванов Иван Иванович"),
     };
     const struct
     {
@@ -92,15 +97,19 @@ TEST(glyphDrawing, TextsReadAndLookAsDrawnAsText)
     for (const auto &font : fonts) {
         QString paragraphs;
         QMap<QString, QString> values;
-        for (qsizetype i = 0; i < texts.size(); ++i) {
+        // Each text once more without its last character after them all: a
+        // new text made of pairs of characters the job has shaped already,
+        // which it places without shaping.
+        for (qsizetype i = 0; i < 2 * texts.size(); ++i) {
+            const qsizetype k = i % texts.size();
             const QString name = QStringLiteral("T%1").arg(i);
-            values.insert(name, texts[i]);
+            values.insert(name, i == k ? texts[k] : texts[k].chopped(1));
             // The long text in a narrow column, the amount to the right.
             paragraphs += QStringLiteral(R"(%1{"paragraph": {"right": %2, "align": "%3",
                               "runs": [{"field": "%4"}]}})")
                               .arg(i ? QStringLiteral(",") : QString())
-                              .arg(i == 3 ? 12000 : 0)
-                              .arg(i == 4 ? QStringLiteral("right") : QStringLiteral("left"))
+                              .arg(k == 3 ? 12000 : 0)
+                              .arg(k == 4 ? QStringLiteral("right") : QStringLiteral("left"))
                               .arg(name);
         }
         // A table row of short texts too: its cells' texts go out together.
@@ -146,6 +155,68 @@ TEST(glyphDrawing, TextsReadAndLookAsDrawnAsText)
         EXPECT_GT(words.size(), 30) << font.font;
         EXPECT_EQ(words, wordBoxes(drawn)) << font.font;
         EXPECT_TRUE(pagePixels(printed) == pagePixels(drawn)) << font.font;
+    }
+}
+
+// A text made only of pairs of characters the job has shaped before is placed
+// without shaping, yet with the glyphs, places, width and cell a layout gives
+// it; a text with a pair never seen, a pair the shaper joins or letters of two
+// scripts is shaped.
+TEST(glyphDrawing, TextsOfSeenPairsArePlacedAsShaped)
+{
+    enum Placed { No, Yes, UnlessJoined };
+    const struct
+    {
+        QString seen; // shaped first
+        QString text;
+        Placed placed;
+    } cases[] = {
+        {QStringLiteral("1 234 567,89"), QStringLiteral("4 567,8"), Yes},
+        {QStringLiteral("01.03.2024 12.11.2025"), QStringLiteral("11.03.2025"), Yes},
+        {QStringLiteral("Отправлен Иванов Иван Иванович"), QStringLiteral("Иван Иванов"), Yes},
+        {QStringLiteral("AVATAR To Wa Ty LT Yo Av"), QStringLiteral("Yo AVATAR"), Yes},
+        {QStringLiteral("№ 17 «ООО Вектор» — 1 234,56"), QStringLiteral("«ООО Вектор» — 1"), Yes},
+        {QStringLiteral("Иванов Иван"), QStringLiteral("Иванович"), No},
+        {QStringLiteral("fluffy office fluffy"), QStringLiteral("office fluffy"), UnlessJoined},
+        {QStringLiteral("Ivanov Иванов"), QStringLiteral("Иванов Ivanov"), No},
+    };
+    QTemporaryDir dir;
+    auto writer = a4Writer(dir.filePath(QStringLiteral("unused.pdf")));
+    for (const char *face : {"Arial", "Times New Roman"}) {
+        QFont font(QString::fromLatin1(face));
+        font.setPointSize(10);
+        const QFontMetrics metrics(font, writer.get());
+        for (const auto &c : cases) {
+            ShapedTexts shapedTexts;
+            shapedTexts.shape(0, font, metrics, writer.get(), c.seen);
+            const auto shaped = shapedTexts.shapeForDrawing(0, font, metrics, writer.get(), c.text);
+            const QString what = QString::fromLatin1(face) + u' ' + c.text;
+            QTextLayout layout(c.text, font, writer.get());
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = line.glyphRuns();
+            const bool joined =
+                runs.size() == 1 && runs.front().glyphIndexes().size() != c.text.size();
+            EXPECT_EQ(!shaped->offsets.empty(),
+                      c.placed == Yes || (c.placed == UnlessJoined && !joined))
+                << qPrintable(what);
+            EXPECT_EQ(shaped->width, metrics.horizontalAdvance(c.text)) << qPrintable(what);
+            if (runs.size() != 1) {
+                EXPECT_FALSE(shaped->drawnByGlyphs()) << qPrintable(what);
+                continue;
+            }
+            QList<QPointF> positions = runs.front().positions();
+            for (QPointF &p : positions)
+                p.ry() -= line.ascent();
+            EXPECT_EQ(shaped->glyphs.glyphIndexes(), runs.front().glyphIndexes())
+                << qPrintable(what);
+            EXPECT_EQ(shaped->glyphs.positions(), positions) << qPrintable(what);
+            EXPECT_EQ(shaped->glyphs.rawFont(), runs.front().rawFont()) << qPrintable(what);
+            EXPECT_EQ(shaped->cell, QRectF(0, -line.ascent(), line.horizontalAdvance(),
+                                           line.ascent() + line.descent()))
+                << qPrintable(what);
+        }
     }
 }
 

@@ -84,8 +84,10 @@ TCustomGridPlugin::TCustomGridPlugin(QObject *parent) : TCustomDataPlugin(parent
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column) {
                 // A width the user chose is his, also on an empty list.
-                if (!m_settingWidths)
+                if (!m_settingWidths) {
                     m_unmeasured.remove(fieldName(column));
+                    m_userWidths.insert(fieldName(column));
+                }
             });
     // The grid keeps one selection model across loads of its rows.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -142,6 +144,7 @@ void TCustomGridPlugin::RefreshData()
     // Columns sized on an empty list get their width from the first rows.
     if (Dataset()->rowCount() > 0 && !m_unmeasured.isEmpty())
         sizeUnmeasuredColumns();
+    widenToVisibleRows();
     // The first row is current but not selected: a selection is the user's.
     if (Dataset()->rowCount() > 0)
         m_grid->selectionModel()->setCurrentIndex(Dataset()->index(0, 0),
@@ -209,6 +212,8 @@ void TCustomGridPlugin::applyColumnSettings()
             m_grid->setColumnWidth(c, width);
         else
             m_unmeasured.insert(field);
+        if (width > 0 && settings.value(QStringLiteral("WidthByUser"), false).toBool())
+            m_userWidths.insert(field);
         settings.endGroup();
     }
     sizeUnmeasuredColumns();
@@ -220,7 +225,7 @@ void TCustomGridPlugin::sizeUnmeasuredColumns()
     // measured on an empty list only fit the captions: they stay unmeasured,
     // are not saved, and the first load with rows measures them again.
     const bool rows = Dataset()->rowCount() > 0;
-    const int widest = 40 * QFontMetrics(m_grid->font()).averageCharWidth();
+    const int widest = widestColumn();
     const QScopedValueRollback guard(m_settingWidths, true);
     for (int c = 0; c < Dataset()->columnCount(); ++c) {
         if (!m_unmeasured.contains(fieldName(c)))
@@ -229,6 +234,39 @@ void TCustomGridPlugin::sizeUnmeasuredColumns()
         m_grid->setColumnWidth(c, qMin(m_grid->columnWidth(c) + 8, widest));
         if (rows)
             m_unmeasured.remove(fieldName(c));
+    }
+}
+
+int TCustomGridPlugin::widestColumn() const
+{
+    return 40 * QFontMetrics(m_grid->font()).averageCharWidth();
+}
+
+// A width the program chose grows, up to 40 characters, when the rows on
+// screen hold a longer text than those it was measured on (a status that
+// became "На отправке" where the first rows said "Новый"). A width the user
+// chose stays as he left it. Only the rows on screen are measured, so a
+// long list reads as fast as a short one.
+void TCustomGridPlugin::widenToVisibleRows()
+{
+    const int rowCount = Dataset()->rowCount();
+    if (rowCount == 0)
+        return;
+    const int first = qMax(0, m_grid->rowAt(0));
+    int last = m_grid->rowAt(m_grid->viewport()->height() - 1);
+    if (last < 0)
+        last = qMin(rowCount - 1, first + 60);
+    const int widest = widestColumn();
+    const QScopedValueRollback guard(m_settingWidths, true);
+    for (int c = 0; c < Dataset()->columnCount(); ++c) {
+        if (m_grid->isColumnHidden(c) || m_userWidths.contains(fieldName(c)))
+            continue;
+        int needed = 0;
+        for (int row = first; row <= last; ++row)
+            needed = qMax(needed, m_grid->sizeHintForIndex(Dataset()->index(row, c)).width());
+        needed = qMin(needed + 8, widest);
+        if (needed > m_grid->columnWidth(c))
+            m_grid->setColumnWidth(c, needed);
     }
 }
 
@@ -270,6 +308,7 @@ void TCustomGridPlugin::WriteSettings(QSettings &settings)
             settings.remove(QStringLiteral("Width"));
         else
             settings.setValue(QStringLiteral("Width"), m_grid->columnWidth(c));
+        settings.setValue(QStringLiteral("WidthByUser"), m_userWidths.contains(field));
         settings.endGroup();
     }
 }

@@ -58,6 +58,8 @@ private:
     void buildColumns();
     void applyColumnSettings();
     void sizeUnmeasuredColumns();
+    void widenToVisibleRows();
+    int widestColumn() const;
     QString fieldName(int column) const;
     void captureColumns();
     void restoreColumns();
@@ -71,6 +73,7 @@ private:
     QList<int> m_selectionOrder;           // selected rows, in the order the user chose them
     QHash<QString, ColumnState> m_columns; // by field name, kept across loads
     QSet<QString> m_unmeasured; // columns whose width no row and no user has set yet
+    QSet<QString> m_userWidths; // columns whose width the user chose (dragged or typed)
     bool m_settingWidths = false; // widths being set by the program, not the user
     class QMenu *m_popup;
 };

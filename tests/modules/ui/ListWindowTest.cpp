@@ -321,6 +321,46 @@ TEST_F(ListWindow, ColumnsMeasuredOnAnEmptyListAreSizedByTheFirstRows)
     EXPECT_TRUE(settings.contains(grid + QStringLiteral("TheDate/Width")));
 }
 
+// The program's widths grow with longer texts on screen; a width the user
+// chose stays, across loads and a reopening.
+TEST_F(ListWindow, ProgramWidthsGrowWithTheRowsUserWidthsStay)
+{
+    const qint64 id = addDocument(1, QDate(2026, 3, 4), 100);
+    ExecSQL(QStringLiteral("UPDATE [Documents] SET [Status]='Новый' WHERE [ID]=") +
+            QString::number(id));
+    TCustomDBPlugin *documents = openDocumentsOf2026();
+    ASSERT_EQ(documents->Dataset()->rowCount(), 1);
+    const auto columnOf = [&](const QString &caption) {
+        for (int c = 0; c < documents->Dataset()->columnCount(); ++c) {
+            if (documents->Dataset()->headerData(c, Qt::Horizontal).toString() == caption)
+                return c;
+        }
+        return -1;
+    };
+    const int status = columnOf(QStringLiteral("Статус"));
+    const int details = columnOf(QStringLiteral("Назначение платежа"));
+    ASSERT_GE(status, 0);
+    ASSERT_GE(details, 0);
+    QTableView *grid = documents->DataGrid();
+    const QString longer = QStringLiteral("На отправке в банк");
+    ASSERT_LT(grid->columnWidth(status), grid->fontMetrics().horizontalAdvance(longer));
+    grid->setColumnWidth(details, 40); // the user narrows a column
+
+    ExecSQL(QStringLiteral("UPDATE [Documents] SET [Status]='") + longer +
+            QStringLiteral("' WHERE [ID]=") + QString::number(id));
+    documents->RefreshData();
+    EXPECT_GE(grid->columnWidth(status), grid->fontMetrics().horizontalAdvance(longer));
+    EXPECT_EQ(grid->columnWidth(details), 40);
+
+    grid->setColumnWidth(status, 30); // and cuts the status on purpose
+    documents->RefreshData();
+    EXPECT_EQ(grid->columnWidth(status), 30);
+    m_form->CloseModule();
+    documents = openDocumentsOf2026();
+    EXPECT_EQ(documents->DataGrid()->columnWidth(status), 30);
+    EXPECT_EQ(documents->DataGrid()->columnWidth(details), 40);
+}
+
 TEST_F(ListWindow, ThreeSelectedDocumentsPrintAsThreeDocumentsOfOneFile)
 {
     for (int i = 0; i < 3; ++i)
