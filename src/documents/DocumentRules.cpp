@@ -195,6 +195,26 @@ void NormalizeDocumentTexts(DataRecord &record)
         record.setValue(column, text);
 }
 
+QString DocumentSentText()
+{
+    return QStringLiteral("документ уже отправлен в банк, пока был открыт; банк исполнит его "
+                          "таким, каким он был отправлен. Изменения не сохранены");
+}
+
+namespace {
+
+// Read inside the writing transaction: the session marks what it sent in a
+// transaction of its own, so one of the two comes first.
+void checkDocumentNotSent(qint64 documentId)
+{
+    if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM [Documents] WHERE [ID]=") +
+                  IntToText(documentId) + QStringLiteral(" AND [ReadOnly]=True")) > 0)
+        throw DocumentSentError(DocumentSentText(),
+                                QStringLiteral("документ ") + IntToText(documentId));
+}
+
+} // namespace
+
 qint64 PostDocument(DataRecord &record, int *takenNumber)
 {
     NormalizeDocumentTexts(record);
@@ -206,8 +226,10 @@ qint64 PostDocument(DataRecord &record, int *takenNumber)
     DbTransaction transaction;
     // Checked inside the writing transaction: a sender marks a message as
     // written in a transaction of its own, so one of the two comes first.
-    if (!inserted)
+    if (!inserted) {
         CheckDocumentAnswered(record.id());
+        checkDocumentNotSent(record.id());
+    }
     const int taken = TakeFreeDocNumber(record);
     if (takenNumber)
         *takenNumber = taken;

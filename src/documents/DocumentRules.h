@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/AppError.h"
+
 #include <QDate>
 #include <QString>
 
@@ -82,5 +84,15 @@ void NormalizeDocumentTexts(DataRecord &record);
 // else 0) and its history row "Введен" for the current user in the same
 // transaction. Returns the document's id. On error nothing is written and the
 // record is as it was; an edited document awaiting the bank's answer to a
-// message throws AwaitingAnswerError.
+// message throws AwaitingAnswerError, and one the bank was sent meanwhile
+// (read-only since, as the session marks what it sent) DocumentSentError.
 qint64 PostDocument(DataRecord &record, int *takenNumber = nullptr);
+
+// An edit that came too late: the document went to the bank after it was
+// opened, and the bank holds it as it was then.
+class DocumentSentError : public AppError
+{
+public:
+    using AppError::AppError;
+};
+QString DocumentSentText();

@@ -313,6 +313,44 @@ TEST_F(ExchangeSession, AnOrderWhoseAnswerWasLostCannotChangeUntilTheAnswerIsKno
     EXPECT_EQ(TakeDocumentBack(doc), TakeBackResult::None);
 }
 
+// An order open for editing while a session sends it: the bank holds it as
+// it was sent, so the edit is refused when saved, not stored beside it.
+TEST_F(ExchangeSession, AnEditOpenWhileTheOrderIsSentIsRefusedOnSave)
+{
+    const qint64 doc = queuedPayment(9, 100);
+    DataRecord record(QStringLiteral("SELECT * FROM Documents WHERE ID=:ID"));
+    record.open(doc);
+    record.edit();
+    record.setValue(QStringLiteral("Amount"), 200);
+    const ExchangeSummary sent = run(true, false);
+    ASSERT_EQ(sent.sent, 1) << sent.error.toStdString();
+    EXPECT_FALSE(WithdrawFromSendQueue(record));
+    try {
+        PostDocument(record);
+        ADD_FAILURE() << "the late edit was saved";
+    } catch (const DocumentSentError &e) {
+        EXPECT_EQ(e.message(), DocumentSentText());
+    }
+    const QString id = QString::number(doc);
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT Amount FROM Documents WHERE ID=") + id).toDouble(),
+              100.0);
+    const QJsonObject booked =
+        sim.state(kClientA).value(QStringLiteral("payments")).toArray().first().toObject();
+    EXPECT_DOUBLE_EQ(booked.value(QStringLiteral("amount")).toDouble(), 100.0);
+    // An edit of an order that stayed unsent is stored as before.
+    const qint64 other = queuedPayment(10, 300);
+    DataRecord unsent(QStringLiteral("SELECT * FROM Documents WHERE ID=:ID"));
+    unsent.open(other);
+    unsent.edit();
+    unsent.setValue(QStringLiteral("Amount"), 350);
+    EXPECT_TRUE(WithdrawFromSendQueue(unsent));
+    PostDocument(unsent);
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT Amount FROM Documents WHERE ID=") +
+                         QString::number(other))
+                  .toDouble(),
+              350.0);
+}
+
 // The bank refuses a write (the payee's account fails its key check): it
 // holds nothing, so the order is queued as it was and may be taken back.
 TEST_F(ExchangeSession, AWriteTheBankRefusedLeavesTheOrderFreeToChange)
