@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/ProgramConfig.h"
 #include "data/Query.h"
+#include "data/References.h"
 #include "data/Settings.h"
 #include "data/TextUtils.h"
 #include "exchange/MessageReadBack.h"
@@ -13,6 +14,7 @@
 #include "exchange/XmlTemplate.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +50,17 @@ QString buildAccountRequest(const QString &sid, qint64 accountId, const QDate &f
 
 // The document's own message as quoted in its stop-payment request: without
 // the header (through the "DocumentID:" line) and the closing "NNNN".
+const QString kReferenceKey = QStringLiteral("ReferenceID:");
+
+// Whether a line begins with the key, after blanks (the key's own line, as
+// the bank's reader takes it).
+bool beginsALine(const QStringList &lines, const QString &key)
+{
+    return std::any_of(lines.begin(), lines.end(), [&key](const QString &line) {
+        return line.trimmed().startsWith(key);
+    });
+}
+
 QStringList quotedSource(const QString &source)
 {
     QStringList lines = TemplateLines(source);
@@ -225,8 +238,18 @@ bool BuildStopPaymentMessage(qint64 documentId, QString &message)
     const qsizetype at = lines.indexOf(QStringLiteral("{SourceDocument}"));
     if (at >= 0) {
         lines.removeAt(at);
-        for (qsizetype i = 0; i < quoted.size(); ++i)
-            lines.insert(at + i, quoted[i]);
+        QStringList block = quoted;
+        // The bank finds the document to stop by the reference it was sent
+        // under, read from a line that begins with "ReferenceID:", else from
+        // any line that holds the key: a purpose of payment quoted below may
+        // name another document's reference. The document's own reference,
+        // on a line of its own, comes first.
+        const QString reference = FindReference(documentId, RefTabDocuments);
+        if (!reference.isEmpty() && !quoted.isEmpty() && !beginsALine(lines, kReferenceKey))
+            block.prepend(kReferenceKey + QString(21 - kReferenceKey.size(), QLatin1Char(' ')) +
+                          reference);
+        for (qsizetype i = 0; i < block.size(); ++i)
+            lines.insert(at + i, block[i]);
     }
     for (const QString &line : std::as_const(lines))
         message += line + QStringLiteral("\r\n");

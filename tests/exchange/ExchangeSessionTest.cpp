@@ -8,6 +8,7 @@
 #include "exchange/ExchangeSession.h"
 #include "exchange/HttpClient.h"
 #include "exchange/MailboxActions.h"
+#include "exchange/MessageBuilders.h"
 #include "data/DbError.h"
 #include "data/InputError.h"
 #include "data/References.h"
@@ -18,6 +19,7 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -349,6 +351,32 @@ TEST_F(ExchangeSession, AnEditOpenWhileTheOrderIsSentIsRefusedOnSave)
                          QString::number(other))
                   .toDouble(),
               350.0);
+}
+
+// A purpose of payment may name another order's reference as the bank reads
+// it: the stop-payment request still stops its own order only.
+TEST_F(ExchangeSession, AStopPaymentStopsItsOwnOrderWhateverItsPurposeSays)
+{
+    const qint64 first = queuedPayment(21, 100);
+    TableRecord row = paymentRow(22, 200);
+    row.setValue(QStringLiteral("Direction"), 0);
+    row.setValue(QStringLiteral("Details"),
+                 QStringLiteral("ReferenceID: ") + FindReference(first, RefTabDocuments));
+    const qint64 second = row.insert();
+    ASSERT_TRUE(SendDocument(second).queued);
+    ASSERT_EQ(run(true, false).sent, 2);
+    ASSERT_GT(QueueStopPayment(second), 0);
+    QString request;
+    ASSERT_TRUE(BuildStopPaymentMessage(second, request));
+    ASSERT_TRUE(request.contains(QStringLiteral("> "))) << "the order is quoted";
+    const ExchangeSummary stopped = run(true, false);
+    EXPECT_EQ(stopped.sent, 1) << ui.errors.join(u'\n').toStdString();
+    QMap<int, QString> stateByAmount;
+    for (const QJsonValue &payment : sim.state(kClientA).value(QStringLiteral("payments")).toArray())
+        stateByAmount.insert(payment[QStringLiteral("amount")].toInt(),
+                             payment[QStringLiteral("state")].toString());
+    EXPECT_EQ(stateByAmount.value(100), QStringLiteral("accepted"));
+    EXPECT_EQ(stateByAmount.value(200), QStringLiteral("withdrawn"));
 }
 
 // The bank refuses a write (the payee's account fails its key check): it
