@@ -197,8 +197,8 @@ void NormalizeDocumentTexts(DataRecord &record)
 
 QString DocumentSentText()
 {
-    return QStringLiteral("документ уже отправлен в банк, пока был открыт; банк исполнит его "
-                          "таким, каким он был отправлен. Изменения не сохранены");
+    return QStringLiteral("Документ отправлен в банк, пока был открыт для правки: банк исполнит "
+                          "его в том виде, в каком он был отправлен. Изменения не сохранены.");
 }
 
 namespace {
