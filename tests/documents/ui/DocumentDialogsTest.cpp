@@ -5,6 +5,7 @@
 #include "data/Query.h"
 #include "data/References.h"
 #include "data/TextUtils.h"
+#include "documents/DocumentRules.h"
 #include "documents/ui/CustDDlg.h"
 #include "SaveOnOk.h"
 
@@ -152,6 +153,34 @@ TEST_F(DocumentDialogs, AFailedSaveLeavesTheDocumentQueuedAndTheDialogOpen)
     EXPECT_EQ(outbox(), 0);
     EXPECT_EQ(status(), QStringLiteral("Новый"));
     EXPECT_EQ(details(), QStringLiteral("changed"));
+}
+
+// The session sends the order while its dialog is open: OK then refuses
+// with a box, the dialog stays, and the order stays as the bank has it.
+TEST_F(DocumentDialogs, AnOrderSentWhileItsDialogIsOpenIsNotChangedByItsOk)
+{
+    QStringList boxes;
+    bool open = false;
+    whenShown([&](QDialog *d) {
+        auto *dlg = static_cast<ProbeDocDlg *>(d);
+        dlg->details->setText(QStringLiteral("changed"));
+        ExecSQL(QStringLiteral("DELETE FROM OutBox"));
+        SetDocumentStatus(queued, DocStatus::Sent(), DocStatus::SentColor, true,
+                          QStringLiteral("SENT"));
+        boxes = ClickOkCollectingBoxes(dlg);
+        open = dlg->isVisible();
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    ProbeDocDlg dialog;
+    qint64 id = queued;
+    EXPECT_FALSE(dialog.Execute(id, dmEdit));
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(DocumentSentText())) << boxes[0].toStdString();
+    EXPECT_TRUE(open);
+    EXPECT_EQ(status(), DocStatus::Sent());
+    EXPECT_EQ(ScalarText(QStringLiteral("SELECT Details FROM Documents WHERE ID=") +
+                         IntToText(queued)),
+              QStringLiteral("оплата"));
 }
 
 TEST_F(DocumentDialogs, ViewModeNeverPostsAndEditWithoutIdCreates)
