@@ -109,7 +109,9 @@ Run runOnce(int rows)
 
 void table()
 {
-    constexpr int Turns = 3;
+    // Five turns: the 20 000-row figure is twice the 10 000-row one within a
+    // few per cent, about what one run varies by on a busy machine.
+    constexpr int Turns = 5;
     std::printf("%8s %10s %10s %10s %10s\n", "rows", "list ms", "CPU ms", "peak MB", "pdf KB");
     std::map<int, std::vector<Run>> runs;
     const auto show = [](int rows, const Run &run) {
