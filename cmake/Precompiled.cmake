@@ -11,6 +11,6 @@ set(TALIRON_PCH_UI ${TALIRON_PCH_CORE}
   <QAction> <QApplication> <QDialog> <QDialogButtonBox> <QHBoxLayout> <QLabel>
   <QLineEdit> <QMessageBox> <QPushButton> <QStyle> <QVBoxLayout> <QWidget>)
 
-# The test files read gtest as well, and the printers of Qt values in failure
-# messages (tests/common/QtPrinters.h) ahead of everything else.
+# The test files read gtest as well (tests/CMakeLists.txt puts the printers of
+# Qt values in failure messages ahead of it).
 set(TALIRON_PCH_TEST <gtest/gtest.h>)
