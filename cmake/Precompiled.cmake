@@ -14,3 +14,10 @@ set(TALIRON_PCH_UI ${TALIRON_PCH_CORE}
 # The test files read gtest as well (tests/CMakeLists.txt puts the printers of
 # Qt values in failure messages ahead of it).
 set(TALIRON_PCH_TEST <gtest/gtest.h>)
+
+# Not with a compiler cache: GCC writes a different precompiled header each
+# time it builds one, so every file reading it would miss the cache and a
+# fresh build folder would compile everything again.
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
+endif()
