@@ -48,19 +48,16 @@ QString buildAccountRequest(const QString &sid, qint64 accountId, const QDate &f
     return FillMessageToBank(TemplateLines(templ));
 }
 
-// The document's own message as quoted in its stop-payment request: without
-// the header (through the "DocumentID:" line) and the closing "NNNN".
-const QString kReferenceKey = QStringLiteral("ReferenceID:");
-
-// Whether a line begins with the key, after blanks (the key's own line, as
-// the bank's reader takes it).
-bool beginsALine(const QStringList &lines, const QString &key)
+QString leftAligned(const QString &text, int width)
 {
-    return std::any_of(lines.begin(), lines.end(), [&key](const QString &line) {
-        return line.trimmed().startsWith(key);
-    });
+    QString out = text;
+    if (out.size() < width)
+        out.resize(width, QLatin1Char(' '));
+    return out;
 }
 
+// The document's own message as quoted in its stop-payment request: without
+// the header (through the "DocumentID:" line) and the closing "NNNN".
 QStringList quotedSource(const QString &source)
 {
     QStringList lines = TemplateLines(source);
@@ -162,10 +159,7 @@ QString TaxString(const Query &document)
         // Only the separators travel as code 3: a "|" inside a value is
         // escaped like any other, so it cannot pose as a column border.
         // A value is filled out with blanks to its width, a longer one kept whole.
-        const qsizetype end = text.size() + widths[i];
-        text += fieldText(document, names[i]);
-        if (text.size() < end)
-            text.resize(end, QLatin1Char(' '));
+        text += leftAligned(fieldText(document, names[i]), widths[i]);
     }
     return text;
 }
@@ -238,20 +232,22 @@ bool BuildStopPaymentMessage(qint64 documentId, QString &message)
     const qsizetype at = lines.indexOf(QStringLiteral("{SourceDocument}"));
     if (at >= 0) {
         lines.removeAt(at);
-        QStringList block = quoted;
-        // The bank finds the document to stop by the reference it was sent
-        // under, read from a line that begins with "ReferenceID:", else from
-        // any line that holds the key: a purpose of payment quoted below may
-        // name another document's reference. The document's own reference,
-        // on a line of its own, comes first.
-        const QString reference = FindReference(documentId, RefTabDocuments);
-        if (!reference.isEmpty() && !quoted.isEmpty() && !beginsALine(lines, kReferenceKey))
-            block.prepend(kReferenceKey + QString(21 - kReferenceKey.size(), QLatin1Char(' ')) +
-                          reference);
-        for (qsizetype i = 0; i < block.size(); ++i)
-            lines.insert(at + i, block[i]);
+        for (qsizetype i = 0; i < quoted.size(); ++i)
+            lines.insert(at + i, quoted[i]);
     }
-    for (const QString &line : std::as_const(lines))
+    // The bank finds the document to stop by the reference it was sent
+    // under: the first line that begins with "ReferenceID:", else any line
+    // that holds the key. A name or a purpose below may wrap onto such a
+    // line, so the document's own reference follows the subject line, before
+    // any text of the document.
+    const QString reference = FindReference(documentId, RefTabDocuments);
+    if (!reference.isEmpty()) {
+        const auto subject = std::find_if(lines.begin(), lines.end(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("SUBJECT:"));
+        });
+        lines.insert(subject == lines.end() ? 0 : subject - lines.begin() + 1,
+                     leftAligned(QStringLiteral("ReferenceID:"), 21) + reference);
+    }    for (const QString &line : std::as_const(lines))
         message += line + QStringLiteral("\r\n");
     return true;
 }

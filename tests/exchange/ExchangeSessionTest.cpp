@@ -353,30 +353,42 @@ TEST_F(ExchangeSession, AnEditOpenWhileTheOrderIsSentIsRefusedOnSave)
               350.0);
 }
 
-// A purpose of payment may name another order's reference as the bank reads
-// it: the stop-payment request still stops its own order only.
+// A purpose of payment, or a payee's name wrapped onto a line of its own, may
+// name another order's reference as the bank reads it: the stop-payment
+// request still stops its own order only.
 TEST_F(ExchangeSession, AStopPaymentStopsItsOwnOrderWhateverItsPurposeSays)
 {
-    const qint64 first = queuedPayment(21, 100);
-    TableRecord row = paymentRow(22, 200);
-    row.setValue(QStringLiteral("Direction"), 0);
-    row.setValue(QStringLiteral("Details"),
-                 QStringLiteral("ReferenceID: ") + FindReference(first, RefTabDocuments));
-    const qint64 second = row.insert();
-    ASSERT_TRUE(SendDocument(second).queued);
-    ASSERT_EQ(run(true, false).sent, 2);
-    ASSERT_GT(QueueStopPayment(second), 0);
-    QString request;
-    ASSERT_TRUE(BuildStopPaymentMessage(second, request));
-    ASSERT_TRUE(request.contains(QStringLiteral("> "))) << "the order is quoted";
-    const ExchangeSummary stopped = run(true, false);
-    EXPECT_EQ(stopped.sent, 1) << ui.errors.join(u'\n').toStdString();
-    QMap<int, QString> stateByAmount;
-    for (const QJsonValue &payment : sim.state(kClientA).value(QStringLiteral("payments")).toArray())
-        stateByAmount.insert(payment[QStringLiteral("amount")].toInt(),
-                             payment[QStringLiteral("state")].toString());
-    EXPECT_EQ(stateByAmount.value(100), QStringLiteral("accepted"));
-    EXPECT_EQ(stateByAmount.value(200), QStringLiteral("withdrawn"));
+    const struct
+    {
+        const char16_t *column;
+        const char16_t *before; // text ahead of "ReferenceID: <the other order's>"
+        int amount;             // of the other order; the stopped one has twice as much
+    } cases[] = {
+        {u"Details", u"", 100},
+        {u"Beneficiary", u"ООО Бета xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx ", 300},
+    };
+    for (const auto &c : cases) {
+        const QString column = QString::fromUtf16(c.column);
+        const qint64 other = queuedPayment(c.amount, c.amount);
+        TableRecord row = paymentRow(c.amount + 1, 2 * c.amount);
+        row.setValue(QStringLiteral("Direction"), 0);
+        row.setValue(column, QString::fromUtf16(c.before) + QStringLiteral("ReferenceID: ") +
+                                 FindReference(other, RefTabDocuments));
+        const qint64 stopped = row.insert();
+        ASSERT_TRUE(SendDocument(stopped).queued) << column.toStdString();
+        ASSERT_EQ(run(true, false).sent, 2) << column.toStdString();
+        ASSERT_GT(QueueStopPayment(stopped), 0);
+        const ExchangeSummary sent = run(true, false);
+        EXPECT_EQ(sent.sent, 1) << ui.errors.join(u'\n').toStdString();
+        QMap<int, QString> stateByAmount;
+        for (const QJsonValue &payment :
+             sim.state(kClientA).value(QStringLiteral("payments")).toArray())
+            stateByAmount.insert(payment[QStringLiteral("amount")].toInt(),
+                                 payment[QStringLiteral("state")].toString());
+        EXPECT_EQ(stateByAmount.value(c.amount), QStringLiteral("accepted")) << column.toStdString();
+        EXPECT_EQ(stateByAmount.value(2 * c.amount), QStringLiteral("withdrawn"))
+            << column.toStdString();
+    }
 }
 
 // The bank refuses a write (the payee's account fails its key check): it
