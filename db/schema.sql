@@ -109,9 +109,7 @@ CREATE INDEX Documents_ReferenceID ON Documents (ReferenceID);
 -- program or workstation makes it. Amounts are in ten-thousandths (money
 -- keeps four decimals), so adding and taking away stays exact: AmountUnits
 -- sums Amount, SignedUnits Amount*Sign. A document without an account or a
--- date is in no list and no balance and is not counted. (The side is a cast
--- of the comparison, not a CASE: the program reads a trigger up to its first
--- END.)
+-- date is in no list and no balance and is not counted.
 CREATE TABLE DocumentDaySums (
   AccountID   INTEGER NOT NULL,
   TheDate     DATETEXT NOT NULL,

@@ -207,18 +207,6 @@ bool columnValue(FieldKind kind, const QString &text, QVariant &value)
     return ok;
 }
 
-// The kind of each column of a table, by upper-cased name.
-QHash<QString, FieldKind> columnKinds(const QString &table)
-{
-    Query query(QStringLiteral("SELECT * FROM [%1] WHERE 1=0").arg(table));
-    query.setJetDialect(false);
-    query.open();
-    QHash<QString, FieldKind> kinds;
-    for (const FieldDef &field : query.fieldDefs())
-        kinds.insert(field.name.toUpper(), field.kind);
-    return kinds;
-}
-
 class InitialDataReader
 {
 public:
@@ -257,9 +245,13 @@ private:
 
     QHash<QString, FieldKind> kindsOf(const QString &table, int row)
     {
+        // The kind of each column, by upper-cased name.
         try {
-            TableRecord exists(table);
-            return columnKinds(table);
+            TableRecord record(table);
+            QHash<QString, FieldKind> kinds;
+            for (const QString &column : record.columns())
+                kinds.insert(column.toUpper(), record.columnKind(column));
+            return kinds;
         } catch (const DbError &e) {
             throw InitialDataError(table, row, {}, e.message());
         }

@@ -213,26 +213,6 @@ QString columnText(QString text)
     return text;
 }
 
-// The statements of a trigger's body, split at each ";" outside literals
-// and names (a CASE ... END inside a statement stays whole).
-QStringList bodyStatements(const QString &body)
-{
-    QStringList statements;
-    QString current;
-    for (const SqlToken &token : tokenizeSql(body)) {
-        if (token.kind != SqlTokenKind::Semicolon) {
-            current += body.mid(token.start, token.end - token.start);
-            continue;
-        }
-        if (!current.trimmed().isEmpty())
-            statements.append(current.trimmed());
-        current.clear();
-    }
-    if (!current.trimmed().isEmpty())
-        statements.append(current.trimmed());
-    return statements;
-}
-
 QString translated(const QString &jet)
 {
     const SqlDialect::Translation translation =
@@ -260,7 +240,7 @@ QString triggerDefinition(const QString &sqlite)
     const QString table = SqlDialect::quotedName(match.captured(5));
     const bool before = match.captured(3).compare(QStringLiteral("BEFORE"), Qt::CaseInsensitive) == 0;
     QString body;
-    for (const QString &statement : bodyStatements(match.captured(7)))
+    for (const QString &statement : splitSqlScript(match.captured(7)))
         body += translated(statement) + QStringLiteral(";\n");
     // A BEFORE trigger lets the row through as it is; an AFTER one's answer
     // is not read.

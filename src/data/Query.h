@@ -137,6 +137,8 @@ public:
     TableRecord(Database &database, const QString &table);
 
     QString table() const { return m_table; }
+    // The table's columns, under the names it declares.
+    const QStringList &columns() const { return m_columns; }
     // Whether the table has such a column (without regard to case).
     bool hasColumn(const QString &column) const;
     // The kind of value a column holds, as a query of the table reads it
