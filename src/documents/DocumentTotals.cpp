@@ -48,7 +48,11 @@ double SignedAmountAfter(qint64 accountId, const QDate &after, const QDate &to)
 
 bool DocumentDaySumsMissing()
 {
-    const QStringList tables = Database::current().tableNames();
+    return DocumentDaySumsMissing(Database::current().tableNames());
+}
+
+bool DocumentDaySumsMissing(const QStringList &tables)
+{
     return tables.contains(QStringLiteral("Documents"), Qt::CaseInsensitive) &&
            !tables.contains(kDocumentDaySumsTable, Qt::CaseInsensitive);
 }

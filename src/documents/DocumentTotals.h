@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 // Sums over an account's documents read from the per-day sums the database
 // keeps beside them (DocumentDaySums, see db/schema.sql): their cost follows
@@ -41,4 +42,6 @@ double SignedAmountAfter(qint64 accountId, const QDate &after, const QDate &to);
 // look at the catalog: opening an installation that has the table reads no
 // document. Throws DbError.
 bool DocumentDaySumsMissing();
+// The same, from the installation's table names read by the caller.
+bool DocumentDaySumsMissing(const QStringList &tables);
 void BuildDocumentDaySums();

@@ -72,10 +72,10 @@ void retypeCertificateAmounts()
 
 // Whether the database has the table with those columns (a database made for
 // another purpose, or by a much older version, is left alone).
-bool hasColumns(Database &database, const QString &table, const QStringList &columns)
+bool hasColumns(Database &database, const QStringList &tables, const QString &table,
+                const QStringList &columns)
 {
-    const bool hasTable = database.tableNames().contains(table, Qt::CaseInsensitive);
-    if (!hasTable)
+    if (!tables.contains(table, Qt::CaseInsensitive))
         return false;
     const QStringList present = database.columnNames(table);
     for (const QString &column : columns) {
@@ -90,17 +90,18 @@ bool hasColumns(Database &database, const QString &table, const QStringList &col
 const QString kUnreferencedOutBox =
     QStringLiteral("SELECT [ID] FROM [OutBox] WHERE [ReferenceID] IS NULL OR [ReferenceID]=''");
 
-bool outBoxToMend(Database &database)
+bool outBoxToMend(Database &database, const QStringList &tables)
 {
-    if (!database.tableNames().contains(QStringLiteral("OutBox"), Qt::CaseInsensitive))
+    if (!tables.contains(QStringLiteral("OutBox"), Qt::CaseInsensitive))
         return false;
-    return !hasColumns(database, QStringLiteral("OutBox"), {QStringLiteral("WrittenAt")}) ||
+    return !hasColumns(database, tables, QStringLiteral("OutBox"), {QStringLiteral("WrittenAt")}) ||
            ScalarInt(kUnreferencedOutBox) > 0;
 }
 
 void mendOutBox(Database &database)
 {
-    if (!hasColumns(database, QStringLiteral("OutBox"), {QStringLiteral("WrittenAt")}))
+    if (!hasColumns(database, database.tableNames(), QStringLiteral("OutBox"),
+                    {QStringLiteral("WrittenAt")}))
         database.executeScript(QStringLiteral("ALTER TABLE OutBox ADD COLUMN WrittenAt DATETEXT"));
     QList<qint64> ids;
     const auto rows = OpenQuery(kUnreferencedOutBox);
@@ -119,18 +120,20 @@ void mendOutBox(Database &database)
 void MendInstallation()
 {
     Database &database = Database::current();
-    // Looked at first: a current installation is opened without a write.
+    // Looked at first: a current installation is opened without a write,
+    // and the catalog is read once for all the looks.
+    const QStringList tables = database.tableNames();
     const bool documents =
-        hasColumns(database, QStringLiteral("Documents"),
+        hasColumns(database, tables, QStringLiteral("Documents"),
                    {QStringLiteral("Sign"), QStringLiteral("Status"), QStringLiteral("Direction"),
                     QStringLiteral("DocClass"), QStringLiteral("Amount"),
                     QStringLiteral("amountsell"), QStringLiteral("amountmove")}) &&
         documentRowsToMend();
     const bool certificates =
-        hasColumns(database, QStringLiteral("v138_spdrows"), {QStringLiteral("amount")}) &&
+        hasColumns(database, tables, QStringLiteral("v138_spdrows"), {QStringLiteral("amount")}) &&
         certificateAmountsAreMoney();
-    const bool outBox = outBoxToMend(database);
-    const bool daySums = DocumentDaySumsMissing();
+    const bool outBox = outBoxToMend(database, tables);
+    const bool daySums = DocumentDaySumsMissing(tables);
     if (!documents && !certificates && !outBox && !daySums)
         return;
     DbTransaction transaction;
@@ -140,7 +143,7 @@ void MendInstallation()
         retypeCertificateAmounts();
     // Looked at again inside the writing transaction: another process
     // opening the installation at the same instant may have added the column.
-    if (outBox && outBoxToMend(database))
+    if (outBox && outBoxToMend(database, database.tableNames()))
         mendOutBox(database);
     // After the rows above are mended: the sums count them as they now are.
     if (daySums)

@@ -257,7 +257,7 @@ void TCustomGridPlugin::widenToVisibleRows()
     if (last < 0)
         last = qMin(rowCount - 1, first + 60);
     const int widest = widestColumn();
-    const QScopedValueRollback guard(m_settingWidths, true);
+    // Called from RefreshData, whose guard marks these widths as the program's.
     for (int c = 0; c < Dataset()->columnCount(); ++c) {
         if (m_grid->isColumnHidden(c) || m_userWidths.contains(fieldName(c)))
             continue;
